@@ -1,0 +1,123 @@
+// sluicemon entry point: start-up, the window, and the wait-then-sample main loop.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <sys/select.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include "app/actions.h"
+#include "app/window.h"
+#include "common/options.h"
+#include "common/sampler.h"
+#include "common/theme.h"
+#include "stats/sampling.h"
+
+namespace {
+
+const char* const kAppName = "sluicemon";
+const std::vector<std::string> kLogColumns = {"tcp_sockets", "udp_sockets"};
+
+// KeyPress | ButtonPress | ButtonRelease | PointerMotion | Exposure | StructureNotify
+constexpr long kEventMask = KeyPressMask | ButtonPressMask | ButtonReleaseMask |
+                            PointerMotionMask | ExposureMask | StructureNotifyMask;
+static_assert(kEventMask == 0x2804D);
+
+// The options live for the whole process: the sampler thread reads them.
+CommonOptions options;
+
+unsigned long background_pixel(Display* display, int screen) {
+    if (!options.theme)
+        return WhitePixel(display, screen);
+    XColor c{};
+    c.red = static_cast<unsigned short>(options.theme->background.r * 257);
+    c.green = static_cast<unsigned short>(options.theme->background.g * 257);
+    c.blue = static_cast<unsigned short>(options.theme->background.b * 257);
+    c.flags = DoRed | DoGreen | DoBlue;
+    if (XAllocColor(display, DefaultColormap(display, screen), &c))
+        return c.pixel;
+    return WhitePixel(display, screen);
+}
+
+// Hands one event to the window. Returns true when the close request arrived.
+bool dispatch_event(const XEvent& ev) {
+    AppHandles& h = app_handles();
+    switch (ev.type) {
+    case Expose:
+        paint_window();
+        return false;
+    case ClientMessage:
+        return static_cast<Atom>(ev.xclient.data.l[0]) == h.delete_atom;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    XInitThreads();
+
+    int parsed = parse_common_options(argc, argv, kAppName, "1.0.0",
+                                      "app options: none (GUI app; common options above)", {},
+                                      kLogColumns, options);
+    if (parsed == 1)
+        return 0;
+    if (parsed == 2)
+        return 2;
+
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        fputs("sluicemon: cannot open display\n", stderr);
+        return 1;
+    }
+    AppHandles& h = app_handles();
+    h.display = display;
+    h.screen = DefaultScreen(display);
+    h.gc = DefaultGC(display, h.screen);
+
+    unsigned long background = background_pixel(display, h.screen);
+    int x = 20, y = 20;
+    unsigned width = options.width ? static_cast<unsigned>(options.width) : 960;
+    unsigned height = options.height ? static_cast<unsigned>(options.height) : 680;
+    if (options.fullscreen) {
+        x = 0;
+        y = 0;
+        width = static_cast<unsigned>(DisplayWidth(display, h.screen) - 2);
+        height = static_cast<unsigned>(DisplayHeight(display, h.screen) - 2);
+    }
+    h.window = XCreateSimpleWindow(display, RootWindow(display, h.screen), x, y, width, height, 1,
+                                   BlackPixel(display, h.screen), background);
+
+    start_sampler(display, h.window, options, kAppName, kLogColumns);
+
+    XStoreName(display, h.window, "sluicemon - panelkit");
+    XSelectInput(display, h.window, kEventMask);
+    h.delete_atom = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(display, h.window, &h.delete_atom, 1);
+    XMapWindow(display, h.window);
+
+    build_window_contents();
+    start_live_watch();
+
+    const int fd = ConnectionNumber(display);
+    for (;;) {
+        while (XPending(display)) {
+            XEvent ev;
+            XNextEvent(display, &ev);
+            if (dispatch_event(ev)) {
+                release_window_contents();
+                XCloseDisplay(display);
+                return 0;
+            }
+        }
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(fd, &readable);
+        timeval timeout{1, 0};
+        int ready = select(fd + 1, &readable, nullptr, nullptr, &timeout);
+        if (ready == 0 && monitor_state().watching)
+            take_sample();
+    }
+}

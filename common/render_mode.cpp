@@ -1,0 +1,1 @@
+#include "common/render_mode.h"

@@ -1,0 +1,1 @@
+#include "common/rounded_style.h"

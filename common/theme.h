@@ -1,0 +1,63 @@
+// The built-in catalogue of twelve colour themes and the toolkit-wide selected theme.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "common/rgb.h"
+
+// One colour slot: red, green, blue.
+struct ThemeColor {
+    uint8_t r, g, b;
+};
+
+struct Theme {
+    const char* name;         // key typed after --theme; unique
+    const char* display_name; // title (not shown by this program)
+    const char* description;  // one line, printed in theme lists
+    bool dark;
+    ThemeColor background; // slot 0
+    ThemeColor text;       // slot 1
+    ThemeColor surface;    // slot 2
+    ThemeColor accent;     // slot 3
+    ThemeColor selection;  // slot 4
+    ThemeColor border;     // slot 5
+    ThemeColor muted;      // slot 6
+    ThemeColor success;    // slot 7
+    ThemeColor warning;    // slot 8
+    ThemeColor error;      // slot 9
+    ThemeColor palette[8]; // slots 10..17
+};
+
+// Slot numbers for theme_color_or.
+enum ThemeSlot : int {
+    kSlotBackground = 0,
+    kSlotText = 1,
+    kSlotSurface = 2,
+    kSlotAccent = 3,
+    kSlotSelection = 4,
+    kSlotBorder = 5,
+    kSlotMuted = 6,
+    kSlotSuccess = 7,
+    kSlotWarning = 8,
+    kSlotError = 9,
+    kSlotPalette0 = 10, // ..17
+};
+
+constexpr int kThemeCount = 12;
+extern const Theme theme_catalogue[kThemeCount];
+
+// The selected theme, or nullptr; set only by the option parser.
+extern const Theme* current_theme;
+
+// First catalogue entry whose name equals `name` exactly, or nullptr.
+const Theme* find_theme(const char* name);
+
+// Writes the theme list (heading line, then one line per theme) to `stream`.
+void print_theme_list(FILE* stream);
+
+// Slot `slot` (0..17) of a theme as an Rgb.
+Rgb theme_slot_rgb(const Theme& theme, int slot);
+
+// The slot's colour of current_theme when a theme is in use, else `fallback`.
+Rgb theme_color_or(int slot, Rgb fallback);

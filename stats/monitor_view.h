@@ -1,0 +1,35 @@
+// What the window shows of the sampling state, kept free of X so that tests can read it.
+// The widgets pick these texts and figures up when they paint.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/rgb.h"
+
+struct ViewSeries {
+    std::string name;
+    Rgb colour;
+    std::vector<double> values;
+};
+
+struct MonitorView {
+    std::string status_text = "starting live watch...";
+    std::string summary_text;
+    // Inputs the user changes: the "Top:" entry text and the "Show all" check box.
+    std::string top_text = "20";
+    bool show_all = false;
+    // The history graph.
+    std::vector<ViewSeries> series;
+    std::vector<std::string> x_labels;
+    // The interface table: eight texts per row.
+    std::vector<std::vector<std::string>> list_rows;
+};
+
+// The single process-wide view.
+MonitorView& monitor_view();
+
+// Installs the function that repaints the window (none: repaints do nothing).
+void set_repaint_hook(void (*hook)());
+// Runs the repaint hook, if any.
+void request_repaint();

@@ -1,0 +1,28 @@
+// A private Xvfb server for one test: started on a free display, killed on destruction.
+#pragma once
+
+#include <string>
+#include <vector>
+#include <sys/types.h>
+
+namespace testsupport {
+
+class Xvfb {
+  public:
+    // Starts `Xvfb -displayfd N -nolisten tcp` followed by `args`
+    // (default: one 1280x1024x24 screen). Fails the test (ADD_FAILURE) when it does not start.
+    explicit Xvfb(std::vector<std::string> args = {"-screen", "0", "1280x1024x24"});
+    ~Xvfb();
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+
+    bool ok() const { return !display_.empty(); }
+    // The display name, for example ":12".
+    const std::string& display() const { return display_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+} // namespace testsupport
