@@ -1,0 +1,51 @@
+// Named drawing styles (font + colours + shape metrics), the font and text-width caches, and
+// the three-dot ellipsis rule.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <X11/Xlib.h>
+
+#include "common/rgb.h"
+
+struct Style {
+    unsigned long fill_pixel = 0;
+    unsigned long active_pixel = 0;
+    unsigned long border_pixel = 0;
+    unsigned long text_pixel = 0;
+    Rgb fill_rgb;
+    Rgb active_rgb;
+    Rgb border_rgb;
+    Rgb text_rgb;
+    bool rounded = false;
+    int radius = 0;
+    int line_width = 1;
+    XFontStruct* font = nullptr; // not owned
+    std::string name;
+};
+
+struct FontRegistry {
+    std::vector<Style> styles;
+    Display* display = nullptr;
+    Window window = 0;
+    int screen = 0;
+    GC gc = nullptr;
+    int default_index = 0;
+
+    // Appends a style, or prints the font failure message and appends nothing.
+    void add_style(const std::string& name, Rgb fill, Rgb active, Rgb border, Rgb text,
+                   int radius, int line_width, const std::string& font_name);
+};
+
+// The style named `name`, or the default style, or the blank Style when the registry is empty.
+Style find_style(FontRegistry& registry, const std::string& name);
+
+// Loads a core font through the process-wide cache; null when it does not load.
+XFontStruct* load_font_cached(Display* display, const std::string& name);
+
+// Width of `text` in pixels; 8 per byte without a font.
+int text_width(XFontStruct* font, const std::string& text);
+
+// `text`, shortened with "..." to fit `width` pixels in the style's font.
+std::string fit_text(const Style& style, const std::string& text, int width);
