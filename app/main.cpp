@@ -20,23 +20,21 @@ const char* const kAppName = "sluicemon";
 const std::vector<std::string> kLogColumns = {"tcp_sockets", "udp_sockets"};
 
 // KeyPress | ButtonPress | ButtonRelease | PointerMotion | Exposure | StructureNotify
-constexpr long kEventMask = KeyPressMask | ButtonPressMask | ButtonReleaseMask |
-                            PointerMotionMask | ExposureMask | StructureNotifyMask;
+constexpr long kEventMask = KeyPressMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            ExposureMask | StructureNotifyMask;
 static_assert(kEventMask == 0x2804D);
 
 // The options live for the whole process: the sampler thread reads them.
 CommonOptions options;
 
 unsigned long background_pixel(Display* display, int screen) {
-    if (!options.theme)
-        return WhitePixel(display, screen);
+    if (!options.theme) return WhitePixel(display, screen);
     XColor c{};
     c.red = static_cast<unsigned short>(options.theme->background.r * 257);
     c.green = static_cast<unsigned short>(options.theme->background.g * 257);
     c.blue = static_cast<unsigned short>(options.theme->background.b * 257);
     c.flags = DoRed | DoGreen | DoBlue;
-    if (XAllocColor(display, DefaultColormap(display, screen), &c))
-        return c.pixel;
+    if (XAllocColor(display, DefaultColormap(display, screen), &c)) return c.pixel;
     return WhitePixel(display, screen);
 }
 
@@ -62,10 +60,8 @@ int main(int argc, char** argv) {
     int parsed = parse_common_options(argc, argv, kAppName, "1.0.0",
                                       "app options: none (GUI app; common options above)", {},
                                       kLogColumns, options);
-    if (parsed == 1)
-        return 0;
-    if (parsed == 2)
-        return 2;
+    if (parsed == 1) return 0;
+    if (parsed == 2) return 2;
 
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
@@ -117,7 +113,6 @@ int main(int argc, char** argv) {
         FD_SET(fd, &readable);
         timeval timeout{1, 0};
         int ready = select(fd + 1, &readable, nullptr, nullptr, &timeout);
-        if (ready == 0 && monitor_state().watching)
-            take_sample();
+        if (ready == 0 && monitor_state().watching) take_sample();
     }
 }

@@ -24,8 +24,7 @@ AppHandles& app_handles() {
 void build_window_contents() {
     AppHandles& h = app_handles();
     font = XLoadQueryFont(h.display, "-misc-fixed-medium-r-normal--13-*");
-    if (!font)
-        font = XLoadQueryFont(h.display, "fixed");
+    if (!font) font = XLoadQueryFont(h.display, "fixed");
     set_repaint_hook(&paint_window);
 }
 
@@ -33,8 +32,7 @@ void paint_window() {
     AppHandles& h = app_handles();
     const MonitorView& v = monitor_view();
     XClearWindow(h.display, h.window);
-    if (font)
-        XSetFont(h.display, h.gc, font->fid);
+    if (font) XSetFont(h.display, h.gc, font->fid);
     XSetForeground(h.display, h.gc, BlackPixel(h.display, h.screen));
     draw_line(20, 30, "sluicemon -- interface queue/backlog monitor (drops, qdisc)");
     draw_line(20, 56, v.status_text);
@@ -45,8 +43,7 @@ void paint_window() {
             line += cell + "  ";
         draw_line(20, y, line);
         y += 18;
-        if (y > 530)
-            break;
+        if (y > 530) break;
     }
     draw_line(20, 618, v.summary_text);
     XFlush(h.display);
@@ -54,8 +51,7 @@ void paint_window() {
 
 void release_window_contents() {
     AppHandles& h = app_handles();
-    if (font)
-        XFreeFont(h.display, font);
+    if (font) XFreeFont(h.display, font);
     font = nullptr;
     set_repaint_hook(nullptr);
 }

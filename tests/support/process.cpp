@@ -14,15 +14,13 @@ namespace testsupport {
 
 Process::Process(const std::vector<std::string>& argv, const EnvChanges& env) {
     int out[2], err[2];
-    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
-        return;
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
         dup2(out[1], 1);
         dup2(err[1], 2);
         int devnull = open("/dev/null", O_RDONLY);
-        if (devnull >= 0)
-            dup2(devnull, 0);
+        if (devnull >= 0) dup2(devnull, 0);
         for (const auto& [name, value] : env) {
             if (value)
                 setenv(name.c_str(), value->c_str(), 1);
@@ -49,50 +47,41 @@ Process::~Process() {
         kill(pid_, SIGKILL);
         wait(std::chrono::seconds(5));
     }
-    if (out_fd_ >= 0)
-        close(out_fd_);
-    if (err_fd_ >= 0)
-        close(err_fd_);
+    if (out_fd_ >= 0) close(out_fd_);
+    if (err_fd_ >= 0) close(err_fd_);
 }
 
 void Process::signal(int sig) {
-    if (pid_ > 0 && !done_)
-        kill(pid_, sig);
+    if (pid_ > 0 && !done_) kill(pid_, sig);
 }
 
 void Process::drain(int timeout_ms) {
     pollfd p[2] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
-    if (poll(p, 2, timeout_ms) <= 0)
-        return;
+    if (poll(p, 2, timeout_ms) <= 0) return;
     char buf[65536];
     for (int i = 0; i < 2; ++i) {
-        if (p[i].fd < 0)
-            continue;
+        if (p[i].fd < 0) continue;
         for (;;) {
             ssize_t n = read(p[i].fd, buf, sizeof buf);
-            if (n <= 0)
-                break;
+            if (n <= 0) break;
             (i == 0 ? result_.out : result_.err).append(buf, static_cast<size_t>(n));
         }
     }
 }
 
 const std::string& Process::out_so_far() {
-    if (!done_)
-        drain(0);
+    if (!done_) drain(0);
     return result_.out;
 }
 
 ProcessResult Process::wait(std::chrono::milliseconds timeout) {
-    if (done_ || pid_ <= 0)
-        return result_;
+    if (done_ || pid_ <= 0) return result_;
     auto deadline = std::chrono::steady_clock::now() + timeout;
     int status = 0;
     for (;;) {
         drain(20);
         pid_t r = waitpid(pid_, &status, WNOHANG);
-        if (r == pid_)
-            break;
+        if (r == pid_) break;
         if (std::chrono::steady_clock::now() > deadline) {
             result_.timed_out = true;
             kill(pid_, SIGKILL);
@@ -119,6 +108,8 @@ ProcessResult run(const std::vector<std::string>& argv, const EnvChanges& env,
     return p.wait(timeout);
 }
 
-std::string sluicemon_path() { return SLUICEMON_BIN; }
+std::string sluicemon_path() {
+    return SLUICEMON_BIN;
+}
 
 } // namespace testsupport

@@ -11,11 +11,11 @@
 namespace testsupport {
 
 struct ProcessResult {
-    int status = -1;      // exit status, or -1 when the child was killed by a signal
-    int term_signal = 0;  // the signal that ended it, if any
+    int status = -1;     // exit status, or -1 when the child was killed by a signal
+    int term_signal = 0; // the signal that ended it, if any
     bool timed_out = false;
-    std::string out;      // standard output
-    std::string err;      // standard error
+    std::string out; // standard output
+    std::string err; // standard error
 };
 
 // Environment changes for a child: a value sets the variable, std::nullopt removes it.

@@ -10,8 +10,7 @@ namespace testsupport {
 
 TempDir::TempDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "sluicemon-test-XXXXXX").string();
-    if (char* p = mkdtemp(tmpl.data()))
-        path_ = p;
+    if (char* p = mkdtemp(tmpl.data())) path_ = p;
 }
 
 TempDir::~TempDir() {

@@ -42,12 +42,10 @@ Xvfb::Xvfb(std::vector<std::string> args) {
     std::string number;
     for (;;) {
         pollfd p{fds[0], POLLIN, 0};
-        if (poll(&p, 1, 10000) <= 0)
-            break;
+        if (poll(&p, 1, 10000) <= 0) break;
         char c;
         ssize_t n = read(fds[0], &c, 1);
-        if (n <= 0 || c == '\n')
-            break;
+        if (n <= 0 || c == '\n') break;
         number.push_back(c);
     }
     close(fds[0]);

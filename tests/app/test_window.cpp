@@ -1,0 +1,134 @@
+// The real binary's window: geometry, title, event mask, close request, missing display.
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include "tests/app/x_client.h"
+#include "tests/support/process.h"
+#include "tests/support/xvfb.h"
+
+using namespace testsupport;
+
+namespace {
+
+const char* const kTitle = "sluicemon - panelkit";
+
+struct Geometry {
+    int x, y, width, height, border;
+};
+
+Geometry geometry_of(Display* d, Window w) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, w, &a)) return {-1, -1, -1, -1, -1};
+    return {a.x, a.y, a.width, a.height, a.border_width};
+}
+
+// Starts the program on `xvfb`, waits for its window, sends the close request and checks that
+// the run ends with status 0. `check` inspects the window before it is closed.
+template <typename Check>
+void run_and_close(const Xvfb& xvfb, std::vector<std::string> args, Check check,
+                   EnvChanges env = {}) {
+    ASSERT_TRUE(xvfb.ok());
+    args.insert(args.begin(), sluicemon_path());
+    env["DISPLAY"] = xvfb.display();
+    Process program(args, env);
+    XClient client(xvfb.display());
+    ASSERT_NE(client.display(), nullptr);
+    Window w = client.wait_for_window(kTitle);
+    ASSERT_NE(w, 0u) << "no window appeared; stderr: " << program.wait(std::chrono::seconds(1)).err;
+    check(client.display(), w);
+    client.send_delete_request(w);
+    ProcessResult r = program.wait(std::chrono::seconds(10));
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+} // namespace
+
+TEST(Window, DefaultGeometryTitleAndEventMask) {
+    Xvfb xvfb;
+    run_and_close(xvfb, {}, [](Display* d, Window w) {
+        Geometry g = geometry_of(d, w);
+        EXPECT_EQ(g.x, 20);
+        EXPECT_EQ(g.y, 20);
+        EXPECT_EQ(g.width, 960);
+        EXPECT_EQ(g.height, 680);
+        EXPECT_EQ(g.border, 1);
+        XWindowAttributes a;
+        ASSERT_TRUE(XGetWindowAttributes(d, w, &a));
+        // The test client selects nothing on the window, so every bit is the program's.
+        EXPECT_EQ(a.all_event_masks, 0x2804DL);
+        Atom* protocols = nullptr;
+        int count = 0;
+        ASSERT_TRUE(XGetWMProtocols(d, w, &protocols, &count));
+        ASSERT_EQ(count, 1);
+        EXPECT_EQ(protocols[0], XInternAtom(d, "WM_DELETE_WINDOW", False));
+        XFree(protocols);
+    });
+}
+
+TEST(Window, RequestedGeometry) {
+    struct Case {
+        std::vector<std::string> args;
+        int width, height;
+    };
+    const std::vector<Case> cases = {
+        {{"--geometry", "700x500"}, 700, 500},
+        {{"--geometry=200x150"}, 200, 150},
+        {{"--geometry", "1000x900", "extra", "-x"}, 1000, 900}, // stray words change nothing
+    };
+    Xvfb xvfb;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
+        run_and_close(xvfb, c.args, [&](Display* d, Window w) {
+            Geometry g = geometry_of(d, w);
+            EXPECT_EQ(g.x, 20);
+            EXPECT_EQ(g.y, 20);
+            EXPECT_EQ(g.width, c.width);
+            EXPECT_EQ(g.height, c.height);
+        });
+    }
+}
+
+TEST(Window, FullScreenIsTwoPixelsSmallerThanTheScreen) {
+    Xvfb xvfb({"-screen", "0", "1024x768x24"});
+    run_and_close(xvfb, {"--fullscreen", "--geometry", "300x300"}, [](Display* d, Window w) {
+        Geometry g = geometry_of(d, w);
+        EXPECT_EQ(g.x, 0);
+        EXPECT_EQ(g.y, 0);
+        EXPECT_EQ(g.width, 1022);
+        EXPECT_EQ(g.height, 766);
+        EXPECT_EQ(g.border, 1);
+    });
+}
+
+TEST(Window, ThemeSetsTheWindowBackground) {
+    Xvfb xvfb;
+    run_and_close(xvfb, {"--theme", "nord"}, [](Display* d, Window w) {
+        XWindowAttributes a;
+        ASSERT_TRUE(XGetWindowAttributes(d, w, &a));
+        // A point in the empty right-hand margin of the window shows the background.
+        XImage* img = XGetImage(d, w, 950, 5, 1, 1, AllPlanes, ZPixmap);
+        ASSERT_NE(img, nullptr);
+        EXPECT_EQ(XGetPixel(img, 0, 0) & 0xFFFFFF, 0x2e3440u);
+        XDestroyImage(img);
+    });
+}
+
+TEST(Window, MissingDisplay) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> display;
+    };
+    for (const Case& c : {Case{"unset", std::nullopt}, Case{"no such server", ":4093"}}) {
+        SCOPED_TRACE(c.name);
+        ProcessResult r = run({sluicemon_path()}, {{"DISPLAY", c.display}});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "sluicemon: cannot open display\n");
+        EXPECT_EQ(r.out, "");
+    }
+}
