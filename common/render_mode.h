@@ -8,3 +8,6 @@ RenderMode& current_render_mode();
 
 // The mode a FENNEL_RENDER_MODE value selects (null: unset).
 RenderMode render_mode_from_env_value(const char* value);
+
+// Forgets the mode so that the next fetch reads FENNEL_RENDER_MODE again (tests, fuzzing).
+void reset_render_mode();
