@@ -7,22 +7,33 @@
 // One network interface's raw cumulative counters at one moment. Plain and fixed-size so that
 // whole tables are copied with one block copy.
 struct InterfaceStats {
-    char name[64];             // NUL-terminated, at most 63 bytes
+    char name[64]; // NUL-terminated, at most 63 bytes
     uint64_t tx_queue_len;
     uint64_t rx_dropped;
     uint64_t tx_dropped;
     uint64_t rx_missed_errors;
-    uint64_t fifo_errors;      // rx_fifo_errors + tx_fifo_errors
-    uint64_t qdisc_backlog;    // bytes, summed over the device's top-level qdiscs
-    uint64_t qdisc_drops;      // packets, summed over the device's top-level qdiscs
+    uint64_t fifo_errors;   // rx_fifo_errors + tx_fifo_errors
+    uint64_t qdisc_backlog; // bytes, summed over the device's top-level qdiscs
+    uint64_t qdisc_drops;   // packets, summed over the device's top-level qdiscs
 };
 
 constexpr int kMaxInterfaces = 128;
+
+// The command whose output gives the qdisc figures.
+constexpr const char* kTcCommand = "tc -s qdisc show 2>/dev/null";
 
 // Fills `table` (room for kMaxInterfaces records) from ROOT/sys/class/net and the output of
 // `tc -s qdisc show`. Returns the number of records filled (0..128), or -1 when the
 // directory cannot be opened.
 int read_interface_stats(InterfaceStats* table, const std::string& root = "/");
+
+// The sysfs half of read_interface_stats: names and the five device counters, qdisc fields 0.
+// Same return contract.
+int read_interface_counters(InterfaceStats* table, const std::string& root = "/");
+
+// The tc half: runs `command` with popen and adds the qdisc figures of its output to
+// table[0..n). Adds nothing when the command cannot be started or prints nothing.
+void read_qdisc_stats(InterfaceStats* table, int n, const char* command = kTcCommand);
 
 // Sums the dropped and time_squeezed columns of ROOT/proc/net/softnet_stat over all CPUs.
 // Returns 0 when at least one line was parsed; -1 when the file cannot be opened (out-values
