@@ -1,0 +1,286 @@
+// Builds, caches and blends the ARGB images of shaded rounded boxes; no X involved.
+#include "draw/box_image.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <unordered_map>
+
+namespace {
+
+constexpr uint64_t kFnvOffsetBasis = 14695981039346656037ull;
+constexpr uint64_t kFnvPrime = 1099511628211ull;
+constexpr std::size_t kCacheLimit = 1024;
+
+uint64_t pack_rgb(Rgb c) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(c.r)) << 16) |
+           (static_cast<uint64_t>(static_cast<uint32_t>(c.g)) << 8) |
+           static_cast<uint64_t>(static_cast<uint32_t>(c.b));
+}
+
+int round_channel(double v) {
+    return static_cast<int>(std::lround(v));
+}
+
+uint32_t clamp_byte(long v) {
+    return static_cast<uint32_t>(std::clamp(v, 0L, 255L));
+}
+
+uint32_t pack_pixel(uint32_t a, int r, int g, int b) {
+    return (a << 24) | (clamp_byte(r) << 16) | (clamp_byte(g) << 8) | clamp_byte(b);
+}
+
+// The per-axis term of the rounded-box distance: how far p lies beyond the straight part of
+// the side of length `size`.
+double axis_excess(double p, double size, double r) {
+    return std::abs(p - size / 2.0) - (size / 2.0 - r);
+}
+
+double distance_from_excess(double qx, double qy, double r) {
+    double ox = std::max(qx, 0.0);
+    double oy = std::max(qy, 0.0);
+    return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0) - r;
+}
+
+// What the distance field says about one pixel, independent of its row colour.
+struct Coverage {
+    double shadow = 0.0; // shadow alpha
+    double c = 0.0;      // coverage of the box, capped at 1
+    double a = 0.0;      // combined alpha
+    double k = 0.0;      // mix toward the border colour
+    bool mix = false;
+    uint32_t outside = 0; // the value when c <= 0
+    uint32_t alpha = 0;   // round(255 * a)
+};
+
+Coverage coverage(const BoxKey& key, double d, double ds) {
+    Coverage cov;
+    if (key.shadow_strength > 0) {
+        double b = key.shadow_blur > 0 ? static_cast<double>(key.shadow_blur) : 1.0;
+        cov.shadow = key.shadow_strength * shadow_smoothstep(0.5 - ds / b);
+    }
+    cov.c = std::min(0.5 - d, 1.0);
+    if (cov.c <= 0) {
+        cov.outside = cov.shadow <= 0 ? 0u : clamp_byte(std::lround(255.0 * cov.shadow)) << 24;
+        return cov;
+    }
+    cov.a = cov.shadow * (1.0 - cov.c) + cov.c;
+    cov.alpha = clamp_byte(std::lround(255.0 * cov.a));
+    int bw = key.border_width;
+    if (bw > 0 && d > -bw) {
+        cov.mix = true;
+        cov.k = std::clamp((d + bw) / bw, 0.0, 1.0);
+    }
+    return cov;
+}
+
+Rgb bordered(const BoxKey& key, const Coverage& cov, Rgb colour) {
+    if (!cov.mix) return colour;
+    return Rgb{round_channel(colour.r + (key.border.r - colour.r) * cov.k),
+               round_channel(colour.g + (key.border.g - colour.g) * cov.k),
+               round_channel(colour.b + (key.border.b - colour.b) * cov.k)};
+}
+
+// The ARGB value: the (bordered) row colour over a black shadow, un-premultiplied.
+uint32_t paint(const BoxKey& key, const Coverage& cov, Rgb row) {
+    if (cov.c <= 0) return cov.outside;
+    Rgb colour = bordered(key, cov, row);
+    double f = cov.c / cov.a;
+    return pack_pixel(cov.alpha, round_channel(colour.r * f), round_channel(colour.g * f),
+                      round_channel(colour.b * f));
+}
+
+uint32_t opaque(Rgb c) {
+    return pack_pixel(0, c.r, c.g, c.b);
+}
+
+struct PixelDistances {
+    double d;
+    double ds;
+};
+
+PixelDistances distances(const BoxKey& key, int x, int y) {
+    double w = key.width, h = key.height, r = key.radius;
+    double d = rounded_box_distance(x + 0.5, y + 0.5, w, h, r);
+    double ds = key.shadow_strength > 0
+                    ? rounded_box_distance(x + 0.5, y - key.shadow_offset + 0.5, w, h, r)
+                    : 0.0;
+    return {d, ds};
+}
+
+} // namespace
+
+uint64_t box_key_hash(const BoxKey& key) {
+    auto widen = [](int v) { return static_cast<uint64_t>(static_cast<int64_t>(v)); };
+    uint64_t strength = key.shadow_strength == 0.0 ? 0 : std::hash<double>{}(key.shadow_strength);
+    const uint64_t values[] = {widen(key.width),
+                               widen(key.height),
+                               widen(key.radius),
+                               widen(key.border_width),
+                               widen(key.shadow_offset),
+                               widen(key.shadow_blur),
+                               strength,
+                               pack_rgb(key.top),
+                               pack_rgb(key.bottom),
+                               pack_rgb(key.border),
+                               pack_rgb(key.background)};
+    uint64_t h = kFnvOffsetBasis;
+    for (uint64_t v : values)
+        h = (h ^ v) * kFnvPrime;
+    return h;
+}
+
+int box_pad(const BoxKey& key) {
+    if (key.shadow_strength > 0)
+        return std::abs(key.shadow_offset) + std::max(key.shadow_blur, 0) + 2;
+    return 2;
+}
+
+double rounded_box_distance(double px, double py, double w, double h, double r) {
+    return distance_from_excess(axis_excess(px, w, r), axis_excess(py, h, r), r);
+}
+
+double shadow_smoothstep(double t) {
+    if (t >= 1) return 1;
+    if (t > 0) return t * t * (3 - 2 * t);
+    return 0;
+}
+
+Rgb box_row_color(const BoxKey& key, int y) {
+    double t = 0;
+    if (key.height >= 2) t = std::clamp(static_cast<double>(y) / (key.height - 1), 0.0, 1.0);
+    return Rgb{round_channel(key.top.r + (key.bottom.r - key.top.r) * t),
+               round_channel(key.top.g + (key.bottom.g - key.top.g) * t),
+               round_channel(key.top.b + (key.bottom.b - key.top.b) * t)};
+}
+
+bool box_interior(const BoxKey& key, int x, int y) {
+    int r = key.radius, bw = key.border_width, w = key.width, h = key.height;
+    return r < x && x < w - r - 1 && bw < y && y < h - bw - 1 && bw < x && x < w - bw - 1;
+}
+
+uint32_t box_pixel(const BoxKey& key, int x, int y) {
+    PixelDistances pd = distances(key, x, y);
+    return paint(key, coverage(key, pd.d, pd.ds), box_row_color(key, y));
+}
+
+uint32_t box_fallback_pixel(const BoxKey& key, int x, int y) {
+    Rgb row = box_row_color(key, y);
+    if (box_interior(key, x, y)) return opaque(row);
+    PixelDistances pd = distances(key, x, y);
+    Coverage cov = coverage(key, pd.d, pd.ds);
+    Rgb bg = key.background;
+    Rgb shadowed{round_channel(bg.r - bg.r * cov.shadow), round_channel(bg.g - bg.g * cov.shadow),
+                 round_channel(bg.b - bg.b * cov.shadow)};
+    if (cov.c <= 0) return opaque(shadowed);
+    Rgb colour = bordered(key, cov, row);
+    return opaque(Rgb{round_channel(shadowed.r + (colour.r - shadowed.r) * cov.c),
+                      round_channel(shadowed.g + (colour.g - shadowed.g) * cov.c),
+                      round_channel(shadowed.b + (colour.b - shadowed.b) * cov.c)});
+}
+
+// The image is mirror-symmetric left to right, so only the left half (with the centre column)
+// is computed. Within a half row two runs need no distance per pixel: the flat interior, and
+// the centre run where the horizontal excess is below both vertical ones, so that the distance
+// no longer depends on x. In rows along the straight left side the distance depends on x only;
+// those columns keep their coverage in a table and only the row colour changes.
+BoxImage build_box_image(const BoxKey& key) {
+    BoxImage image;
+    image.key = key;
+    image.pad = box_pad(key);
+    image.image_width = key.width + 2 * image.pad;
+    image.image_height = key.height + 2 * image.pad;
+    image.hash = box_key_hash(key);
+    const int W = image.image_width, H = image.image_height, pad = image.pad;
+    if (W <= 0 || H <= 0) return image;
+    image.pixels.resize(static_cast<std::size_t>(W) * H);
+
+    const bool shadow = key.shadow_strength > 0;
+    const double w = key.width, h = key.height, r = key.radius;
+    const int half = (W + 1) / 2;
+
+    // Per column of the left half: the excess qx, its limit min(qx, 0), and the coverage the
+    // column has in every row whose vertical excesses stay at or below that limit.
+    std::vector<double> column_qx(half), column_limit(half);
+    std::vector<Coverage> column_cov(half);
+    for (int i = 0; i < half; ++i) {
+        double qx = axis_excess(i - pad + 0.5, w, r);
+        column_qx[i] = qx;
+        column_limit[i] = std::min(qx, 0.0);
+        double d = distance_from_excess(qx, column_limit[i], r);
+        column_cov[i] = coverage(key, d, d);
+    }
+
+    for (int j = 0; j < H; ++j) {
+        const int y = j - pad;
+        const Rgb row = box_row_color(key, y);
+        const double qy = axis_excess(y + 0.5, h, r);
+        const double qys = shadow ? axis_excess(y - key.shadow_offset + 0.5, h, r) : qy;
+        const double row_excess = std::max(qy, qys);
+        const double run_limit = std::min(std::min(qy, 0.0), std::min(qys, 0.0));
+        uint32_t* out = &image.pixels[static_cast<std::size_t>(j) * W];
+        for (int i = 0; i < half; ++i) {
+            const int x = i - pad;
+            if (box_interior(key, x, y)) {
+                std::fill(out + i, out + half, opaque(row) | 0xFF000000u);
+                break;
+            }
+            if (row_excess <= column_limit[i]) {
+                out[i] = paint(key, column_cov[i], row);
+                continue;
+            }
+            if (column_qx[i] <= run_limit) {
+                double d = distance_from_excess(column_qx[i], qy, r);
+                double ds = shadow ? distance_from_excess(column_qx[i], qys, r) : 0.0;
+                std::fill(out + i, out + half, paint(key, coverage(key, d, ds), row));
+                break;
+            }
+            double d = distance_from_excess(column_qx[i], qy, r);
+            double ds = shadow ? distance_from_excess(column_qx[i], qys, r) : 0.0;
+            out[i] = paint(key, coverage(key, d, ds), row);
+        }
+        for (int i = 0; i < W / 2; ++i)
+            out[W - 1 - i] = out[i];
+    }
+    return image;
+}
+
+std::vector<uint32_t> build_fallback_image(const BoxKey& key) {
+    const int pad = box_pad(key);
+    const int W = key.width + 2 * pad, H = key.height + 2 * pad;
+    std::vector<uint32_t> pixels;
+    if (W <= 0 || H <= 0) return pixels;
+    pixels.resize(static_cast<std::size_t>(W) * H);
+    for (int j = 0; j < H; ++j)
+        for (int i = 0; i < W; ++i)
+            pixels[static_cast<std::size_t>(j) * W + i] = box_fallback_pixel(key, i - pad, j - pad);
+    return pixels;
+}
+
+namespace {
+
+using BoxCache = std::unordered_map<BoxKey, BoxImage, BoxKeyHash>;
+
+BoxCache& box_cache() {
+    static BoxCache cache = [] {
+        BoxCache c;
+        c.max_load_factor(1.0f);
+        return c;
+    }();
+    return cache;
+}
+
+} // namespace
+
+const BoxImage& cached_box_image(const BoxKey& key) {
+    BoxCache& cache = box_cache();
+    auto found = cache.find(key);
+    if (found != cache.end()) return found->second;
+    BoxImage image = build_box_image(key);
+    if (cache.size() > kCacheLimit) cache.clear();
+    return cache.emplace(key, std::move(image)).first->second;
+}
+
+std::size_t box_cache_size() {
+    return box_cache().size();
+}

@@ -1,0 +1,94 @@
+// Pure image maths of the shaded rounded box: cache key, ARGB image, opaque fallback, blending.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "common/rgb.h"
+
+// Everything that shapes one box image; also the key of the image cache.
+struct BoxKey {
+    int width = 0;
+    int height = 0;
+    int radius = 0; // after clamping to half the short side
+    int border_width = 0;
+    int shadow_offset = 0;
+    int shadow_blur = 0;
+    double shadow_strength = 0.0; // caller's strength times the style's; compared exactly
+    Rgb top;                      // gradient colour of the box's first row
+    Rgb bottom;                   // gradient colour of the box's last row
+    Rgb border;
+    Rgb background; // only the opaque fallback image uses it
+    friend bool operator==(const BoxKey&, const BoxKey&) = default;
+};
+
+// FNV-1a style mix of the eleven key values (whole 64-bit words, not bytes).
+uint64_t box_key_hash(const BoxKey& key);
+
+struct BoxKeyHash {
+    std::size_t operator()(const BoxKey& key) const { return box_key_hash(key); }
+};
+
+// A built box: straight-alpha ARGB pixels (alpha in bits 24..31), row-major, with a margin of
+// `pad` pixels on every side of the box.
+struct BoxImage {
+    BoxKey key;
+    std::vector<uint32_t> pixels;
+    int image_width = 0;
+    int image_height = 0;
+    int pad = 0;
+    uint64_t hash = 0;
+};
+
+// Margin around the box: room for the shadow when there is one, else 2 pixels.
+int box_pad(const BoxKey& key);
+
+// Signed distance from (px, py) to a w x h box with corner radius r whose top-left corner is
+// at the origin; negative inside.
+double rounded_box_distance(double px, double py, double w, double h, double r);
+
+// 1 for t >= 1, t*t*(3-2t) between 0 and 1, 0 otherwise.
+double shadow_smoothstep(double t);
+
+// Gradient colour of box row y (0 = first row of the box; rows outside take the end colours).
+Rgb box_row_color(const BoxKey& key, int y);
+
+// True when the pixel at box coordinates (x, y) lies in the flat interior, where the value is
+// the row colour at full opacity without any distance computation.
+bool box_interior(const BoxKey& key, int x, int y);
+
+// The ARGB value of the pixel at box coordinates (x, y) computed from the distance field,
+// without the interior shortcut.
+uint32_t box_pixel(const BoxKey& key, int x, int y);
+
+// The opaque 0x00RRGGBB value of the fallback image at box coordinates (x, y): the box drawn
+// over the key's background with the shadow darkening it.
+uint32_t box_fallback_pixel(const BoxKey& key, int x, int y);
+
+// Builds the ARGB image of `key` (pad, sizes, pixels, hash).
+BoxImage build_box_image(const BoxKey& key);
+
+// Builds the opaque fallback image, same geometry as build_box_image.
+std::vector<uint32_t> build_fallback_image(const BoxKey& key);
+
+// Blends ARGB `source` over the 0x??RRGGBB `dest` pixel in integer arithmetic; returns
+// 0x00RRGGBB.
+inline uint32_t blend_pixel(uint32_t source, uint32_t dest) {
+    uint32_t a = source >> 24;
+    if (a == 255) return source & 0xFFFFFFu;
+    if (a == 0) return dest & 0xFFFFFFu;
+    uint32_t na = 255 - a;
+    uint32_t r = (((source >> 16) & 0xFF) * a + ((dest >> 16) & 0xFF) * na) / 255;
+    uint32_t g = (((source >> 8) & 0xFF) * a + ((dest >> 8) & 0xFF) * na) / 255;
+    uint32_t b = ((source & 0xFF) * a + (dest & 0xFF) * na) / 255;
+    return (r << 16) | (g << 8) | b;
+}
+
+// The process-wide image cache. Returns the image for `key`, building and inserting it on a
+// miss; a cache already holding more than 1024 images is emptied before the insert. The
+// reference stays valid until the next call.
+const BoxImage& cached_box_image(const BoxKey& key);
+
+// Number of images the cache holds (for tests and benchmarks).
+std::size_t box_cache_size();

@@ -1,0 +1,203 @@
+// Draws cached shaded rounded boxes into a window: read-back, blending, clipping, XPutImage.
+#include "draw/rasterizer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <X11/Xproto.h>
+#include <X11/Xutil.h>
+
+#include "common/rounded_style.h"
+#include "draw/box_image.h"
+
+bool rounding_enabled() {
+    if (!rounded_style.enabled) return false;
+    const char* value = std::getenv("FENNEL_ROUNDED");
+    if (value && (std::strcmp(value, "0") == 0 || std::strcmp(value, "off") == 0)) return false;
+    return true;
+}
+
+namespace {
+
+struct Rect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+    int width() const { return x1 - x0; }
+    int height() const { return y1 - y0; }
+};
+
+// The one XGetImage whose failure is expected. Only the error of that request is swallowed;
+// any other error (an earlier request of this thread, or one of another thread while the
+// handler is installed) goes on to the handler that was there before.
+std::atomic<Display*> trap_display{nullptr};
+std::atomic<unsigned long> trap_serial{0};
+std::atomic<bool> trap_hit{false};
+XErrorHandler trap_previous = nullptr;
+
+int trap_get_image_error(Display* display, XErrorEvent* error) {
+    if (display == trap_display.load() && error->serial == trap_serial.load() &&
+        error->request_code == X_GetImage) {
+        trap_hit = true;
+        return 0;
+    }
+    return trap_previous ? trap_previous(display, error) : 0;
+}
+
+// XGetImage that reports BadMatch and friends as a null result instead of letting the default
+// handler end the process. XGetImage waits for its reply, so its error has been handled by the
+// time it returns; the display lock keeps other threads from slipping a request in between
+// NextRequest and the XGetImage (a no-op without XInitThreads).
+XImage* get_image_trapped(Display* display, Window window, const Rect& area) {
+    XLockDisplay(display);
+    trap_display = display;
+    trap_serial = NextRequest(display);
+    trap_hit = false;
+    trap_previous = XSetErrorHandler(trap_get_image_error);
+    XImage* image =
+        XGetImage(display, window, area.x0, area.y0, static_cast<unsigned>(area.width()),
+                  static_cast<unsigned>(area.height()), AllPlanes, ZPixmap);
+    XSetErrorHandler(trap_previous);
+    trap_previous = nullptr;
+    trap_display = nullptr;
+    XUnlockDisplay(display);
+    if (image && trap_hit) {
+        XDestroyImage(image);
+        image = nullptr;
+    }
+    return image;
+}
+
+// Puts a 0x00RRGGBB buffer of w x h pixels at (x, y). The buffer stays ours.
+bool put_pixels(Display* display, Window window, GC gc, std::vector<uint32_t>& pixels, int x, int y,
+                int w, int h) {
+    int screen = DefaultScreen(display);
+    XImage* image = XCreateImage(display, DefaultVisual(display, screen),
+                                 static_cast<unsigned>(DefaultDepth(display, screen)), ZPixmap, 0,
+                                 reinterpret_cast<char*>(pixels.data()), static_cast<unsigned>(w),
+                                 static_cast<unsigned>(h), 32, 0);
+    if (!image) return false;
+    image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+    XPutImage(display, window, gc, image, 0, 0, x, y, static_cast<unsigned>(w),
+              static_cast<unsigned>(h));
+    image->data = nullptr;
+    XDestroyImage(image);
+    return true;
+}
+
+// The part of the window (in window coordinates) that lies on its screen. XGetImage answers
+// BadMatch for any rectangle reaching beyond the screen. When the position cannot be had, the
+// whole window is taken to be on screen and the trapped read-back decides.
+Rect on_screen_part(Display* display, Window window, Window root) {
+    Rect all{-1 << 30, -1 << 30, 1 << 30, 1 << 30};
+    int wx = 0, wy = 0;
+    Window child;
+    if (!XTranslateCoordinates(display, window, root, 0, 0, &wx, &wy, &child)) return all;
+    for (int i = 0; i < ScreenCount(display); ++i) {
+        Screen* s = ScreenOfDisplay(display, i);
+        if (RootWindowOfScreen(s) == root)
+            return Rect{-wx, -wy, WidthOfScreen(s) - wx, HeightOfScreen(s) - wy};
+    }
+    return all;
+}
+
+// Reads pixel (i, j) of a read-back image as 0x??RRGGBB.
+struct ReadBack {
+    XImage* image;
+    bool direct;
+    uint32_t at(int i, int j) const {
+        if (direct) {
+            const auto* p = reinterpret_cast<const unsigned char*>(image->data) +
+                            static_cast<std::ptrdiff_t>(j) * image->bytes_per_line + 4 * i;
+            return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                   (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+        }
+        return static_cast<uint32_t>(XGetPixel(image, i, j));
+    }
+};
+
+} // namespace
+
+bool rasterize_box(Display* display, Window window, GC gc, int x0, int y0, int x1, int y1,
+                   int radius, Rgb top, Rgb bottom, Rgb border, double strength,
+                   std::optional<Rgb> background) {
+    const int w = x1 - x0, h = y1 - y0;
+    if (w <= 2 || h <= 2) return false;
+
+    const int screen = DefaultScreen(display);
+    const Visual* visual = DefaultVisual(display, screen);
+    if (visual->c_class != TrueColor || DefaultDepth(display, screen) < 24) return false;
+
+    BoxKey key;
+    key.width = w;
+    key.height = h;
+    key.radius = std::min(radius, std::min(w, h) / 2);
+    key.border_width = rounded_style.border_width;
+    key.shadow_offset = rounded_style.shadow_offset;
+    key.shadow_blur = rounded_style.shadow_blur;
+    key.shadow_strength = strength * rounded_style.shadow_strength;
+    key.top = top;
+    key.bottom = bottom;
+    key.border = border;
+    key.background = background.value_or(rounded_style.backdrop);
+    const BoxImage& box = cached_box_image(key);
+    if (box.pixels.empty()) return false;
+
+    Window root;
+    int gx, gy;
+    unsigned gw, gh, gborder, gdepth;
+    if (!XGetGeometry(display, window, &root, &gx, &gy, &gw, &gh, &gborder, &gdepth)) return false;
+
+    const int ox = x0 - box.pad, oy = y0 - box.pad;
+    const Rect clip{std::max(ox, 0), std::max(oy, 0),
+                    std::min(static_cast<int>(gw), ox + box.image_width),
+                    std::min(static_cast<int>(gh), oy + box.image_height)};
+    if (clip.empty()) return true;
+
+    // Only the on-screen part can be read back; pixels of the clipped area that lie off the
+    // screen are drawn from the opaque fallback, as if their read-back had failed.
+    const Rect screen_part = on_screen_part(display, window, root);
+    const Rect readable{std::max(clip.x0, screen_part.x0), std::max(clip.y0, screen_part.y0),
+                        std::min(clip.x1, screen_part.x1), std::min(clip.y1, screen_part.y1)};
+    XImage* under = nullptr;
+    if (!readable.empty()) {
+        under = get_image_trapped(display, window, readable);
+        if (!under) {
+            std::vector<uint32_t> fallback = build_fallback_image(key);
+            return put_pixels(display, window, gc, fallback, ox, oy, box.image_width,
+                              box.image_height);
+        }
+    }
+
+    const int cw = clip.width(), ch = clip.height();
+    std::vector<uint32_t> out(static_cast<std::size_t>(cw) * ch);
+    if (under) {
+        const ReadBack dest{under, under->bits_per_pixel == 32 && under->byte_order == LSBFirst};
+        for (int j = readable.y0; j < readable.y1; ++j) {
+            const uint32_t* src = &box.pixels[static_cast<std::size_t>(j - oy) * box.image_width];
+            uint32_t* row = &out[static_cast<std::size_t>(j - clip.y0) * cw];
+            const int rj = j - readable.y0;
+            for (int i = readable.x0; i < readable.x1; ++i) {
+                const uint32_t s = src[i - ox];
+                row[i - clip.x0] = (s >> 24) == 255 ? (s & 0xFFFFFFu)
+                                                    : blend_pixel(s, dest.at(i - readable.x0, rj));
+            }
+        }
+        XDestroyImage(under);
+    }
+    if (readable.x0 != clip.x0 || readable.y0 != clip.y0 || readable.x1 != clip.x1 ||
+        readable.y1 != clip.y1) {
+        for (int j = clip.y0; j < clip.y1; ++j) {
+            uint32_t* row = &out[static_cast<std::size_t>(j - clip.y0) * cw];
+            for (int i = clip.x0; i < clip.x1; ++i) {
+                bool read =
+                    i >= readable.x0 && i < readable.x1 && j >= readable.y0 && j < readable.y1;
+                if (!read) row[i - clip.x0] = box_fallback_pixel(key, i - x0, j - y0);
+            }
+        }
+    }
+    return put_pixels(display, window, gc, out, clip.x0, clip.y0, cw, ch);
+}
