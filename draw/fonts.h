@@ -2,6 +2,8 @@
 // the three-dot ellipsis rule.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,8 +36,8 @@ struct FontRegistry {
     int default_index = 0;
 
     // Appends a style, or prints the font failure message and appends nothing.
-    void add_style(const std::string& name, Rgb fill, Rgb active, Rgb border, Rgb text,
-                   int radius, int line_width, const std::string& font_name);
+    void add_style(const std::string& name, Rgb fill, Rgb active, Rgb border, Rgb text, int radius,
+                   int line_width, const std::string& font_name);
 };
 
 // The style named `name`, or the default style, or the blank Style when the registry is empty.
@@ -49,3 +51,19 @@ int text_width(XFontStruct* font, const std::string& text);
 
 // `text`, shortened with "..." to fit `width` pixels in the style's font.
 std::string fit_text(const Style& style, const std::string& text, int width);
+
+// The pure rule behind fit_text: `measure` gives the width of a text in pixels.
+std::string fit_text_with(const std::string& text, int width,
+                          const std::function<int(const std::string&)>& measure);
+
+// The line add_style prints on standard output when no font loads, newline included.
+std::string font_failure_message(const std::string& requested);
+
+// Key of the text-width cache: the font id in decimal, one NUL byte, then the text bytes.
+std::string text_width_key(unsigned long font_id, const std::string& text);
+
+// Number of entries the text-width cache holds (at most 8193).
+std::size_t text_width_cache_size();
+
+// Ascent plus descent of the style's font, 0 without a font.
+int font_height(const Style& style);
