@@ -22,8 +22,15 @@ struct MonitorView {
     // The history graph.
     std::vector<ViewSeries> series;
     std::vector<std::string> x_labels;
+    // Set by each refresh: the graph shows its whole data from the start with an automatic range.
+    int graph_view_start = 0;
+    int graph_view_count = 0;
+    bool graph_auto_range = true;
     // The interface table: eight texts per row.
     std::vector<std::vector<std::string>> list_rows;
+    // Set to 0 by each refresh: the selected row and the first row shown.
+    int list_selected = 0;
+    int list_top_row = 0;
 };
 
 // The single process-wide view.

@@ -1,3 +1,245 @@
+// Per-sample maths over two counter readings, ranking, the histories and the MonitorState.
 #include "stats/sampling.h"
-MonitorState& monitor_state() { static MonitorState s; return s; }
-void take_sample() {}
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "stats/monitor_view.h"
+#include "stats/report.h"
+
+namespace {
+
+int clamp_count(int count) {
+    return std::clamp(count, 0, kMaxInterfaces);
+}
+
+// The increase of a cumulative counter, 0 when it went down (reset, re-created device, wrap).
+double increase_of(uint64_t current, uint64_t previous) {
+    return current < previous ? 0.0 : static_cast<double>(current - previous);
+}
+
+uint64_t clamped_increase(uint64_t current, uint64_t previous) {
+    return current < previous ? 0 : current - previous;
+}
+
+// Names are compared within the record's 64 bytes, so a record without its NUL cannot run on.
+bool same_name(const InterfaceStats& a, const InterfaceStats& b) {
+    return std::strncmp(a.name, b.name, sizeof a.name) == 0;
+}
+
+const InterfaceStats* find_by_name(const InterfaceStats* table, int count,
+                                   const InterfaceStats& wanted) {
+    for (int i = 0; i < count; ++i)
+        if (same_name(table[i], wanted)) return &table[i];
+    return nullptr;
+}
+
+} // namespace
+
+uint64_t drop_total_of(const InterfaceStats& s) {
+    return s.rx_dropped + s.tx_dropped + s.rx_missed_errors + s.fifo_errors + s.qdisc_drops;
+}
+
+SampleFigures compute_sample(const InterfaceStats* prev, int prev_count,
+                             const InterfaceStats* fresh, int fresh_count,
+                             const SoftnetReading& prev_softnet,
+                             const SoftnetReading& fresh_softnet) {
+    SampleFigures f;
+    prev_count = prev ? clamp_count(prev_count) : 0;
+    fresh_count = fresh ? clamp_count(fresh_count) : 0;
+    f.rows.reserve(static_cast<std::size_t>(fresh_count));
+    for (int i = 0; i < fresh_count; ++i) {
+        const InterfaceStats& cur = fresh[i];
+        InterfaceRow row;
+        row.name.assign(cur.name, strnlen(cur.name, sizeof cur.name));
+        row.tx_queue_len = cur.tx_queue_len;
+        row.qdisc_backlog = cur.qdisc_backlog;
+        row.qdisc_drops = cur.qdisc_drops;
+        row.drop_total = drop_total_of(cur);
+        if (const InterfaceStats* old = find_by_name(prev, prev_count, cur)) {
+            row.rx_drop_rate = increase_of(cur.rx_dropped, old->rx_dropped);
+            row.tx_drop_rate = increase_of(cur.tx_dropped, old->tx_dropped);
+            row.rx_missed_rate = increase_of(cur.rx_missed_errors, old->rx_missed_errors);
+            row.fifo_error_rate = increase_of(cur.fifo_errors, old->fifo_errors);
+            f.drop_increase += clamped_increase(row.drop_total, drop_total_of(*old));
+        }
+        f.drop_rate +=
+            row.rx_drop_rate + row.tx_drop_rate + row.rx_missed_rate + row.fifo_error_rate;
+        f.rows.push_back(std::move(row));
+    }
+    rank_rows(f.rows);
+    if (prev_softnet.ok && fresh_softnet.ok) {
+        f.softnet_dropped_increase = clamped_increase(fresh_softnet.dropped, prev_softnet.dropped);
+        f.softnet_squeezed_increase =
+            clamped_increase(fresh_softnet.squeezed, prev_softnet.squeezed);
+        f.softnet_rate = static_cast<double>(f.softnet_dropped_increase);
+    }
+    return f;
+}
+
+bool compare_rows_by_total(const InterfaceRow& a, const InterfaceRow& b) {
+    return a.drop_total > b.drop_total;
+}
+
+void rank_rows(std::vector<InterfaceRow>& rows) {
+    std::sort(rows.begin(), rows.end(), compare_rows_by_total);
+}
+
+std::vector<InterfaceRow> select_rows(const std::vector<InterfaceRow>& ranked, int limit,
+                                      bool show_all) {
+    std::vector<InterfaceRow> chosen;
+    for (const InterfaceRow& row : ranked) {
+        if (static_cast<int>(chosen.size()) >= limit) break;
+        if (show_all || row.drop_total != 0) chosen.push_back(row);
+    }
+    return chosen;
+}
+
+int parse_top_limit(const char* text) {
+    if (!text) return 1;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    while (std::isspace(*p))
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    // Anything above the upper clamp reads the same, so accumulation stops there: no overflow.
+    long value = 0;
+    for (; std::isdigit(*p); ++p)
+        if (value <= kMaxTopLimit) value = value * 10 + (*p - '0');
+    if (negative) value = -value;
+    return static_cast<int>(std::clamp<long>(value, 1, kMaxTopLimit));
+}
+
+void push_history(std::vector<double>& history, double value) {
+    history.push_back(value);
+    if (history.size() > kHistoryLength)
+        history.erase(history.begin(), history.end() - static_cast<long>(kHistoryLength));
+}
+
+void apply_sample(MonitorState& state, const SampleFigures& figures) {
+    state.rows = figures.rows;
+    if (figures.drop_rate > state.peak_drop_rate) state.peak_drop_rate = figures.drop_rate;
+    state.total_drops += figures.drop_increase;
+    push_history(state.drop_history, figures.drop_rate);
+    push_history(state.softnet_history, figures.softnet_rate);
+    state.sample_count += 1;
+}
+
+std::string softnet_status_text(const SoftnetReading& reading, uint64_t dropped_increase,
+                                uint64_t squeezed_increase) {
+    char text[256];
+    if (reading.ok)
+        std::snprintf(text, sizeof text,
+                      "softnet backlog: dropped=%llu (+%llu/s) time_squeezed=%llu (+%llu/s)",
+                      static_cast<unsigned long long>(reading.dropped),
+                      static_cast<unsigned long long>(dropped_increase),
+                      static_cast<unsigned long long>(reading.squeezed),
+                      static_cast<unsigned long long>(squeezed_increase));
+    else
+        std::snprintf(text, sizeof text, "softnet backlog: /proc/net/softnet_stat not available");
+    return text;
+}
+
+MonitorState& monitor_state() {
+    static MonitorState state;
+    return state;
+}
+
+void take_sample() {
+    take_sample_at("/");
+}
+
+void take_sample_at(const std::string& root) {
+    MonitorState& state = monitor_state();
+    // Static: a table of 128 records is too large for comfort on the stack, and the main
+    // thread is the only caller.
+    static InterfaceStats fresh[kMaxInterfaces];
+    const int count = read_interface_stats(fresh, root);
+    if (count < 0) {
+        monitor_view().status_text = "sluicemon: /sys/class/net went away";
+        request_repaint();
+        return;
+    }
+    SoftnetReading softnet;
+    softnet.ok = read_softnet_stat(softnet.dropped, softnet.squeezed, root) == 0;
+    const SoftnetReading previous{state.prev_softnet_dropped, state.prev_softnet_squeezed,
+                                  state.softnet_available};
+    SampleFigures figures =
+        compute_sample(state.snapshot, state.snapshot_count, fresh, count, previous, softnet);
+
+    const std::vector<InterfaceRow> shown =
+        select_rows(figures.rows, top_limit(), monitor_view().show_all);
+    print_report(softnet.dropped, figures.softnet_dropped_increase, softnet.squeezed,
+                 figures.softnet_squeezed_increase, softnet.ok, shown);
+
+    apply_sample(state, figures);
+    monitor_view().status_text = softnet_status_text(softnet, figures.softnet_dropped_increase,
+                                                     figures.softnet_squeezed_increase);
+
+    std::memcpy(state.snapshot, fresh, sizeof state.snapshot);
+    state.snapshot_count = std::clamp(count, 0, kMaxInterfaces);
+    state.prev_softnet_dropped = softnet.dropped;
+    state.prev_softnet_squeezed = softnet.squeezed;
+    state.softnet_available = softnet.ok;
+
+    refresh_widgets();
+    request_repaint();
+}
+
+void refresh_widgets() {
+    const MonitorState& state = monitor_state();
+    MonitorView& view = monitor_view();
+
+    view.series.clear();
+    view.graph_view_start = 0;
+    view.graph_view_count = 0;
+    view.series.push_back({"drops/s", Rgb{200, 30, 30}, state.drop_history});
+    view.series.push_back({"softnet/s", Rgb{30, 80, 200}, state.softnet_history});
+    view.graph_auto_range = true;
+    view.x_labels.clear();
+    view.x_labels.reserve(state.drop_history.size());
+    for (std::size_t i = 0; i < state.drop_history.size(); ++i) {
+        char label[32] = "";
+        if (i % 10 == 0) std::snprintf(label, sizeof label, "%zus", i);
+        view.x_labels.emplace_back(label);
+    }
+
+    view.list_rows.clear();
+    view.list_selected = 0;
+    view.list_top_row = 0;
+    for (const InterfaceRow& row : select_rows(state.rows, top_limit(), view.show_all))
+        view.list_rows.push_back(list_cells(row));
+
+    char summary[512];
+    if (state.sample_count != 0)
+        std::snprintf(summary, sizeof summary,
+                      "%s: %ld samples; peak %.2f drops/s, %llu total drops",
+                      state.live ? "live" : "mock", static_cast<long>(state.sample_count),
+                      state.peak_drop_rate, static_cast<unsigned long long>(state.total_drops));
+    else
+        std::snprintf(summary, sizeof summary, "(no samples yet)");
+    view.summary_text = summary;
+}
+
+int top_limit() {
+    return parse_top_limit(monitor_view().top_text.c_str());
+}
+
+void reset_monitor() {
+    MonitorState& state = monitor_state();
+    state.drop_history.clear();
+    state.softnet_history.clear();
+    state.rows.clear();
+    state.sample_count = 0;
+    state.peak_drop_rate = 0.0;
+    state.total_drops = 0;
+    state.snapshot_count = 0;
+    state.prev_softnet_dropped = 0;
+    state.prev_softnet_squeezed = 0;
+    state.softnet_available = false;
+}

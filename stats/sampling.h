@@ -1,5 +1,118 @@
-// placeholder until the sampling unit lands
+// Per-sample maths over two counter readings, ranking, the histories and the MonitorState.
 #pragma once
-struct MonitorState { bool watching = false; };
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "stats/counters.h"
+
+// One interface in one sample, as ranked and shown. The rates are increases since the previous
+// sample (one sample follows one idle second, hence "per second").
+struct InterfaceRow {
+    std::string name;
+    uint64_t tx_queue_len = 0;
+    double rx_drop_rate = 0.0;
+    double tx_drop_rate = 0.0;
+    double rx_missed_rate = 0.0;
+    double fifo_error_rate = 0.0;
+    uint64_t qdisc_backlog = 0; // current, not a difference
+    uint64_t qdisc_drops = 0;   // current cumulative count, not a difference
+    uint64_t drop_total = 0;    // current cumulative sum of all drop counters, modulo 2^64
+};
+
+constexpr std::size_t kHistoryLength = 120;
+constexpr int kMaxTopLimit = 128;
+
+// The program's single sampling state; main thread only.
+struct MonitorState {
+    bool watching = false;
+    bool live = false;
+    int32_t sample_count = 0;
+    double peak_drop_rate = 0.0;
+    uint64_t total_drops = 0;
+    InterfaceStats snapshot[kMaxInterfaces] = {};
+    int32_t snapshot_count = 0;
+    uint64_t prev_softnet_dropped = 0;
+    uint64_t prev_softnet_squeezed = 0;
+    bool softnet_available = false;
+    std::vector<double> drop_history;    // oldest first, at most kHistoryLength
+    std::vector<double> softnet_history; // oldest first, at most kHistoryLength
+    std::vector<InterfaceRow> rows;      // all interfaces of the latest sample, ranked
+};
+
+// One softnet reading: the two host-wide sums and whether the read succeeded.
+struct SoftnetReading {
+    uint64_t dropped = 0;
+    uint64_t squeezed = 0;
+    bool ok = false;
+};
+
+// What one sample yields from the previous and the fresh reading.
+struct SampleFigures {
+    std::vector<InterfaceRow> rows; // ranked by drop_total, highest first
+    uint64_t drop_increase = 0;     // D: net increase of the matched interfaces' drop totals
+    double drop_rate = 0.0;         // R: sum of the rows' four rates (qdisc drops excluded)
+    uint64_t softnet_dropped_increase = 0;
+    uint64_t softnet_squeezed_increase = 0;
+    double softnet_rate = 0.0;
+};
+
+// rx_dropped + tx_dropped + rx_missed_errors + fifo_errors + qdisc_drops, modulo 2^64.
+uint64_t drop_total_of(const InterfaceStats& s);
+
+// Compares one fresh table with the previous one: interfaces are matched by name (the first
+// previous record with the same name), each rate is the increase of its counter or 0 when the
+// counter went down, and an unmatched interface has rates 0 and adds nothing to D. The rows
+// come back ranked. `prev_count` and `fresh_count` are clamped to 0..kMaxInterfaces.
+SampleFigures compute_sample(const InterfaceStats* prev, int prev_count,
+                             const InterfaceStats* fresh, int fresh_count,
+                             const SoftnetReading& prev_softnet,
+                             const SoftnetReading& fresh_softnet);
+
+// True when a ranks above b: a.drop_total > b.drop_total as unsigned 64-bit values.
+bool compare_rows_by_total(const InterfaceRow& a, const InterfaceRow& b);
+
+// Sorts rows by drop_total, highest first (not stable).
+void rank_rows(std::vector<InterfaceRow>& rows);
+
+// The rows to show: ranked order, a row taken when show_all or its drop_total is not 0, at most
+// `limit` rows.
+std::vector<InterfaceRow> select_rows(const std::vector<InterfaceRow>& ranked, int limit,
+                                      bool show_all);
+
+// Reads `text` the way atol does (leading blanks, one sign, digits up to the first non-digit;
+// overflowing numbers saturate) and clamps the result to 1..kMaxTopLimit.
+int parse_top_limit(const char* text);
+
+// Appends a value and drops the oldest while more than kHistoryLength are held.
+void push_history(std::vector<double>& history, double value);
+
+// Folds one sample's figures into the state: rows, peak (raised only by a greater R), total,
+// both histories, sample count.
+void apply_sample(MonitorState& state, const SampleFigures& figures);
+
+// The status line: the softnet figures when ok, else the "not available" text.
+std::string softnet_status_text(const SoftnetReading& reading, uint64_t dropped_increase,
+                                uint64_t squeezed_increase);
+
+// The single process-wide sampling state.
 MonitorState& monitor_state();
+
+// One live sample from the host's counters (root "/"): the main loop's idle-tick work.
 void take_sample();
+
+// The same sample from the counter trees under `root` (tests use fixture trees).
+void take_sample_at(const std::string& root);
+
+// Copies the state into the monitor view: graph series and x labels, list rows, summary text.
+// Does not repaint.
+void refresh_widgets();
+
+// The number of rows to show, 1..128, from the "Top:" entry text.
+int top_limit();
+
+// Empties the histories and rows and zeroes the counters; `watching`, `live` and the snapshot
+// records are left alone.
+void reset_monitor();

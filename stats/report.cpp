@@ -1,0 +1,60 @@
+// The fixed-width text report printed for every sample, and the texts of an interface row.
+#include "stats/report.h"
+
+namespace {
+
+std::string formatted_u64(uint64_t value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(value));
+    return text;
+}
+
+std::string formatted_rate(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+} // namespace
+
+void print_report(std::FILE* out, uint64_t dropped, uint64_t dropped_increase,
+                  uint64_t time_squeezed, uint64_t squeezed_increase, bool softnet_ok,
+                  const std::vector<InterfaceRow>& rows) {
+    if (softnet_ok)
+        std::fprintf(out, "softnet backlog: dropped=%llu (+%llu/s) time_squeezed=%llu (+%llu/s)\n",
+                     static_cast<unsigned long long>(dropped),
+                     static_cast<unsigned long long>(dropped_increase),
+                     static_cast<unsigned long long>(time_squeezed),
+                     static_cast<unsigned long long>(squeezed_increase));
+    else
+        std::fputs("softnet backlog: /proc/net/softnet_stat not available\n", out);
+    std::fprintf(out, "%-16s %6s %10s %10s %10s %10s %12s %12s\n", "INTERFACE", "TXQLEN",
+                 "RX-DROP/s", "TX-DROP/s", "RX-MISS/s", "FIFO-ERR/s", "QDISC-BACKLOG",
+                 "QDISC-DROPS");
+    if (rows.empty()) std::fputs("(no interface has recorded any drops)\n", out);
+    for (const InterfaceRow& r : rows)
+        std::fprintf(out, "%-16s %6llu %10.1f %10.1f %10.1f %10.1f %12llu %12llu\n", r.name.c_str(),
+                     static_cast<unsigned long long>(r.tx_queue_len), r.rx_drop_rate,
+                     r.tx_drop_rate, r.rx_missed_rate, r.fifo_error_rate,
+                     static_cast<unsigned long long>(r.qdisc_backlog),
+                     static_cast<unsigned long long>(r.qdisc_drops));
+    std::fflush(out);
+}
+
+void print_report(uint64_t dropped, uint64_t dropped_increase, uint64_t time_squeezed,
+                  uint64_t squeezed_increase, bool softnet_ok,
+                  const std::vector<InterfaceRow>& rows) {
+    print_report(stdout, dropped, dropped_increase, time_squeezed, squeezed_increase, softnet_ok,
+                 rows);
+}
+
+std::vector<std::string> list_cells(const InterfaceRow& row) {
+    return {row.name,
+            formatted_u64(row.tx_queue_len),
+            formatted_rate(row.rx_drop_rate),
+            formatted_rate(row.tx_drop_rate),
+            formatted_rate(row.rx_missed_rate),
+            formatted_rate(row.fifo_error_rate),
+            formatted_u64(row.qdisc_backlog),
+            formatted_u64(row.qdisc_drops)};
+}

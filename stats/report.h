@@ -1,0 +1,24 @@
+// The fixed-width text report printed for every sample, and the texts of an interface row.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "stats/sampling.h"
+
+// Writes one report to `out`: the softnet line, the column header, then one line per row (or
+// the empty-list line), and flushes `out`.
+void print_report(std::FILE* out, uint64_t dropped, uint64_t dropped_increase,
+                  uint64_t time_squeezed, uint64_t squeezed_increase, bool softnet_ok,
+                  const std::vector<InterfaceRow>& rows);
+
+// The same report on standard output.
+void print_report(uint64_t dropped, uint64_t dropped_increase, uint64_t time_squeezed,
+                  uint64_t squeezed_increase, bool softnet_ok,
+                  const std::vector<InterfaceRow>& rows);
+
+// The eight texts the interface list shows for a row: name, queue length, the four rates with
+// one decimal, backlog, qdisc drops.
+std::vector<std::string> list_cells(const InterfaceRow& row);

@@ -1,0 +1,358 @@
+// Tests of the per-sample maths: matching, clamped increases, R and D, ranking, selection,
+// the "Top:" limit, peak, total and the bounded histories, all on made-up readings.
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "stats/monitor_view.h"
+#include "stats/sampling.h"
+
+namespace {
+
+struct Counters {
+    const char* name;
+    uint64_t rx = 0, tx = 0, missed = 0, fifo = 0, qdisc = 0, backlog = 0, txqlen = 1000;
+};
+
+// A reading is a table of kMaxInterfaces records plus a count, as the reader fills it.
+struct Reading {
+    InterfaceStats table[kMaxInterfaces] = {};
+    int count = 0;
+
+    Reading(std::initializer_list<Counters> list) {
+        for (const Counters& c : list) {
+            InterfaceStats& s = table[count++];
+            std::snprintf(s.name, sizeof s.name, "%s", c.name);
+            s.rx_dropped = c.rx;
+            s.tx_dropped = c.tx;
+            s.rx_missed_errors = c.missed;
+            s.fifo_errors = c.fifo;
+            s.qdisc_drops = c.qdisc;
+            s.qdisc_backlog = c.backlog;
+            s.tx_queue_len = c.txqlen;
+        }
+    }
+};
+
+SampleFigures sample(const Reading& prev, const Reading& fresh, SoftnetReading prev_net = {},
+                     SoftnetReading fresh_net = {}) {
+    return compute_sample(prev.table, prev.count, fresh.table, fresh.count, prev_net, fresh_net);
+}
+
+const InterfaceRow* row_named(const SampleFigures& f, const std::string& name) {
+    for (const InterfaceRow& r : f.rows)
+        if (r.name == name) return &r;
+    return nullptr;
+}
+
+TEST(ComputeSample, MatchesInterfacesByNameWhateverTheirOrder) {
+    Reading prev{{"eth0", 10, 20, 0, 0}, {"wlan0", 5, 0, 0, 0}};
+    Reading fresh{{"wlan0", 8, 1, 2, 3}, {"eth0", 11, 20, 0, 0}};
+    SampleFigures f = sample(prev, fresh);
+    ASSERT_EQ(f.rows.size(), 2u);
+    const InterfaceRow* w = row_named(f, "wlan0");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->rx_drop_rate, 3.0);
+    EXPECT_EQ(w->tx_drop_rate, 1.0);
+    EXPECT_EQ(w->rx_missed_rate, 2.0);
+    EXPECT_EQ(w->fifo_error_rate, 3.0);
+    EXPECT_EQ(row_named(f, "eth0")->rx_drop_rate, 1.0);
+    EXPECT_EQ(f.drop_rate, 10.0);
+    EXPECT_EQ(f.drop_increase, 10u);
+}
+
+TEST(ComputeSample, NamesMatchByteForByte) {
+    Reading prev{{"eth0", 100}};
+    Reading fresh{{"ETH0", 150}, {"eth0 ", 150}, {"eth", 150}};
+    SampleFigures f = sample(prev, fresh);
+    for (const InterfaceRow& r : f.rows)
+        EXPECT_EQ(r.rx_drop_rate, 0.0) << r.name;
+    EXPECT_EQ(f.drop_increase, 0u);
+}
+
+TEST(ComputeSample, DuplicateNameInPreviousReadingUsesTheFirst) {
+    Reading prev{{"eth0", 10}, {"eth0", 90}};
+    Reading fresh{{"eth0", 15}};
+    SampleFigures f = sample(prev, fresh);
+    EXPECT_EQ(f.rows[0].rx_drop_rate, 5.0);
+    EXPECT_EQ(f.drop_increase, 5u);
+}
+
+TEST(ComputeSample, NewInterfaceHasRatesZeroAndAddsNothingToTotal) {
+    Reading prev{{"eth0", 10}};
+    Reading fresh{{"eth0", 12}, {"veth9", 500, 400, 3, 2, 7}};
+    SampleFigures f = sample(prev, fresh);
+    const InterfaceRow* v = row_named(f, "veth9");
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->rx_drop_rate + v->tx_drop_rate + v->rx_missed_rate + v->fifo_error_rate, 0.0);
+    EXPECT_EQ(v->drop_total, 912u);
+    EXPECT_EQ(f.drop_increase, 2u);
+    EXPECT_EQ(f.drop_rate, 2.0);
+}
+
+TEST(ComputeSample, EmptySnapshotGivesZeroRatesAndNoIncrease) {
+    Reading prev{};
+    Reading fresh{{"eth0", 12, 3}};
+    SampleFigures f = sample(prev, fresh);
+    EXPECT_EQ(f.drop_rate, 0.0);
+    EXPECT_EQ(f.drop_increase, 0u);
+    EXPECT_EQ(f.rows[0].drop_total, 15u);
+}
+
+TEST(ComputeSample, VanishedInterfaceLeavesNoRowAndNoIncrease) {
+    Reading prev{{"eth0", 10}, {"gone0", 1000}};
+    Reading fresh{{"eth0", 10}};
+    SampleFigures f = sample(prev, fresh);
+    ASSERT_EQ(f.rows.size(), 1u);
+    EXPECT_EQ(f.rows[0].name, "eth0");
+    EXPECT_EQ(f.drop_increase, 0u);
+}
+
+// Each row: previous and fresh counters of one interface, then the expected R and D.
+struct DecreaseCase {
+    const char* what;
+    Counters prev, fresh;
+    double rx_rate, tx_rate, r;
+    uint64_t d;
+};
+
+TEST(ComputeSample, DecreasingCountersAreClampedAndTheTotalTakesTheNetChange) {
+    const DecreaseCase cases[] = {
+        {"rx down alone", {"eth0", 100, 5}, {"eth0", 40, 5}, 0, 0, 0, 0},
+        {"rx down, tx up 100", {"eth0", 100, 5}, {"eth0", 40, 105}, 0, 100, 100, 40},
+        {"everything reset", {"eth0", 100, 50, 9, 9, 9}, {"eth0", 1, 1, 0, 0, 0}, 0, 0, 0, 0},
+        {"tx up by less than rx fell", {"eth0", 100, 0}, {"eth0", 0, 30}, 0, 30, 30, 0},
+    };
+    for (const DecreaseCase& c : cases) {
+        SampleFigures f = sample(Reading{c.prev}, Reading{c.fresh});
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(f.rows[0].rx_drop_rate, c.rx_rate);
+        EXPECT_EQ(f.rows[0].tx_drop_rate, c.tx_rate);
+        EXPECT_EQ(f.drop_rate, c.r);
+        EXPECT_EQ(f.drop_increase, c.d);
+    }
+}
+
+TEST(ComputeSample, QdiscDropsRaiseTheTotalButNotTheRate) {
+    Reading prev{{"eth0", 7, 0, 0, 0, 100, 3000}};
+    Reading fresh{{"eth0", 7, 0, 0, 0, 150, 4000}};
+    SampleFigures f = sample(prev, fresh);
+    EXPECT_EQ(f.drop_rate, 0.0);
+    EXPECT_EQ(f.drop_increase, 50u);
+    EXPECT_EQ(f.rows[0].qdisc_drops, 150u);
+    EXPECT_EQ(f.rows[0].qdisc_backlog, 4000u);
+    EXPECT_EQ(f.rows[0].drop_total, 157u);
+
+    MonitorState state;
+    apply_sample(state, f);
+    EXPECT_EQ(state.total_drops, 50u);
+    EXPECT_EQ(state.peak_drop_rate, 0.0);
+}
+
+TEST(ComputeSample, DropTotalIsSummedModulo2To64) {
+    const uint64_t max = std::numeric_limits<uint64_t>::max();
+    Reading fresh{{"big0", max, 3}};
+    SampleFigures f = sample(Reading{}, fresh);
+    EXPECT_EQ(f.rows[0].drop_total, 2u);
+}
+
+TEST(ComputeSample, RowsAreRankedByTotalAsUnsignedValues) {
+    const uint64_t huge = (uint64_t{1} << 63) + 5; // negative if read as signed
+    Reading fresh{{"small", 1}, {"zero"}, {"huge", huge}, {"mid", 500}};
+    SampleFigures f = sample(Reading{}, fresh);
+    ASSERT_EQ(f.rows.size(), 4u);
+    EXPECT_EQ(f.rows[0].name, "huge");
+    EXPECT_EQ(f.rows[1].name, "mid");
+    EXPECT_EQ(f.rows[2].name, "small");
+    EXPECT_EQ(f.rows[3].name, "zero");
+    EXPECT_TRUE(compare_rows_by_total(f.rows[0], f.rows[1]));
+    EXPECT_FALSE(compare_rows_by_total(f.rows[1], f.rows[1]));
+}
+
+TEST(ComputeSample, FullTablesOf128AreMatched) {
+    static Reading prev{}, fresh{};
+    prev.count = fresh.count = kMaxInterfaces;
+    for (int i = 0; i < kMaxInterfaces; ++i) {
+        std::snprintf(prev.table[i].name, sizeof prev.table[i].name, "if%d", i);
+        // The fresh table lists them in reverse order.
+        InterfaceStats& f = fresh.table[kMaxInterfaces - 1 - i];
+        std::snprintf(f.name, sizeof f.name, "if%d", i);
+        prev.table[i].rx_dropped = 10;
+        f.rx_dropped = 10 + static_cast<uint64_t>(i);
+    }
+    SampleFigures f = sample(prev, fresh);
+    ASSERT_EQ(f.rows.size(), 128u);
+    EXPECT_EQ(f.drop_increase, 127u * 128u / 2u);
+    EXPECT_EQ(f.rows[0].name, "if127");
+}
+
+TEST(ComputeSample, SoftnetIncreasesNeedBothReadingsAndAreClamped) {
+    struct Case {
+        SoftnetReading prev, fresh;
+        uint64_t dropped, squeezed;
+    } const cases[] = {
+        {{10, 4, true}, {15, 6, true}, 5, 2},
+        {{10, 4, false}, {15, 6, true}, 0, 0},
+        {{10, 4, true}, {0, 0, false}, 0, 0},
+        {{10, 4, true}, {3, 9, true}, 0, 5},
+    };
+    for (const Case& c : cases) {
+        SampleFigures f = sample(Reading{}, Reading{}, c.prev, c.fresh);
+        EXPECT_EQ(f.softnet_dropped_increase, c.dropped);
+        EXPECT_EQ(f.softnet_squeezed_increase, c.squeezed);
+        EXPECT_EQ(f.softnet_rate, static_cast<double>(c.dropped));
+    }
+}
+
+TEST(SelectRows, FiltersZeroTotalsUnlessShowAllAndStopsAtTheLimit) {
+    std::vector<InterfaceRow> ranked(5);
+    const uint64_t totals[] = {90, 50, 0, 0, 0};
+    for (int i = 0; i < 5; ++i) {
+        ranked[i].name = "r" + std::to_string(i);
+        ranked[i].drop_total = totals[i];
+    }
+    EXPECT_EQ(select_rows(ranked, 20, false).size(), 2u);
+    EXPECT_EQ(select_rows(ranked, 20, true).size(), 5u);
+    EXPECT_EQ(select_rows(ranked, 3, true).size(), 3u);
+    ASSERT_EQ(select_rows(ranked, 1, false).size(), 1u);
+    EXPECT_EQ(select_rows(ranked, 1, false)[0].name, "r0");
+    std::vector<InterfaceRow> quiet(ranked.begin() + 2, ranked.end());
+    EXPECT_TRUE(select_rows(quiet, 20, false).empty());
+}
+
+TEST(TopLimit, ReadsLikeAtolAndClamps) {
+    struct Case {
+        const char* text;
+        int limit;
+    } const cases[] = {
+        {"", 1},
+        {"abc", 1},
+        {"500", 128},
+        {"-3", 1},
+        {" 7x", 7},
+        {"20", 20},
+        {"128", 128},
+        {"129", 128},
+        {"0", 1},
+        {"+5", 5},
+        {"\t\n 12", 12},
+        {"- 5", 1},
+        {"--5", 1},
+        {"3 4", 3},
+        {"99999999999999999999999999999999999999", 128},
+        {"-99999999999999999999999999999999999999", 1},
+        {"00000000000000000000000000000000000042", 42},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parse_top_limit(c.text), c.limit) << '"' << c.text << '"';
+
+    MonitorView& view = monitor_view();
+    const std::string saved = view.top_text;
+    view.top_text = " 7x";
+    EXPECT_EQ(top_limit(), 7);
+    view.top_text = saved;
+}
+
+TEST(ApplySample, PeakRisesOnlyOnAGreaterRateAndTotalAccumulates) {
+    MonitorState state;
+    SampleFigures f;
+    f.drop_rate = 4.0;
+    f.drop_increase = 3;
+    apply_sample(state, f);
+    EXPECT_EQ(state.peak_drop_rate, 4.0);
+    f.drop_rate = 4.0; // equal: unchanged
+    f.drop_increase = 2;
+    apply_sample(state, f);
+    f.drop_rate = 1.0;
+    apply_sample(state, f);
+    EXPECT_EQ(state.peak_drop_rate, 4.0);
+    EXPECT_EQ(state.total_drops, 7u);
+    EXPECT_EQ(state.sample_count, 3);
+    EXPECT_EQ(state.drop_history, (std::vector<double>{4.0, 4.0, 1.0}));
+    EXPECT_EQ(state.softnet_history.size(), 3u);
+}
+
+// The histories and x labels come from the process-wide state; each test leaves it reset.
+class ProcessState : public ::testing::Test {
+  protected:
+    void SetUp() override { reset_monitor(); }
+    void TearDown() override { reset_monitor(); }
+};
+
+TEST_F(ProcessState, HistoriesStayAt120AndXLabelsCountFromTheOldestHeld) {
+    MonitorState& state = monitor_state();
+    for (int i = 0; i < 125; ++i) {
+        SampleFigures f;
+        f.drop_rate = i;
+        f.softnet_rate = 1000 + i;
+        apply_sample(state, f);
+    }
+    ASSERT_EQ(state.drop_history.size(), 120u);
+    ASSERT_EQ(state.softnet_history.size(), 120u);
+    EXPECT_EQ(state.drop_history.front(), 5.0);
+    EXPECT_EQ(state.drop_history.back(), 124.0);
+    EXPECT_EQ(state.softnet_history.front(), 1005.0);
+
+    refresh_widgets();
+    const MonitorView& view = monitor_view();
+    ASSERT_EQ(view.x_labels.size(), 120u);
+    for (std::size_t i = 0; i < 120; ++i) {
+        const std::string want = i % 10 == 0 ? std::to_string(i) + "s" : "";
+        EXPECT_EQ(view.x_labels[i], want) << i;
+    }
+    EXPECT_EQ(view.x_labels[110], "110s");
+    ASSERT_EQ(view.series.size(), 2u);
+    EXPECT_EQ(view.series[0].name, "drops/s");
+    EXPECT_EQ(view.series[0].values, state.drop_history);
+    EXPECT_EQ(view.series[1].name, "softnet/s");
+    EXPECT_EQ(view.series[1].colour.b, 200);
+    EXPECT_EQ(view.series[1].values, state.softnet_history);
+}
+
+TEST_F(ProcessState, RefreshFillsListRowsAndSummary) {
+    MonitorState& state = monitor_state();
+    MonitorView& view = monitor_view();
+    Reading prev{{"eth0", 1, 0, 0, 0, 0, 0, 500}, {"lo", 0, 0, 0, 0, 0, 0, 0}};
+    Reading fresh{{"eth0", 4, 2, 0, 0, 9, 1514, 500}, {"lo", 0, 0, 0, 0, 0, 0, 0}};
+    apply_sample(state, sample(prev, fresh));
+    state.live = true;
+    view.show_all = false;
+    view.list_selected = 4;
+    view.list_top_row = 2;
+    refresh_widgets();
+    ASSERT_EQ(view.list_rows.size(), 1u);
+    EXPECT_EQ(view.list_rows[0],
+              (std::vector<std::string>{"eth0", "500", "3.0", "2.0", "0.0", "0.0", "1514", "9"}));
+    EXPECT_EQ(view.list_selected, 0);
+    EXPECT_EQ(view.list_top_row, 0);
+    EXPECT_EQ(view.summary_text, "live: 1 samples; peak 5.00 drops/s, 14 total drops");
+
+    view.show_all = true;
+    refresh_widgets();
+    EXPECT_EQ(view.list_rows.size(), 2u);
+    view.show_all = false;
+
+    reset_monitor();
+    refresh_widgets();
+    EXPECT_EQ(view.summary_text, "(no samples yet)");
+    EXPECT_TRUE(view.list_rows.empty());
+    EXPECT_TRUE(view.x_labels.empty());
+}
+
+TEST(SoftnetStatus, FormatsTheFiguresOrSaysNotAvailable) {
+    EXPECT_EQ(softnet_status_text({12, 3, true}, 2, 1),
+              "softnet backlog: dropped=12 (+2/s) time_squeezed=3 (+1/s)");
+    const uint64_t max = std::numeric_limits<uint64_t>::max();
+    EXPECT_EQ(softnet_status_text({max, max, true}, max, max),
+              "softnet backlog: dropped=18446744073709551615 (+18446744073709551615/s) "
+              "time_squeezed=18446744073709551615 (+18446744073709551615/s)");
+    EXPECT_EQ(softnet_status_text({12, 3, false}, 0, 0),
+              "softnet backlog: /proc/net/softnet_stat not available");
+}
+
+} // namespace
