@@ -1,0 +1,14 @@
+# libFuzzer targets on the counter parsers: tc output and softnet_stat text.
+set(SLUICEMON_FUZZ_FLAGS -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
+
+add_executable(fuzz_tc fuzz_tc.cpp
+  ${PROJECT_SOURCE_DIR}/stats/tc_parse.cpp
+  ${PROJECT_SOURCE_DIR}/stats/number_parse.cpp)
+add_executable(fuzz_softnet fuzz_softnet.cpp
+  ${PROJECT_SOURCE_DIR}/stats/softnet_parse.cpp
+  ${PROJECT_SOURCE_DIR}/stats/number_parse.cpp)
+foreach(target fuzz_tc fuzz_softnet)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(${target} PRIVATE ${SLUICEMON_FUZZ_FLAGS})
+  target_link_options(${target} PRIVATE ${SLUICEMON_FUZZ_FLAGS})
+endforeach()

@@ -1,0 +1,70 @@
+// Helper run inside a network namespace by the netns tests: sends a bounded UDP burst, or prints
+// what read_interface_stats reads there.
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+#include "stats/counters.h"
+
+namespace {
+
+// send ADDR PORT COUNT SIZE: COUNT non-blocking datagrams of SIZE bytes, at once.
+int send_burst(const char* addr, int port, int count, int size) {
+    if (count < 0 || count > 1000 || size < 0 || size > 9000) return 2;
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0) return 1;
+    int sndbuf = 8 * 1024 * 1024;
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUFFORCE, &sndbuf, sizeof(sndbuf));
+    fcntl(fd, F_SETFL, O_NONBLOCK);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    if (inet_pton(AF_INET, addr, &to.sin_addr) != 1) return 2;
+    std::vector<char> payload(static_cast<size_t>(size), 'u');
+    int sent = 0;
+    for (int i = 0; i < count; ++i) {
+        if (sendto(fd, payload.data(), payload.size(), 0, reinterpret_cast<sockaddr*>(&to),
+                   sizeof(to)) == static_cast<ssize_t>(payload.size()))
+            ++sent;
+    }
+    close(fd);
+    std::printf("sent %d\n", sent);
+    return 0;
+}
+
+// read: "n COUNT", then one line per record:
+// name tx_queue_len rx_dropped tx_dropped rx_missed_errors fifo_errors qdisc_backlog qdisc_drops
+int print_stats() {
+    InterfaceStats table[kMaxInterfaces];
+    int n = read_interface_stats(table);
+    std::printf("n %d\n", n);
+    for (int i = 0; i < n; ++i) {
+        const InterfaceStats& r = table[i];
+        std::printf("%s %llu %llu %llu %llu %llu %llu %llu\n", r.name,
+                    static_cast<unsigned long long>(r.tx_queue_len),
+                    static_cast<unsigned long long>(r.rx_dropped),
+                    static_cast<unsigned long long>(r.tx_dropped),
+                    static_cast<unsigned long long>(r.rx_missed_errors),
+                    static_cast<unsigned long long>(r.fifo_errors),
+                    static_cast<unsigned long long>(r.qdisc_backlog),
+                    static_cast<unsigned long long>(r.qdisc_drops));
+    }
+    return n < 0 ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 6 && std::strcmp(argv[1], "send") == 0)
+        return send_burst(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+    if (argc == 2 && std::strcmp(argv[1], "read") == 0) return print_stats();
+    std::fprintf(stderr, "usage: netns_tool send ADDR PORT COUNT SIZE | read\n");
+    return 2;
+}
