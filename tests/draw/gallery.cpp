@@ -141,11 +141,11 @@ void paint(const Gallery& g) {
     XSetForeground(d, g.gc, alloc_color(d, g.screen, theme_color_or(kSlotAccent, {40, 90, 200})));
     int prev = 500;
     for (int i = 1; i < 50; ++i) {
-        const int y = 500 - (i * 37 % 23) * 4 - i;
+        const int y = 505 - (i * 37 % 23) * 3 - i;
         XDrawLine(d, g.window, g.gc, 340 + (i - 1) * 10, prev, 340 + i * 10, y);
         prev = y;
     }
-    caption(g, def, 20, 450, "hit test radius: ");
+    caption(g, def, 20, 450, current_theme ? "styled drawing on" : "flat drawing");
     char radius_text[64];
     std::snprintf(radius_text, sizeof radius_text, "style_radius(300,100,0) = %d",
                   style_radius(300, 100, 0));
