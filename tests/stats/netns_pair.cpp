@@ -36,6 +36,14 @@ NetnsPair::NetnsPair() {
     b_ = base + "-b";
     if (!ip({"netns", "add", a_})) return;
     if (!ip({"netns", "add", b_})) return;
+    // No IPv6 on the new devices: its neighbour and multicast chatter after link-up would add
+    // stray frames to the queues the tests measure.
+    for (const std::string& ns : {a_, b_}) {
+        if (!ip({"netns", "exec", ns, "sh", "-c",
+                 "echo 1 > /proc/sys/net/ipv6/conf/default/disable_ipv6 && "
+                 "echo 1 > /proc/sys/net/ipv6/conf/all/disable_ipv6"}))
+            return;
+    }
     ok_ = ip({"link", "add", "vA", "netns", a_, "address", "02:00:00:77:00:01", "type", "veth",
               "peer", "name", "vB", "netns", b_, "address", "02:00:00:77:00:02"}) &&
           ip({"-n", a_, "addr", "add", "10.77.0.1/24", "dev", "vA"}) &&
