@@ -2,6 +2,7 @@
 #include "stats/sampling.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -29,12 +30,54 @@ bool same_name(const InterfaceStats& a, const InterfaceStats& b) {
     return std::strncmp(a.name, b.name, sizeof a.name) == 0;
 }
 
-const InterfaceStats* find_by_name(const InterfaceStats* table, int count,
-                                   const InterfaceStats& wanted) {
-    for (int i = 0; i < count; ++i)
-        if (same_name(table[i], wanted)) return &table[i];
-    return nullptr;
+// FNV-1a over the name's bytes: equal names have equal keys.
+uint64_t name_key(const InterfaceStats& s) {
+    uint64_t h = 14695981039346656037ull;
+    for (std::size_t i = 0; i < sizeof s.name && s.name[i] != '\0'; ++i) {
+        h ^= static_cast<unsigned char>(s.name[i]);
+        h *= 1099511628211ull;
+    }
+    return h;
 }
+
+// Finds the first record of a table with a given name. An open-addressing index of twice the
+// table's capacity, filled in table order and keeping the first of equal names, answers what a
+// linear search from the start would, without 128 x 128 string comparisons per sample.
+class NameIndex {
+  public:
+    NameIndex(const InterfaceStats* table, int count) : table_(table) {
+        slots_.fill(-1);
+        for (int i = 0; i < count; ++i) {
+            const uint64_t key = name_key(table[i]);
+            std::size_t s = slot_for(key, table[i]);
+            if (slots_[s] < 0) {
+                slots_[s] = static_cast<int16_t>(i);
+                keys_[s] = key;
+            }
+        }
+    }
+
+    const InterfaceStats* find(const InterfaceStats& wanted) const {
+        const std::size_t s = slot_for(name_key(wanted), wanted);
+        return slots_[s] < 0 ? nullptr : &table_[slots_[s]];
+    }
+
+  private:
+    static constexpr std::size_t kSlots = 2 * kMaxInterfaces; // a power of two
+    static_assert((kSlots & (kSlots - 1)) == 0);
+
+    // The slot holding this name, or the free slot where it would go.
+    std::size_t slot_for(uint64_t key, const InterfaceStats& wanted) const {
+        std::size_t s = static_cast<std::size_t>(key) & (kSlots - 1);
+        while (slots_[s] >= 0 && !(keys_[s] == key && same_name(table_[slots_[s]], wanted)))
+            s = (s + 1) & (kSlots - 1);
+        return s;
+    }
+
+    const InterfaceStats* table_;
+    std::array<int16_t, kSlots> slots_;
+    std::array<uint64_t, kSlots> keys_;
+};
 
 } // namespace
 
@@ -50,6 +93,7 @@ SampleFigures compute_sample(const InterfaceStats* prev, int prev_count,
     prev_count = prev ? clamp_count(prev_count) : 0;
     fresh_count = fresh ? clamp_count(fresh_count) : 0;
     f.rows.reserve(static_cast<std::size_t>(fresh_count));
+    const NameIndex previous(prev, prev_count);
     for (int i = 0; i < fresh_count; ++i) {
         const InterfaceStats& cur = fresh[i];
         InterfaceRow row;
@@ -58,7 +102,7 @@ SampleFigures compute_sample(const InterfaceStats* prev, int prev_count,
         row.qdisc_backlog = cur.qdisc_backlog;
         row.qdisc_drops = cur.qdisc_drops;
         row.drop_total = drop_total_of(cur);
-        if (const InterfaceStats* old = find_by_name(prev, prev_count, cur)) {
+        if (const InterfaceStats* old = previous.find(cur)) {
             row.rx_drop_rate = increase_of(cur.rx_dropped, old->rx_dropped);
             row.tx_drop_rate = increase_of(cur.tx_dropped, old->tx_dropped);
             row.rx_missed_rate = increase_of(cur.rx_missed_errors, old->rx_missed_errors);
@@ -84,12 +128,30 @@ bool compare_rows_by_total(const InterfaceRow& a, const InterfaceRow& b) {
 }
 
 void rank_rows(std::vector<InterfaceRow>& rows) {
-    std::sort(rows.begin(), rows.end(), compare_rows_by_total);
+    // Sorting positions rather than the rows themselves moves each row once, not once per swap.
+    std::array<uint32_t, kMaxInterfaces> small;
+    std::vector<uint32_t> large;
+    uint32_t* order = small.data();
+    if (rows.size() > small.size()) {
+        large.resize(rows.size());
+        order = large.data();
+    }
+    const uint32_t n = static_cast<uint32_t>(rows.size());
+    for (uint32_t i = 0; i < n; ++i)
+        order[i] = i;
+    std::sort(order, order + n,
+              [&rows](uint32_t a, uint32_t b) { return compare_rows_by_total(rows[a], rows[b]); });
+    std::vector<InterfaceRow> ranked;
+    ranked.reserve(n);
+    for (uint32_t i = 0; i < n; ++i)
+        ranked.push_back(std::move(rows[order[i]]));
+    rows.swap(ranked);
 }
 
 std::vector<InterfaceRow> select_rows(const std::vector<InterfaceRow>& ranked, int limit,
                                       bool show_all) {
     std::vector<InterfaceRow> chosen;
+    chosen.reserve(std::min(ranked.size(), static_cast<std::size_t>(std::max(limit, 0))));
     for (const InterfaceRow& row : ranked) {
         if (static_cast<int>(chosen.size()) >= limit) break;
         if (show_all || row.drop_total != 0) chosen.push_back(row);
@@ -122,7 +184,12 @@ void push_history(std::vector<double>& history, double value) {
 }
 
 void apply_sample(MonitorState& state, const SampleFigures& figures) {
-    state.rows = figures.rows;
+    SampleFigures copy = figures;
+    apply_sample(state, std::move(copy));
+}
+
+void apply_sample(MonitorState& state, SampleFigures&& figures) {
+    state.rows = std::move(figures.rows);
     if (figures.drop_rate > state.peak_drop_rate) state.peak_drop_rate = figures.drop_rate;
     state.total_drops += figures.drop_increase;
     push_history(state.drop_history, figures.drop_rate);
@@ -177,9 +244,10 @@ void take_sample_at(const std::string& root) {
     print_report(softnet.dropped, figures.softnet_dropped_increase, softnet.squeezed,
                  figures.softnet_squeezed_increase, softnet.ok, shown);
 
-    apply_sample(state, figures);
-    monitor_view().status_text = softnet_status_text(softnet, figures.softnet_dropped_increase,
-                                                     figures.softnet_squeezed_increase);
+    const uint64_t dropped_increase = figures.softnet_dropped_increase;
+    const uint64_t squeezed_increase = figures.softnet_squeezed_increase;
+    apply_sample(state, std::move(figures));
+    monitor_view().status_text = softnet_status_text(softnet, dropped_increase, squeezed_increase);
 
     std::memcpy(state.snapshot, fresh, sizeof state.snapshot);
     state.snapshot_count = std::clamp(count, 0, kMaxInterfaces);

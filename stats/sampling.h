@@ -92,6 +92,8 @@ void push_history(std::vector<double>& history, double value);
 // Folds one sample's figures into the state: rows, peak (raised only by a greater R), total,
 // both histories, sample count.
 void apply_sample(MonitorState& state, const SampleFigures& figures);
+// The same, taking the rows over instead of copying them.
+void apply_sample(MonitorState& state, SampleFigures&& figures);
 
 // The status line: the softnet figures when ok, else the "not available" text.
 std::string softnet_status_text(const SoftnetReading& reading, uint64_t dropped_increase,
