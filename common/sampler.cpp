@@ -1,3 +1,176 @@
+// Sampler thread: log rows on a steady schedule, the screenshot after the settle delay,
+// and the stop signals turned into pipe input that poll can wait for.
 #include "common/sampler.h"
 
-void start_sampler(Display*, Window, const CommonOptions&, const char*, const std::vector<std::string>&) {}
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include "common/capture.h"
+#include "common/event_log.h"
+#include "common/socket_count.h"
+
+volatile sig_atomic_t stop_requested = 0;
+int wake_pipe[2] = {-1, -1};
+
+namespace {
+
+// What the thread needs from the options, copied once: the thread may still run while
+// exit handlers and static destructors tear the application's objects down.
+struct SamplerPlan {
+    std::string screenshot_path;
+    bool logging = false;
+    double interval_seconds = 5.0;
+    bool quiet = false;
+};
+
+const SamplerPlan* plan = nullptr;
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    return static_cast<double>(ms.count()) / 1000.0;
+}
+
+void write_sample_row() {
+    std::lock_guard<std::mutex> lock(log_mutex);
+    write_row(count_sockets(), "sample");
+}
+
+double monotonic_seconds(const timespec& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Sleeps `wait` seconds on CLOCK_MONOTONIC, or until the wake pipe has input.
+void wait_or_wake(double wait) {
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    const double whole = static_cast<double>(static_cast<long long>(wait));
+    deadline.tv_sec += static_cast<time_t>(whole);
+    deadline.tv_nsec += static_cast<long>((wait - whole) * 1e9);
+    if (deadline.tv_nsec >= 1000000000L) {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= 1000000000L;
+    }
+    for (;;) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const double remaining = monotonic_seconds(deadline) - monotonic_seconds(now);
+        if (remaining <= 0) return;
+        pollfd p{wake_pipe[0], POLLIN, 0};
+        int r = poll(&p, 1, poll_timeout_ms(remaining));
+        if (r < 0 && errno == EINTR) continue;
+        return;
+    }
+}
+
+[[noreturn]] void finish(int status) {
+    close_with_shutdown();
+    _exit(status);
+}
+
+} // namespace
+
+double advance_next_sample(double next_sample, double elapsed, double interval) {
+    next_sample += interval;
+    if (elapsed >= next_sample) next_sample = elapsed + interval;
+    return next_sample;
+}
+
+int poll_timeout_ms(double remaining) {
+    if (remaining > 2147483.0) return INT_MAX;
+    return static_cast<int>(remaining * 1000.0) + 1;
+}
+
+void on_stop_signal(int) {
+    stop_requested = 1;
+    if (wake_pipe[1] >= 0) {
+        const char byte = 1;
+        ssize_t ignored = write(wake_pipe[1], &byte, 1);
+        (void)ignored;
+    }
+}
+
+void sampler_main(Display* display, Window window) {
+    const SamplerPlan& p = *plan;
+    const auto start = std::chrono::steady_clock::now();
+    const bool screenshot = !p.screenshot_path.empty();
+    double next_sample = 0;
+    if (p.logging) {
+        write_sample_row();
+        next_sample = p.interval_seconds;
+    }
+    for (;;) {
+        if (stop_requested) finish(0);
+        const double elapsed = seconds_since(start);
+
+        if (screenshot && elapsed >= kScreenshotDelay) {
+            std::string error;
+            XLockDisplay(display);
+            bool ok = capture_window_png(display, window, 0, 0, p.screenshot_path, error);
+            XUnlockDisplay(display);
+            if (ok) {
+                if (!p.quiet)
+                    fprintf(stderr, "screenshot written to %s\n", p.screenshot_path.c_str());
+                finish(0);
+            }
+            fprintf(stderr, "error: %s\n", error.c_str());
+            finish(1);
+        }
+
+        if (p.logging && elapsed >= next_sample) {
+            write_sample_row();
+            next_sample = advance_next_sample(next_sample, elapsed, p.interval_seconds);
+        }
+
+        double target = next_sample;
+        if (screenshot)
+            target = p.logging ? std::min(kScreenshotDelay, next_sample) : kScreenshotDelay;
+        const double wait = target - elapsed;
+        if (wait > 0) wait_or_wake(wait);
+    }
+}
+
+void start_sampler(Display* display, Window window, const CommonOptions& options,
+                   const char* app_name, const std::vector<std::string>& log_columns) {
+    if (options.screenshot_path.empty() && options.logging_path.empty()) return;
+
+    if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        wake_pipe[0] = -1;
+        wake_pipe[1] = -1;
+    }
+
+    if (!options.logging_path.empty()) {
+        std::string error;
+        if (!open_log(options.logging_path, app_name, log_columns, error)) {
+            fprintf(stderr, "error: %s\n", error.c_str());
+            exit(2);
+        }
+        atexit([] { close_with_shutdown(); });
+    }
+
+    // Never freed: the thread may outlive the application's own objects during exit.
+    SamplerPlan* copy = new SamplerPlan;
+    copy->screenshot_path = options.screenshot_path;
+    copy->logging = !options.logging_path.empty();
+    copy->interval_seconds = options.interval_seconds;
+    copy->quiet = options.verbosity < 0;
+    plan = copy;
+
+    struct sigaction action {};
+    action.sa_handler = on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+
+    std::thread(sampler_main, display, window).detach();
+}

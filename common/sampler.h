@@ -2,6 +2,7 @@
 // self-screenshot, and a clean end of the process on SIGINT and SIGTERM.
 #pragma once
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -14,3 +15,26 @@
 // cannot be opened. `options` must outlive the process (the thread reads it).
 void start_sampler(Display* display, Window window, const CommonOptions& options,
                    const char* app_name, const std::vector<std::string>& log_columns);
+
+// The thread body: never returns, ends the process with _exit after the screenshot
+// (0, or 1 when it failed) or after a stop signal (0), writing the "shutdown" row first.
+[[noreturn]] void sampler_main(Display* display, Window window);
+
+// SIGTERM and SIGINT handler: sets `stop_requested` and writes one byte to `wake_pipe`.
+void on_stop_signal(int signal_number);
+
+// Set to 1 by on_stop_signal; read by the sampler thread.
+extern volatile sig_atomic_t stop_requested;
+
+// Read end [0] watched by the thread, write end [1] written by the handler; -1 when absent.
+extern int wake_pipe[2];
+
+// Seconds before the screenshot is taken, counted from the thread's start.
+constexpr double kScreenshotDelay = 2.0;
+
+// The sample time after one taken at `elapsed`: one interval later than `next_sample`, or
+// one interval after `elapsed` when the thread has fallen a whole interval behind.
+double advance_next_sample(double next_sample, double elapsed, double interval);
+
+// Milliseconds to pass to poll for `remaining` seconds: truncated plus one, at most INT_MAX.
+int poll_timeout_ms(double remaining);
