@@ -18,14 +18,16 @@ constexpr std::size_t kTextWidthCacheLimit = 8192;
 // Per-byte width used when a style has no font.
 constexpr int kNoFontCharWidth = 8;
 
+// Fonts live until the display is closed, so the cache is never destroyed: it keeps the font
+// structures reachable to the very end.
 std::map<std::pair<std::uintptr_t, std::string>, XFontStruct*>& font_cache() {
-    static std::map<std::pair<std::uintptr_t, std::string>, XFontStruct*> cache;
-    return cache;
+    static auto* cache = new std::map<std::pair<std::uintptr_t, std::string>, XFontStruct*>;
+    return *cache;
 }
 
 std::unordered_map<std::string, int>& width_cache() {
-    static std::unordered_map<std::string, int> cache;
-    return cache;
+    static auto* cache = new std::unordered_map<std::string, int>;
+    return *cache;
 }
 
 } // namespace

@@ -104,7 +104,7 @@ TEST(CacheSwitchChild, DISABLED_ReportRepeatCosts) {
         const std::string font_name = shade == 10 ? "fixed" : "6x13";
         XFontStruct* font = load_font_cached(d, font_name);
         before = XNextRequest(d);
-        load_font_cached(d, font_name);
+        XFontStruct* again = load_font_cached(d, font_name);
         const unsigned long fonts = requests_since(d, before);
         const std::string text = "width " + std::to_string(shade);
         text_width(font, text);
@@ -112,6 +112,11 @@ TEST(CacheSwitchChild, DISABLED_ReportRepeatCosts) {
         text_width(font, text);
         std::printf("%s colour=%lu font=%lu width=%lu\n", label, colour, fonts > 0 ? 1ul : 0ul,
                     drawtest::text_width_calls() - calls);
+        // Uncached loads are the caller's to free; cached ones live as long as the display.
+        if (again != font) {
+            XFreeFont(d, again);
+            XFreeFont(d, font);
+        }
     };
     report("first", 10);
     // The switch has been read; changing the variable now must not change the answer.

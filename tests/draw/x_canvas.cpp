@@ -8,9 +8,9 @@
 namespace drawtest {
 
 Display* open_kept_display(const std::string& name) {
-    static std::vector<Display*> kept;
+    static auto* kept = new std::vector<Display*>; // reachable until the very end
     Display* display = XOpenDisplay(name.c_str());
-    if (display) kept.push_back(display);
+    if (display) kept->push_back(display);
     return display;
 }
 
