@@ -1,0 +1,214 @@
+// Benchmarks of the shape rasteriser on a private Xvfb, each with a floor from the same run.
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <benchmark/benchmark.h>
+
+#include "common/rounded_style.h"
+#include "draw/box_image.h"
+#include "draw/rasterizer.h"
+
+namespace {
+
+// Xvfb -displayfd on a free display, killed at exit.
+class PrivateXvfb {
+  public:
+    PrivateXvfb() {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(fds[1], 3);
+            int devnull = open("/dev/null", O_RDWR);
+            if (devnull >= 0) {
+                dup2(devnull, 1);
+                dup2(devnull, 2);
+            }
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0",
+                   "1280x1024x24", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        for (;;) {
+            pollfd p{fds[0], POLLIN, 0};
+            char c;
+            if (poll(&p, 1, 10000) <= 0 || read(fds[0], &c, 1) != 1 || c == '\n') break;
+            display_.push_back(c);
+        }
+        close(fds[0]);
+        if (!display_.empty()) display_.insert(display_.begin(), ':');
+    }
+    ~PrivateXvfb() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& display() const { return display_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+Display* display = nullptr;
+Window window = 0;
+GC gc = nullptr;
+
+const Rgb kTop{52, 58, 70}, kBottom{44, 49, 60}, kBorder{88, 96, 112};
+// The 920 x 220 panel at (20, 100); with pad 24 its clipped area is (0, 76) to (960, 344).
+constexpr int kX0 = 20, kY0 = 100, kX1 = 940, kY1 = 320, kRadius = 18;
+constexpr int kClipX = 0, kClipY = 76, kClipW = 960, kClipH = 268;
+
+void fill_content() {
+    const int w = 960, h = 680;
+    std::vector<uint32_t> pixels(std::size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pixels[std::size_t(y) * w + x] = uint32_t((x * 7 + y) & 255) << 16 | uint32_t(y & 255);
+    int s = DefaultScreen(display);
+    XImage* im = XCreateImage(display, DefaultVisual(display, s), DefaultDepth(display, s), ZPixmap,
+                              0, reinterpret_cast<char*>(pixels.data()), w, h, 32, 0);
+    im->byte_order = LSBFirst;
+    XPutImage(display, window, gc, im, 0, 0, 0, 0, w, h);
+    im->data = nullptr;
+    XDestroyImage(im);
+    XSync(display, False);
+}
+
+void BM_CachedBoxOverContent(benchmark::State& state) {
+    fill_content();
+    for (auto _ : state) {
+        if (!rasterize_box(display, window, gc, kX0, kY0, kX1, kY1, kRadius, kTop, kBottom, kBorder,
+                           1.0, std::nullopt))
+            state.SkipWithError("rasterize_box declined");
+        XSync(display, False);
+    }
+}
+
+void BM_BareReadBackAndPut(benchmark::State& state) {
+    fill_content();
+    for (auto _ : state) {
+        XImage* im = XGetImage(display, window, kClipX, kClipY, kClipW, kClipH, AllPlanes, ZPixmap);
+        XPutImage(display, window, gc, im, 0, 0, kClipX, kClipY, kClipW, kClipH);
+        XDestroyImage(im);
+        XSync(display, False);
+    }
+}
+
+BoxKey panel_key() {
+    BoxKey k;
+    k.width = kX1 - kX0;
+    k.height = kY1 - kY0;
+    k.radius = kRadius;
+    k.border_width = rounded_style.border_width;
+    k.shadow_offset = rounded_style.shadow_offset;
+    k.shadow_blur = rounded_style.shadow_blur;
+    k.shadow_strength = rounded_style.shadow_strength;
+    k.top = kTop;
+    k.bottom = kBottom;
+    k.border = kBorder;
+    k.background = rounded_style.backdrop;
+    return k;
+}
+
+void BM_BuildShadowedBoxImage(benchmark::State& state) {
+    const BoxKey key = panel_key();
+    std::size_t pixels = 0;
+    for (auto _ : state) {
+        BoxImage image = build_box_image(key);
+        pixels = image.pixels.size();
+        benchmark::DoNotOptimize(image.pixels.data());
+    }
+    state.counters["ns_per_pixel"] =
+        benchmark::Counter(double(state.iterations()) * double(pixels),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_FillImageWithConstant(benchmark::State& state) {
+    const BoxKey key = panel_key();
+    const int pad = box_pad(key);
+    const std::size_t n = std::size_t(key.width + 2 * pad) * (key.height + 2 * pad);
+    for (auto _ : state) {
+        std::vector<uint32_t> pixels(n, 0xFF343A46u);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    state.counters["ns_per_pixel"] =
+        benchmark::Counter(double(state.iterations()) * double(n),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_CachedBoxOverContent)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_BareReadBackAndPut)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_BuildShadowedBoxImage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FillImageWithConstant)->Unit(benchmark::kMicrosecond);
+
+// Keeps each benchmark's time per iteration for the ratios printed at the end.
+class RecordingReporter : public benchmark::ConsoleReporter {
+  public:
+    std::map<std::string, double> times;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+double find_time(const RecordingReporter& r, const std::string& prefix) {
+    for (const auto& [name, t] : r.times)
+        if (name.rfind(prefix, 0) == 0) return t;
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    PrivateXvfb server;
+    if (server.display().empty()) {
+        std::fprintf(stderr, "bench_raster: Xvfb did not start\n");
+        return 1;
+    }
+    display = XOpenDisplay(server.display().c_str());
+    if (!display) {
+        std::fprintf(stderr, "bench_raster: cannot open %s\n", server.display().c_str());
+        return 1;
+    }
+    window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 960, 680, 0, 0, 0);
+    gc = DefaultGC(display, DefaultScreen(display));
+    XSelectInput(display, window, ExposureMask);
+    XMapWindow(display, window);
+    XEvent ev;
+    XWindowEvent(display, window, ExposureMask, &ev);
+
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    double cached = find_time(reporter, "BM_CachedBoxOverContent");
+    double floor = find_time(reporter, "BM_BareReadBackAndPut");
+    double build = find_time(reporter, "BM_BuildShadowedBoxImage");
+    double fill = find_time(reporter, "BM_FillImageWithConstant");
+    if (cached > 0 && floor > 0)
+        std::printf("cached 920x220 box over content / bare XGetImage+XPutImage: %.2f "
+                    "(target <= 1.3)\n",
+                    cached / floor);
+    if (build > 0 && fill > 0)
+        std::printf("building a 920x220 shadowed box image / filling it with a constant: %.2f "
+                    "(target <= 3)\n",
+                    build / fill);
+    XCloseDisplay(display);
+    return 0;
+}
