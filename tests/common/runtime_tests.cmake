@@ -1,0 +1,12 @@
+# CSV event log, PNG encoder and writer, window capture, sampler thread and the binary's
+# --logging and --screenshot runs.
+add_library(test_png_decode STATIC test_png_decode.cpp)
+target_link_libraries(test_png_decode PUBLIC test_support)
+
+add_executable(test_common_png test_png.cpp)
+target_link_libraries(test_common_png PRIVATE common_core test_png_decode GTest::gtest_main)
+gtest_discover_tests(test_common_png DISCOVERY_TIMEOUT 30)
+
+add_executable(test_common_event_log test_event_log.cpp)
+target_link_libraries(test_common_event_log PRIVATE common_core test_support GTest::gtest_main)
+gtest_discover_tests(test_common_event_log DISCOVERY_TIMEOUT 30)

@@ -1,0 +1,272 @@
+// CSV event log: header rules on existing files, row format, exactly one shutdown row,
+// parent directories; and the socket counts that fill sluicemon's rows.
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "common/event_log.h"
+#include "common/socket_count.h"
+#include "tests/support/temp_dir.h"
+
+using testsupport::read_file;
+using testsupport::TempDir;
+
+namespace {
+
+const std::vector<std::string> kColumns = {"tcp_sockets", "udp_sockets"};
+const std::string kHeader = "timestamp,app,event,tcp_sockets,udp_sockets";
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// A row of sluicemon's log with the given event and extra fields.
+::testing::AssertionResult is_row(const std::string& line, const std::string& event,
+                                  const std::string& extra) {
+    static const std::regex stamp("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ,");
+    if (!std::regex_search(line, stamp)) return ::testing::AssertionFailure() << "stamp: " << line;
+    if (line.substr(20) != ",sluicemon," + event + extra)
+        return ::testing::AssertionFailure() << "fields: " << line;
+    return ::testing::AssertionSuccess();
+}
+
+int count_of(const std::string& text, const std::string& word) {
+    int n = 0;
+    for (size_t p = text.find(word); p != std::string::npos; p = text.find(word, p + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(EventLog, NewAndEmptyFilesGetTheHeader) {
+    TempDir dir;
+    dir.write("empty.csv", "");
+    for (const std::string name : {"new.csv", "empty.csv", "deep/er/new.csv"}) {
+        EventLog log;
+        std::string error;
+        ASSERT_TRUE(open_log(log, dir.file(name), "sluicemon", kColumns, error)) << error;
+        write_row(log, {"42", "9"}, "sample");
+        write_row(log, {"7"}, "sample");           // missing values are empty
+        write_row(log, {"1", "2", "3"}, "sample"); // extra values are dropped
+        close_with_shutdown(log);
+        close_with_shutdown(log);
+        const std::vector<std::string> lines = lines_of(read_file(dir.file(name)));
+        ASSERT_EQ(lines.size(), 5u) << name;
+        EXPECT_EQ(lines[0], kHeader);
+        EXPECT_TRUE(is_row(lines[1], "sample", ",42,9"));
+        EXPECT_TRUE(is_row(lines[2], "sample", ",7,"));
+        EXPECT_TRUE(is_row(lines[3], "sample", ",1,2"));
+        EXPECT_TRUE(is_row(lines[4], "shutdown", ",,"));
+        EXPECT_EQ(read_file(dir.file(name)).back(), '\n');
+    }
+}
+
+TEST(EventLog, MatchingHeaderIsAppendedTo) {
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string kept; // what the file must still begin with
+    };
+    const std::string row = "2025-03-01T09:05:07Z,sluicemon,sample,42,9";
+    const Case cases[] = {
+        {"lf", kHeader + "\n" + row + "\n", kHeader + "\n" + row + "\n"},
+        {"crlf", kHeader + "\r\n" + row + "\r\n", kHeader + "\r\n" + row + "\r\n"},
+        {"header only", kHeader + "\n", kHeader + "\n"},
+        // A last line without its line feed gets one, so that the next row stands alone.
+        {"header, no newline", kHeader, kHeader + "\n"},
+        {"row, no newline", kHeader + "\n" + row, kHeader + "\n" + row + "\n"},
+        {"cr only at the end", kHeader + "\r", kHeader + "\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write("log.csv", c.content);
+        EventLog log;
+        std::string error;
+        ASSERT_TRUE(open_log(log, dir.file("log.csv"), "sluicemon", kColumns, error)) << error;
+        write_row(log, {"5", "6"}, "sample");
+        close_with_shutdown(log);
+        const std::string text = read_file(dir.file("log.csv"));
+        ASSERT_EQ(text.compare(0, c.kept.size(), c.kept), 0) << text;
+        const std::vector<std::string> added = lines_of(text.substr(c.kept.size()));
+        ASSERT_EQ(added.size(), 2u) << text;
+        EXPECT_TRUE(is_row(added[0], "sample", ",5,6"));
+        EXPECT_TRUE(is_row(added[1], "shutdown", ",,"));
+        EXPECT_EQ(count_of(text, "timestamp,"), 1);
+    }
+}
+
+TEST(EventLog, OtherHeaderIsRefusedAndLeftAlone) {
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string first_line; // as the message quotes it
+    };
+    const std::string long_line(5000, 'h');
+    const Case cases[] = {
+        {"other columns", "timestamp,app,event,files\n1,2,3,4\n", "timestamp,app,event,files"},
+        {"other order", "timestamp,app,event,udp_sockets,tcp_sockets\n",
+         "timestamp,app,event,udp_sockets,tcp_sockets"},
+        {"header plus a column", kHeader + ",x\n", kHeader + ",x"},
+        {"empty first line", "\n" + kHeader + "\n", ""},
+        {"no newline", "garbage", "garbage"},
+        {"4095 bytes", std::string(4095, 'a') + "\nrest\n", std::string(4095, 'a')},
+        // Only the first 4095 bytes of a longer line are read and quoted.
+        {"5000 bytes", long_line + "\n", long_line.substr(0, 4095)},
+        {"crlf of another header", "a,b\r\n", "a,b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write("log.csv", c.content);
+        EventLog log;
+        std::string error;
+        const std::string path = dir.file("log.csv");
+        EXPECT_FALSE(open_log(log, path, "sluicemon", kColumns, error));
+        EXPECT_EQ(error, "logging file " + path + " exists with different header '" + c.first_line +
+                             "', expected '" + kHeader + "'; refusing to append/truncate");
+        EXPECT_TRUE(log.closed);
+        EXPECT_EQ(log.file, nullptr);
+        close_with_shutdown(log);
+        EXPECT_EQ(read_file(path), c.content);
+    }
+}
+
+TEST(EventLog, UnopenablePathsAreReported) {
+    TempDir dir;
+    dir.write("plain", "x");
+    mkdir(dir.file("adir").c_str(), 0755);
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {dir.file("adir"), "Is a directory"},
+        {dir.file("plain/log.csv"), "Not a directory"},
+        {dir.file("plain/sub/log.csv"), "Not a directory"},
+    };
+    for (const Case& c : cases) {
+        EventLog log;
+        std::string error;
+        EXPECT_FALSE(open_log(log, c.path, "sluicemon", kColumns, error));
+        EXPECT_EQ(error, "cannot open logging file " + c.path + ": " + c.reason);
+        EXPECT_TRUE(log.closed);
+    }
+    EXPECT_EQ(read_file(dir.file("plain")), "x");
+}
+
+TEST(EventLog, DestructorWritesTheRowOnlyWhenStillOpen) {
+    TempDir dir;
+    {
+        EventLog log;
+        std::string error;
+        ASSERT_TRUE(open_log(log, dir.file("a.csv"), "sluicemon", kColumns, error));
+        write_row(log, {"1", "1"}, "sample");
+    } // last resort: the destructor closes it
+    {
+        EventLog log;
+        std::string error;
+        ASSERT_TRUE(open_log(log, dir.file("b.csv"), "sluicemon", kColumns, error));
+        close_with_shutdown(log);
+    } // already closed: nothing more
+    for (const char* name : {"a.csv", "b.csv"}) {
+        const std::string text = read_file(dir.file(name));
+        EXPECT_EQ(count_of(text, ",shutdown,"), 1) << name << "\n" << text;
+        EXPECT_TRUE(is_row(lines_of(text).back(), "shutdown", ",,")) << name;
+    }
+    // A log that never opened writes nothing anywhere.
+    EventLog never;
+    write_row(never, {"1", "2"}, "sample");
+    close_with_shutdown(never);
+}
+
+TEST(EventLog, RowsOfOtherApplications) {
+    TempDir dir;
+    EventLog log;
+    std::string error;
+    ASSERT_TRUE(open_log(log, dir.file("x.csv"), "other", {}, error));
+    write_row(log, {"ignored"}, "sample");
+    close_with_shutdown(log);
+    const std::vector<std::string> lines = lines_of(read_file(dir.file("x.csv")));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "timestamp,app,event");
+    EXPECT_EQ(lines[1].substr(20), ",other,sample");
+    EXPECT_EQ(lines[2].substr(20), ",other,shutdown");
+}
+
+TEST(CreateParentDirs, CreatesEachLevel) {
+    TempDir dir;
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    struct Case {
+        std::string path;
+        std::vector<std::string> made;
+    };
+    const Case cases[] = {
+        {"logs/2025/run.csv", {"logs", "logs/2025"}},
+        {"./out/run.csv", {"out"}},
+        {dir.file("abs/x/run.csv"), {dir.file("abs"), dir.file("abs/x")}},
+        {"a//b/run.csv", {"a", "a/b"}},
+        {"run.csv", {}},
+        {"trailing/", {"trailing"}},
+    };
+    for (const Case& c : cases) {
+        create_parent_dirs(c.path);
+        for (const std::string& d : c.made) {
+            struct stat st {};
+            EXPECT_TRUE(stat(d.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) << c.path << ": " << d;
+        }
+    }
+    struct stat st {};
+    EXPECT_NE(stat("run.csv", &st), 0) << "the file itself is never made";
+    ASSERT_EQ(chdir("/"), 0);
+}
+
+TEST(SocketCount, CountsLinesAfterTheHeaders) {
+    const std::string head = "  sl  local_address rem_address   st ...\n";
+    auto lines = [](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i)
+            s += "   " + std::to_string(i) + ": 0100007F:0277 00000000:0000 0A\n";
+        return s;
+    };
+    TempDir full, v4_only, header_only, no_newline;
+    full.write("proc/net/tcp", head + lines(3));
+    full.write("proc/net/tcp6", head + lines(2));
+    full.write("proc/net/udp", head + lines(4));
+    full.write("proc/net/udp6", head + lines(1));
+    v4_only.write("proc/net/tcp", head + lines(7));
+    v4_only.write("proc/net/udp", head);
+    header_only.write("proc/net/tcp", head);
+    header_only.write("proc/net/udp6", "");
+    no_newline.write("proc/net/tcp", head + lines(1) + "   9: last");
+    TempDir nothing;
+    struct Case {
+        std::string root;
+        std::vector<std::string> counts;
+    };
+    const Case cases[] = {
+        {full.path(), {"5", "5"}},       {full.path() + "/", {"5", "5"}},
+        {v4_only.path(), {"7", "0"}},    {header_only.path(), {"0", "0"}},
+        {no_newline.path(), {"2", "0"}}, {nothing.path(), {"0", "0"}}, // no proc at all
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(count_sockets(c.root), c.counts) << c.root;
+    // The host's own tables: the numbers parse.
+    std::vector<std::string> host = count_sockets();
+    ASSERT_EQ(host.size(), 2u);
+    for (const std::string& n : host)
+        EXPECT_TRUE(!n.empty() && n.find_first_not_of("0123456789") == std::string::npos) << n;
+}
