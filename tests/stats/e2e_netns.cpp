@@ -146,9 +146,13 @@ class Monitor {
     }
     size_t report_count() { return parse_reports(process_.out_so_far()).size(); }
 
+    // Ends the run; it must not have reported a sanitizer finding on the way.
     testsupport::ProcessResult stop() {
         process_.signal(SIGTERM);
-        return process_.wait(10s);
+        testsupport::ProcessResult r = process_.wait(10s);
+        EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+        return r;
     }
 
   private:
