@@ -9,7 +9,7 @@ packages=(
   libx11-dev libgtest-dev libgmock-dev googletest libbenchmark-dev libpng-dev
   clang libclang-rt-14-dev clang-format
   xvfb xfonts-base x11-utils x11-apps xdotool imagemagick
-  iproute2 util-linux procps python3
+  iproute2 util-linux mount procps python3
 )
 
 missing=()
