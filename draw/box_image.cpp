@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <unordered_map>
 
@@ -157,6 +158,29 @@ Rgb box_row_color(const BoxKey& key, int y) {
 bool box_interior(const BoxKey& key, int x, int y) {
     int r = key.radius, bw = key.border_width, w = key.width, h = key.height;
     return r < x && x < w - r - 1 && bw < y && y < h - bw - 1 && bw < x && x < w - bw - 1;
+}
+
+BoxSpan box_interior_span(const BoxKey& key, int y) {
+    int bw = key.border_width, h = key.height;
+    if (!(bw < y && y < h - bw - 1)) return {};
+    int m = std::max(key.radius, bw);
+    return {m + 1, key.width - m - 1};
+}
+
+void copy_opaque_run(const uint32_t* __restrict source, uint32_t* __restrict out, int n) {
+    constexpr uint64_t kColour = 0x00FFFFFF00FFFFFFull;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t a, b;
+        std::memcpy(&a, source + i, 8);
+        std::memcpy(&b, source + i + 2, 8);
+        a &= kColour;
+        b &= kColour;
+        std::memcpy(out + i, &a, 8);
+        std::memcpy(out + i + 2, &b, 8);
+    }
+    for (; i < n; ++i)
+        out[i] = source[i] & 0xFFFFFFu;
 }
 
 uint32_t box_pixel(const BoxKey& key, int x, int y) {

@@ -58,6 +58,16 @@ Rgb box_row_color(const BoxKey& key, int y);
 // the row colour at full opacity without any distance computation.
 bool box_interior(const BoxKey& key, int x, int y);
 
+// The columns [begin, end) of box row y that lie in the flat interior; empty when begin >= end.
+struct BoxSpan {
+    int begin = 0;
+    int end = 0;
+};
+BoxSpan box_interior_span(const BoxKey& key, int y);
+
+// Copies n opaque ARGB pixels as 0x00RRGGBB, two at a time.
+void copy_opaque_run(const uint32_t* __restrict source, uint32_t* __restrict out, int n);
+
 // The ARGB value of the pixel at box coordinates (x, y) computed from the distance field,
 // without the interior shortcut.
 uint32_t box_pixel(const BoxKey& key, int x, int y);

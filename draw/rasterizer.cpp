@@ -104,20 +104,34 @@ Rect on_screen_part(Display* display, Window window, Window root) {
     return all;
 }
 
-// Reads pixel (i, j) of a read-back image as 0x??RRGGBB.
-struct ReadBack {
-    XImage* image;
-    bool direct;
-    uint32_t at(int i, int j) const {
-        if (direct) {
-            const auto* p = reinterpret_cast<const unsigned char*>(image->data) +
-                            static_cast<std::ptrdiff_t>(j) * image->bytes_per_line + 4 * i;
-            return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                   (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+// Blends one row of box pixels over a row of the read-back image held as 32-bit little-endian
+// words; opaque box pixels do not look at the window at all.
+void blend_row_direct(const uint32_t* __restrict src, const unsigned char* __restrict under,
+                      uint32_t* __restrict out, int n) {
+    for (int i = 0; i < n; ++i) {
+        const uint32_t s = src[i];
+        if ((s >> 24) == 255) {
+            out[i] = s & 0xFFFFFFu;
+            continue;
         }
-        return static_cast<uint32_t>(XGetPixel(image, i, j));
+        const unsigned char* p = under + 4 * static_cast<std::ptrdiff_t>(i);
+        const uint32_t d = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                           (static_cast<uint32_t>(p[2]) << 16);
+        out[i] = blend_pixel(s, d);
     }
-};
+}
+
+// The same through XGetPixel, for read-back images of any other layout; `column` and `row`
+// locate the first pixel in the read-back image.
+void blend_row_generic(const uint32_t* src, XImage* under, int column, int row, uint32_t* out,
+                       int n) {
+    for (int i = 0; i < n; ++i) {
+        const uint32_t s = src[i];
+        out[i] = (s >> 24) == 255
+                     ? (s & 0xFFFFFFu)
+                     : blend_pixel(s, static_cast<uint32_t>(XGetPixel(under, column + i, row)));
+    }
+}
 
 } // namespace
 
@@ -173,18 +187,36 @@ bool rasterize_box(Display* display, Window window, GC gc, int x0, int y0, int x
     }
 
     const int cw = clip.width(), ch = clip.height();
-    std::vector<uint32_t> out(static_cast<std::size_t>(cw) * ch);
+    // Every pixel is written below, from the read-back or from the fallback. The buffer is
+    // kept from one draw to the next: a fresh megabyte per panel would cost a page fault per
+    // 4 KiB each time, as much as the blending itself. Only the window thread draws.
+    static std::vector<uint32_t> out;
+    out.resize(std::max(out.size(), static_cast<std::size_t>(cw) * ch));
     if (under) {
-        const ReadBack dest{under, under->bits_per_pixel == 32 && under->byte_order == LSBFirst};
+        const bool direct = under->bits_per_pixel == 32 && under->byte_order == LSBFirst;
         for (int j = readable.y0; j < readable.y1; ++j) {
             const uint32_t* src = &box.pixels[static_cast<std::size_t>(j - oy) * box.image_width];
             uint32_t* row = &out[static_cast<std::size_t>(j - clip.y0) * cw];
             const int rj = j - readable.y0;
-            for (int i = readable.x0; i < readable.x1; ++i) {
-                const uint32_t s = src[i - ox];
-                row[i - clip.x0] = (s >> 24) == 255 ? (s & 0xFFFFFFu)
-                                                    : blend_pixel(s, dest.at(i - readable.x0, rj));
-            }
+            const unsigned char* under_row =
+                reinterpret_cast<const unsigned char*>(under->data) +
+                static_cast<std::ptrdiff_t>(rj) * under->bytes_per_line;
+            // Blend [a, b) of the window row; the interior run in between needs no read-back.
+            auto blend = [&](int a, int b) {
+                if (a >= b) return;
+                if (direct)
+                    blend_row_direct(src + (a - ox), under_row + 4 * (a - readable.x0),
+                                     row + (a - clip.x0), b - a);
+                else
+                    blend_row_generic(src + (a - ox), under, a - readable.x0, rj,
+                                      row + (a - clip.x0), b - a);
+            };
+            BoxSpan span = box_interior_span(key, j - y0);
+            int run0 = std::clamp(x0 + span.begin, readable.x0, readable.x1);
+            int run1 = std::clamp(x0 + span.end, run0, readable.x1);
+            blend(readable.x0, run0);
+            copy_opaque_run(src + (run0 - ox), row + (run0 - clip.x0), run1 - run0);
+            blend(run1, readable.x1);
         }
         XDestroyImage(under);
     }
