@@ -1,0 +1,354 @@
+// End-to-end runs of the binary with --logging and --screenshot on private X servers: the
+// rows and their schedule, the screenshot and its failures, and the one "shutdown" row of
+// every way a run ends.
+#include <chrono>
+#include <csignal>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/app/x_client.h"
+#include "tests/common/test_png_decode.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/xvfb.h"
+
+using namespace testsupport;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kHeader = "timestamp,app,event,tcp_sockets,udp_sockets";
+const char* const kTitle = "sluicemon - panelkit";
+
+EnvChanges env_for(const Xvfb& server) {
+    return {{"DISPLAY", server.display()},
+            {"FENNEL_THEME", std::nullopt},
+            {"FENNEL_ROUNDED", std::nullopt},
+            {"FENNEL_RENDER_MODE", std::nullopt},
+            {"FENNEL_NO_CACHE", std::nullopt}};
+}
+
+std::vector<std::string> with_binary(std::vector<std::string> args) {
+    args.insert(args.begin(), sluicemon_path());
+    return args;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+struct LogSummary {
+    bool header_first = false;
+    int headers = 0;
+    int samples = 0;
+    int shutdowns = 0;
+    bool shutdown_last = false;
+    int malformed = 0;
+};
+
+// Reads a sluicemon log: header lines, rows, and lines that are neither.
+LogSummary summarize(const std::string& path) {
+    static const std::regex sample(
+        "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ,sluicemon,sample,\\d+,\\d+$");
+    static const std::regex shutdown(
+        "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ,sluicemon,shutdown,,$");
+    LogSummary s;
+    std::vector<std::string> lines = lines_of(read_file(path));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string l = lines[i];
+        if (!l.empty() && l.back() == '\r') l.pop_back(); // rows of a CRLF file
+        if (l == kHeader) {
+            ++s.headers;
+            if (i == 0) s.header_first = true;
+        } else if (std::regex_match(l, sample)) {
+            ++s.samples;
+        } else if (std::regex_match(l, shutdown)) {
+            ++s.shutdowns;
+            if (i + 1 == lines.size()) s.shutdown_last = true;
+        } else {
+            ++s.malformed;
+        }
+    }
+    return s;
+}
+
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (done()) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return done();
+}
+
+bool exists(const std::string& path) {
+    return access(path.c_str(), F_OK) == 0;
+}
+
+class SamplerRun : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(server_.ok()); }
+    ProcessResult run_binary(const std::vector<std::string>& args) {
+        return run(with_binary(args), env_for(server_), 30s);
+    }
+    Xvfb server_;
+    TempDir dir_;
+};
+
+class SmallScreenRun : public ::testing::Test {
+  protected:
+    SmallScreenRun() : server_small_({"-screen", "0", "800x600x24"}) {}
+    void SetUp() override { ASSERT_TRUE(server_small_.ok()); }
+    Xvfb server_small_;
+    TempDir dir_;
+};
+
+} // namespace
+
+TEST_F(SamplerRun, ScreenshotIsWrittenAndAnnounced) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> extra;
+        const char* file;
+        bool announced;
+    };
+    const Case cases[] = {
+        {"plain", {}, "shot.png", true},
+        {"quiet", {"--quiet"}, "quiet.png", false},
+        {"quiet then verbose", {"--quiet", "--verbose"}, "verbose.png", true},
+        {"into new directories", {}, "new/dirs/shot.png", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir_.file(c.file);
+        std::vector<std::string> args = {"--screenshot", path};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const auto start = std::chrono::steady_clock::now();
+        ProcessResult r = run_binary(args);
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, c.announced ? "screenshot written to " + path + "\n" : "");
+        EXPECT_GE(took, 2.3) << "settle delay and one capture sleep";
+        testpng::Decoded d = testpng::decode_with_python(path);
+        ASSERT_TRUE(d.ok) << d.message;
+        EXPECT_EQ(d.width, 960u);
+        EXPECT_EQ(d.height, 680u);
+        EXPECT_NE(d.rgb, std::vector<uint8_t>(d.rgb.size(), 0));
+        struct stat st {};
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, 1959293);
+    }
+}
+
+TEST_F(SamplerRun, ScreenshotFailuresEndWithStatusOne) {
+    dir_.write("plain", "a regular file");
+    mkdir(dir_.file("adir").c_str(), 0755);
+    const std::string paths[] = {dir_.file("plain/shot.png"), dir_.file("adir"), "/dev/full"};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        const std::string log = dir_.file("fail.csv");
+        unlink(log.c_str());
+        ProcessResult r = run_binary({"--screenshot", path, "--logging", log});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "error: cannot write screenshot " + path + "\n");
+        LogSummary s = summarize(log);
+        EXPECT_EQ(s.shutdowns, 1);
+        EXPECT_TRUE(s.shutdown_last);
+        EXPECT_EQ(s.samples, 1) << "one row at the start, the capture comes before the next";
+    }
+    struct stat st {};
+    ASSERT_EQ(stat("/dev/full", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << "/dev/full is left in place";
+    EXPECT_EQ(read_file(dir_.file("plain")), "a regular file");
+}
+
+// A small tmpfs in a private mount namespace fills up part way through the file.
+TEST_F(SamplerRun, FullFileSystemRemovesThePartialFile) {
+    const std::string mount_point = dir_.file("small");
+    ASSERT_EQ(mkdir(mount_point.c_str(), 0755), 0);
+    const std::string shot = mount_point + "/shot.png";
+    const std::string script = "mount -t tmpfs -o size=64k tmpfs \"$1\" || exit 100\n"
+                               "\"$2\" --screenshot \"$3\" --logging \"$4\"\n"
+                               "rc=$?\n"
+                               "ls -A \"$1\" > \"$5\"\n"
+                               "exit $rc\n";
+    ProcessResult r = run({"unshare", "-m", "sh", "-c", script, "sh", mount_point, sluicemon_path(),
+                           shot, dir_.file("full.csv"), dir_.file("listing")},
+                          env_for(server_), 30s);
+    ASSERT_NE(r.status, 100) << r.err;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "error: cannot write screenshot " + shot + "\n");
+    EXPECT_TRUE(exists(dir_.file("listing")));
+    EXPECT_EQ(read_file(dir_.file("listing")), "") << "the truncated PNG must not stay";
+    EXPECT_EQ(summarize(dir_.file("full.csv")).shutdowns, 1);
+}
+
+TEST_F(SmallScreenRun, WindowLargerThanTheScreenFailsCleanly) {
+    const std::string path = dir_.file("big.png");
+    const std::string log = dir_.file("big.csv");
+    ProcessResult r = run(with_binary({"--geometry", "960x680", "--screenshot", path, "--logging",
+                                       log, "--interval", "0.5"}),
+                          env_for(server_small_), 30s);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.term_signal, 0);
+    EXPECT_EQ(r.err, "error: XGetImage failed\n");
+    EXPECT_FALSE(exists(path));
+    LogSummary s = summarize(log);
+    EXPECT_EQ(s.shutdowns, 1);
+    EXPECT_TRUE(s.shutdown_last);
+    EXPECT_EQ(s.samples, 4);
+}
+
+TEST_F(SamplerRun, HalfSecondRowsThenScreenshotThenShutdown) {
+    const std::string path = dir_.file("shot.png");
+    const std::string log = dir_.file("run.csv");
+    ProcessResult r =
+        run_binary({"--logging", log, "--interval", "0.5", "--screenshot", path, "--quiet"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    LogSummary s = summarize(log);
+    EXPECT_TRUE(s.header_first);
+    EXPECT_EQ(s.headers, 1);
+    EXPECT_EQ(s.samples, 4) << "rows at 0, 0.5, 1.0 and 1.5 s";
+    EXPECT_EQ(s.shutdowns, 1);
+    EXPECT_TRUE(s.shutdown_last);
+    EXPECT_EQ(s.malformed, 0);
+    EXPECT_TRUE(testpng::decode_with_python(path).ok);
+}
+
+TEST_F(SamplerRun, StopSignalsEndTheLogWithShutdown) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(sig));
+        const std::string log = dir_.file(std::string("sig") + std::to_string(sig) + ".csv");
+        // The default interval: one row at the start, the next not before 5 s.
+        Process p(with_binary({"--logging", log}), env_for(server_));
+        ASSERT_TRUE(wait_until([&] { return summarize(log).samples == 1; }, 10s));
+        std::this_thread::sleep_for(300ms);
+        p.signal(sig);
+        ProcessResult r = p.wait(10s);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.term_signal, 0);
+        LogSummary s = summarize(log);
+        EXPECT_EQ(s.samples, 1);
+        EXPECT_EQ(s.shutdowns, 1);
+        EXPECT_TRUE(s.shutdown_last);
+    }
+}
+
+TEST_F(SamplerRun, WithoutLoggingOrScreenshotSignalsKeepTheirEffect) {
+    Process p(with_binary({}), env_for(server_));
+    XClient client(server_.display());
+    ASSERT_NE(client.wait_for_window(kTitle), 0u);
+    p.signal(SIGTERM);
+    ProcessResult r = p.wait(10s);
+    EXPECT_EQ(r.term_signal, SIGTERM);
+}
+
+TEST_F(SamplerRun, ClosingTheWindowWritesOneShutdownRow) {
+    const std::string log = dir_.file("close.csv");
+    Process p(with_binary({"--logging", log, "--interval", "0.5"}), env_for(server_));
+    XClient client(server_.display());
+    Window w = client.wait_for_window(kTitle);
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(wait_until([&] { return summarize(log).samples >= 2; }, 10s));
+    client.send_delete_request(w);
+    ProcessResult r = p.wait(10s);
+    EXPECT_EQ(r.status, 0);
+    LogSummary s = summarize(log);
+    EXPECT_EQ(s.shutdowns, 1);
+    EXPECT_TRUE(s.shutdown_last);
+    EXPECT_EQ(s.malformed, 0);
+}
+
+TEST_F(SamplerRun, StallWritesExactlyOneRowOnWaking) {
+    const std::string log = dir_.file("stall.csv");
+    Process p(with_binary({"--logging", log, "--interval", "1"}), env_for(server_));
+    ASSERT_TRUE(wait_until([&] { return summarize(log).samples == 2; }, 10s));
+    p.signal(SIGSTOP);
+    const int before = summarize(log).samples;
+    std::this_thread::sleep_for(3500ms); // more than three intervals
+    p.signal(SIGCONT);
+    std::this_thread::sleep_for(400ms);
+    EXPECT_EQ(summarize(log).samples, before + 1) << "one row on waking, none made up";
+    std::this_thread::sleep_for(1000ms);
+    EXPECT_EQ(summarize(log).samples, before + 2) << "the next one an interval later";
+    p.signal(SIGTERM);
+    EXPECT_EQ(p.wait(10s).status, 0);
+    EXPECT_EQ(summarize(log).shutdowns, 1);
+}
+
+TEST_F(SamplerRun, ExistingLogsWithTheHeaderAreAppendedTo) {
+    const std::string row = "2025-03-01T09:05:07Z,sluicemon,sample,42,9";
+    struct Case {
+        const char* name;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"lf", kHeader + "\n" + row + "\n"},
+        {"crlf", kHeader + "\r\n" + row + "\r\n"},
+        {"no trailing newline", kHeader + "\n" + row},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir_.write("old.csv", c.content);
+        const std::string log = dir_.file("old.csv");
+        ProcessResult r = run_binary({"--logging", log, "--screenshot", dir_.file("x.png")});
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string text = read_file(log);
+        ASSERT_EQ(text.compare(0, c.content.size(), c.content), 0) << text;
+        LogSummary s = summarize(log);
+        EXPECT_EQ(s.headers, 1);
+        EXPECT_EQ(s.samples, 2) << text; // the old row (CR aside) and the new one
+        EXPECT_EQ(s.shutdowns, 1);
+        EXPECT_EQ(s.malformed, 0) << text;
+    }
+}
+
+TEST_F(SamplerRun, UnusableLogsAreRefusedWithStatusTwo) {
+    dir_.write("other.csv", "timestamp,app,event,files\r\n1,2,3,4\n");
+    dir_.write("long.csv", std::string(5000, 'z') + "\n");
+    dir_.write("plain", "x");
+    mkdir(dir_.file("adir").c_str(), 0755);
+    struct Case {
+        std::string path;
+        std::string message;
+    };
+    const std::string refuse = "'; refusing to append/truncate";
+    const Case cases[] = {
+        {dir_.file("other.csv"), "logging file " + dir_.file("other.csv") +
+                                     " exists with different header 'timestamp,app,event,files', "
+                                     "expected '" +
+                                     kHeader + refuse},
+        {dir_.file("long.csv"), "logging file " + dir_.file("long.csv") +
+                                    " exists with different header '" + std::string(4095, 'z') +
+                                    "', expected '" + kHeader + refuse},
+        {dir_.file("adir"), "cannot open logging file " + dir_.file("adir") + ": Is a directory"},
+        {dir_.file("plain/log.csv"),
+         "cannot open logging file " + dir_.file("plain/log.csv") + ": Not a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string before = read_file(c.path);
+        ProcessResult r = run_binary({"--logging", c.path, "--screenshot", dir_.file("y.png")});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "error: " + c.message + "\n");
+        EXPECT_EQ(read_file(c.path), before) << "left byte for byte";
+        EXPECT_FALSE(exists(dir_.file("y.png")));
+    }
+}
