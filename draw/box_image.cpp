@@ -19,8 +19,26 @@ uint64_t pack_rgb(Rgb c) {
            static_cast<uint64_t>(static_cast<uint32_t>(c.b));
 }
 
+// Rounds half away from zero, exactly as std::lround, without a library call: the
+// fraction v - trunc(v) is exact for the small values met here.
+long round_half_away(double v) {
+    long t = static_cast<long>(v);
+    double fraction = v - static_cast<double>(t);
+    if (fraction >= 0.5) return t + 1;
+    if (fraction <= -0.5) return t - 1;
+    return t;
+}
+
 int round_channel(double v) {
-    return static_cast<int>(std::lround(v));
+    return static_cast<int>(round_half_away(v));
+}
+
+void fill_run(uint32_t* out, int n, uint32_t value) {
+    const uint64_t pair = (static_cast<uint64_t>(value) << 32) | value;
+    int i = 0;
+    for (; i + 2 <= n; i += 2)
+        std::memcpy(out + i, &pair, 8);
+    if (i < n) out[i] = value;
 }
 
 uint32_t clamp_byte(long v) {
@@ -62,11 +80,11 @@ Coverage coverage(const BoxKey& key, double d, double ds) {
     }
     cov.c = std::min(0.5 - d, 1.0);
     if (cov.c <= 0) {
-        cov.outside = cov.shadow <= 0 ? 0u : clamp_byte(std::lround(255.0 * cov.shadow)) << 24;
+        cov.outside = cov.shadow <= 0 ? 0u : clamp_byte(round_half_away(255.0 * cov.shadow)) << 24;
         return cov;
     }
     cov.a = cov.shadow * (1.0 - cov.c) + cov.c;
-    cov.alpha = clamp_byte(std::lround(255.0 * cov.a));
+    cov.alpha = clamp_byte(round_half_away(255.0 * cov.a));
     int bw = key.border_width;
     if (bw > 0 && d > -bw) {
         cov.mix = true;
@@ -243,27 +261,28 @@ BoxImage build_box_image(const BoxKey& key) {
         const double row_excess = std::max(qy, qys);
         const double run_limit = std::min(std::min(qy, 0.0), std::min(qys, 0.0));
         uint32_t* out = &image.pixels[static_cast<std::size_t>(j) * W];
-        for (int i = 0; i < half; ++i) {
-            const int x = i - pad;
+        // Columns [0, done) are computed one by one; a run found at `done` covers the middle
+        // of the row up to its mirror column.
+        int done = 0;
+        for (; done < half; ++done) {
+            const int i = done, x = i - pad;
             if (box_interior(key, x, y)) {
-                std::fill(out + i, out + half, opaque(row) | 0xFF000000u);
+                fill_run(out + i, W - 2 * i, opaque(row) | 0xFF000000u);
                 break;
             }
             if (row_excess <= column_limit[i]) {
                 out[i] = paint(key, column_cov[i], row);
                 continue;
             }
+            const double d = distance_from_excess(column_qx[i], qy, r);
+            const double ds = shadow ? distance_from_excess(column_qx[i], qys, r) : 0.0;
+            out[i] = paint(key, coverage(key, d, ds), row);
             if (column_qx[i] <= run_limit) {
-                double d = distance_from_excess(column_qx[i], qy, r);
-                double ds = shadow ? distance_from_excess(column_qx[i], qys, r) : 0.0;
-                std::fill(out + i, out + half, paint(key, coverage(key, d, ds), row));
+                fill_run(out + i, W - 2 * i, out[i]);
                 break;
             }
-            double d = distance_from_excess(column_qx[i], qy, r);
-            double ds = shadow ? distance_from_excess(column_qx[i], qys, r) : 0.0;
-            out[i] = paint(key, coverage(key, d, ds), row);
         }
-        for (int i = 0; i < W / 2; ++i)
+        for (int i = 0; i < std::min(done, W / 2); ++i)
             out[W - 1 - i] = out[i];
     }
     return image;
