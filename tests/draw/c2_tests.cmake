@@ -6,3 +6,7 @@ gtest_discover_tests(test_box_image DISCOVERY_TIMEOUT 30)
 add_executable(test_rasterizer test_rasterizer.cpp)
 target_link_libraries(test_rasterizer PRIVATE draw test_support GTest::gtest_main X11::X11)
 gtest_discover_tests(test_rasterizer PROPERTIES LABELS gui DISCOVERY_TIMEOUT 30)
+
+add_executable(test_raster_enabled test_raster_enabled.cpp)
+target_link_libraries(test_raster_enabled PRIVATE draw GTest::gtest_main)
+gtest_discover_tests(test_raster_enabled DISCOVERY_TIMEOUT 30)
