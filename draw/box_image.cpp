@@ -33,14 +33,6 @@ int round_channel(double v) {
     return static_cast<int>(round_half_away(v));
 }
 
-void fill_run(uint32_t* out, int n, uint32_t value) {
-    const uint64_t pair = (static_cast<uint64_t>(value) << 32) | value;
-    int i = 0;
-    for (; i + 2 <= n; i += 2)
-        std::memcpy(out + i, &pair, 8);
-    if (i < n) out[i] = value;
-}
-
 uint32_t clamp_byte(long v) {
     return static_cast<uint32_t>(std::clamp(v, 0L, 255L));
 }
@@ -185,20 +177,12 @@ BoxSpan box_interior_span(const BoxKey& key, int y) {
     return {m + 1, key.width - m - 1};
 }
 
-void copy_opaque_run(const uint32_t* __restrict source, uint32_t* __restrict out, int n) {
-    constexpr uint64_t kColour = 0x00FFFFFF00FFFFFFull;
+void fill_pixels(uint32_t* out, int n, uint32_t value) {
+    const uint64_t pair = (static_cast<uint64_t>(value) << 32) | value;
     int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        uint64_t a, b;
-        std::memcpy(&a, source + i, 8);
-        std::memcpy(&b, source + i + 2, 8);
-        a &= kColour;
-        b &= kColour;
-        std::memcpy(out + i, &a, 8);
-        std::memcpy(out + i + 2, &b, 8);
-    }
-    for (; i < n; ++i)
-        out[i] = source[i] & 0xFFFFFFu;
+    for (; i + 2 <= n; i += 2)
+        std::memcpy(out + i, &pair, 8);
+    if (i < n) out[i] = value;
 }
 
 uint32_t box_pixel(const BoxKey& key, int x, int y) {
@@ -267,7 +251,7 @@ BoxImage build_box_image(const BoxKey& key) {
         for (; done < half; ++done) {
             const int i = done, x = i - pad;
             if (box_interior(key, x, y)) {
-                fill_run(out + i, W - 2 * i, opaque(row) | 0xFF000000u);
+                fill_pixels(out + i, W - 2 * i, opaque(row) | 0xFF000000u);
                 break;
             }
             if (row_excess <= column_limit[i]) {
@@ -278,7 +262,7 @@ BoxImage build_box_image(const BoxKey& key) {
             const double ds = shadow ? distance_from_excess(column_qx[i], qys, r) : 0.0;
             out[i] = paint(key, coverage(key, d, ds), row);
             if (column_qx[i] <= run_limit) {
-                fill_run(out + i, W - 2 * i, out[i]);
+                fill_pixels(out + i, W - 2 * i, out[i]);
                 break;
             }
         }

@@ -65,8 +65,8 @@ struct BoxSpan {
 };
 BoxSpan box_interior_span(const BoxKey& key, int y);
 
-// Copies n opaque ARGB pixels as 0x00RRGGBB, two at a time.
-void copy_opaque_run(const uint32_t* __restrict source, uint32_t* __restrict out, int n);
+// Sets n pixels to `value`, two at a time.
+void fill_pixels(uint32_t* out, int n, uint32_t value);
 
 // The ARGB value of the pixel at box coordinates (x, y) computed from the distance field,
 // without the interior shortcut.

@@ -215,7 +215,9 @@ bool rasterize_box(Display* display, Window window, GC gc, int x0, int y0, int x
             int run0 = std::clamp(x0 + span.begin, readable.x0, readable.x1);
             int run1 = std::clamp(x0 + span.end, run0, readable.x1);
             blend(readable.x0, run0);
-            copy_opaque_run(src + (run0 - ox), row + (run0 - clip.x0), run1 - run0);
+            // The interior is the row colour throughout: no need to read the image either.
+            if (run1 > run0)
+                fill_pixels(row + (run0 - clip.x0), run1 - run0, src[run0 - ox] & 0xFFFFFFu);
             blend(run1, readable.x1);
         }
         XDestroyImage(under);
