@@ -2,8 +2,10 @@
 #include "common/png_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -58,41 +60,81 @@ uint32_t x_pow_8n(uint64_t n) {
     return result;
 }
 
+inline uint32_t little_endian(uint32_t stored) {
+    if constexpr (std::endian::native == std::endian::little) return stored;
+    return __builtin_bswap32(stored);
+}
+
 // Lanes of independent CRC registers, advanced in step so that the bit-serial updates of
-// different lanes overlap instead of waiting on each other.
-constexpr size_t kLanes = 32;
+// different lanes overlap instead of waiting on each other: 4 vectors of 8 lanes.
 constexpr size_t kVectorLanes = 8;
+constexpr size_t kLanes = 4 * kVectorLanes;
 typedef uint32_t LaneVector __attribute__((vector_size(kVectorLanes * sizeof(uint32_t))));
-constexpr size_t kVectors = kLanes / kVectorLanes;
+
+typedef int32_t SignedLaneVector __attribute__((vector_size(kVectorLanes * sizeof(int32_t))));
+
+// One bit step of every lane of a vector: shift, and add the polynomial where bit 0 was set.
+inline __attribute__((always_inline)) void crc_bit_lanes(LaneVector& r) {
+    const LaneVector shifted = r >> 1;
+    const SignedLaneVector low_bit_set = reinterpret_cast<SignedLaneVector>(r & 1u) != 0;
+    r = low_bit_set ? shifted ^ kCrcPolynomial : shifted;
+}
+
+// The next 4 bytes of the 8 lanes starting at lane `first`, in stream order: the reflected
+// register takes them low byte first, which is the host's order on little-endian machines.
+inline __attribute__((always_inline)) void xor_lane_words(LaneVector& r, const uint8_t* data,
+                                                          size_t span, size_t first, size_t i) {
+    LaneVector word;
+    for (size_t l = 0; l < kVectorLanes; ++l) {
+        uint32_t w;
+        memcpy(&w, data + (first + l) * span + i, 4);
+        word[l] = little_endian(w);
+    }
+    r ^= word;
+}
 
 // Runs lane k over data[k * span, (k + 1) * span); span is a multiple of 4.
 __attribute__((target_clones("avx2", "default"))) void crc_lanes(uint32_t* registers,
                                                                  const uint8_t* data, size_t span) {
-    LaneVector r[kVectors];
-    for (size_t v = 0; v < kVectors; ++v)
-        for (size_t l = 0; l < kVectorLanes; ++l)
-            r[v][l] = registers[v * kVectorLanes + l];
-    const LaneVector poly = {kCrcPolynomial, kCrcPolynomial, kCrcPolynomial, kCrcPolynomial,
-                             kCrcPolynomial, kCrcPolynomial, kCrcPolynomial, kCrcPolynomial};
-    const LaneVector one = {1, 1, 1, 1, 1, 1, 1, 1};
+    LaneVector r0, r1, r2, r3;
+    memcpy(&r0, registers, sizeof r0);
+    memcpy(&r1, registers + kVectorLanes, sizeof r1);
+    memcpy(&r2, registers + 2 * kVectorLanes, sizeof r2);
+    memcpy(&r3, registers + 3 * kVectorLanes, sizeof r3);
     for (size_t i = 0; i < span; i += 4) {
-        for (size_t v = 0; v < kVectors; ++v) {
-            LaneVector word;
-            for (size_t l = 0; l < kVectorLanes; ++l) {
-                const uint8_t* p = data + (v * kVectorLanes + l) * span + i;
-                // Four bytes in stream order: the reflected register takes them low byte first.
-                word[l] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                          uint32_t(p[3]) << 24;
-            }
-            r[v] ^= word;
+        xor_lane_words(r0, data, span, 0, i);
+        xor_lane_words(r1, data, span, kVectorLanes, i);
+        xor_lane_words(r2, data, span, 2 * kVectorLanes, i);
+        xor_lane_words(r3, data, span, 3 * kVectorLanes, i);
+        for (int bit = 0; bit < 32; ++bit) {
+            crc_bit_lanes(r0);
+            crc_bit_lanes(r1);
+            crc_bit_lanes(r2);
+            crc_bit_lanes(r3);
         }
-        for (int bit = 0; bit < 32; ++bit)
-            for (size_t v = 0; v < kVectors; ++v)
-                r[v] = (r[v] >> 1) ^ (poly & (LaneVector{} - (r[v] & one)));
     }
-    for (size_t v = 0; v < kVectors; ++v)
-        for (size_t l = 0; l < kVectorLanes; ++l)
-            registers[v * kVectorLanes + l] = r[v][l];
+    memcpy(registers, &r0, sizeof r0);
+    memcpy(registers + kVectorLanes, &r1, sizeof r1);
+    memcpy(registers + 2 * kVectorLanes, &r2, sizeof r2);
+    memcpy(registers + 3 * kVectorLanes, &r3, sizeof r3);
+}
+
+// Column sums of `blocks` 32-byte blocks: a[j] = sum of byte j of every block, b[j] = sum
+// over blocks of a[j] as it stood after that block. Fits 32 bits for up to 5552 bytes.
+struct AdlerColumns {
+    uint32_t a[32];
+    uint32_t b[32];
+};
+
+AdlerColumns adler_columns(const uint8_t* data, size_t blocks) {
+    AdlerColumns c{};
+    for (size_t k = 0; k < blocks; ++k, data += 32) {
+        for (int j = 0; j < 32; ++j) {
+            c.a[j] += data[j];
+            c.b[j] += c.a[j];
+        }
+    }
+    return c;
 }
 
 void put_be32(uint8_t* p, uint32_t v) {
@@ -156,20 +198,28 @@ uint32_t crc32(const uint8_t* data, size_t size) {
 }
 
 uint32_t adler32_update(uint32_t adler, const uint8_t* data, size_t size) {
-    uint32_t a = adler & 0xFFFFu;
-    uint32_t b = adler >> 16;
+    uint64_t a = adler & 0xFFFFu;
+    uint64_t b = adler >> 16;
     while (size > 0) {
         size_t n = std::min(size, kAdlerBlock);
         size -= n;
-        // Blocks of 16: b grows by 16 a plus the weighted sum of the block's bytes.
-        for (; n >= 16; n -= 16, data += 16) {
-            uint32_t sum = 0, weighted = 0;
-            for (uint32_t i = 0; i < 16; ++i) {
-                sum += data[i];
-                weighted += (16 - i) * data[i];
+        // Whole 32-byte blocks: position j of every block goes to column j. With N bytes,
+        // b grows by N a + sum of byte u times (N - u), which the column sums give as
+        // 32 * sum(column_b) - sum(j * column_a).
+        const size_t blocks = n / 32;
+        if (blocks > 0) {
+            AdlerColumns columns = adler_columns(data, blocks);
+            const uint64_t bytes = 32 * blocks;
+            uint64_t sum_a = 0, sum_b = 0, weighted = 0;
+            for (uint32_t j = 0; j < 32; ++j) {
+                sum_a += columns.a[j];
+                sum_b += columns.b[j];
+                weighted += uint64_t(j) * columns.a[j];
             }
-            b += 16 * a + weighted;
-            a += sum;
+            b = (b + bytes * a + 32 * sum_b - weighted) % kAdlerModulus;
+            a = (a + sum_a) % kAdlerModulus;
+            data += bytes;
+            n -= bytes;
         }
         for (; n > 0; --n) {
             a += *data++;
@@ -178,7 +228,7 @@ uint32_t adler32_update(uint32_t adler, const uint8_t* data, size_t size) {
         a %= kAdlerModulus;
         b %= kAdlerModulus;
     }
-    return b << 16 | a;
+    return static_cast<uint32_t>(b << 16 | a);
 }
 
 uint32_t adler32(const uint8_t* data, size_t size) {
@@ -200,21 +250,31 @@ void write_png_chunk(std::vector<uint8_t>& stream, const char* type, const uint8
     append_be32(stream, ~crc);
 }
 
-bool encode_png(int width, int height, const uint8_t* rgb, size_t rgb_size,
-                std::vector<uint8_t>& out) {
-    out.clear();
+namespace {
+
+// Produces the PNG file image piece by piece, handing each piece to `sink`, which returns
+// false to stop. Only one stored block is held at a time, so a large picture needs no
+// file-sized buffers. False when the size is impossible or the sink stopped.
+// True when a width x height picture fits `rgb_size` bytes and one IDAT chunk.
+bool encodable(int width, int height, size_t rgb_size) {
     if (width <= 0 || height <= 0) return false;
     const uint64_t w = static_cast<uint64_t>(width);
     const uint64_t h = static_cast<uint64_t>(height);
+    return rgb_size >= 3 * w * h && zlib_length(raw_length(w, h)) <= kMaxChunkData;
+}
+
+bool encode_png_pieces(int width, int height, const uint8_t* rgb, size_t rgb_size,
+                       const std::function<bool(const uint8_t*, size_t)>& sink) {
+    if (!encodable(width, height, rgb_size)) return false;
+    const uint64_t w = static_cast<uint64_t>(width);
+    const uint64_t h = static_cast<uint64_t>(height);
     const uint64_t row_bytes = 3 * w;
-    if (rgb_size < row_bytes * h) return false;
     const uint64_t raw = raw_length(w, h);
     const uint64_t zlib_size = zlib_length(raw);
-    if (zlib_size > kMaxChunkData) return false;
 
-    out.reserve(png_file_size(static_cast<uint32_t>(w), static_cast<uint32_t>(h)));
-    out.insert(out.end(), kSignature, kSignature + 8);
-
+    std::vector<uint8_t> piece;
+    piece.reserve(8 + 25 + 8 + 2 + 5 + kStoredBlockMax);
+    piece.insert(piece.end(), kSignature, kSignature + 8);
     uint8_t ihdr[13];
     put_be32(ihdr, static_cast<uint32_t>(w));
     put_be32(ihdr + 4, static_cast<uint32_t>(h));
@@ -223,12 +283,16 @@ bool encode_png(int width, int height, const uint8_t* rgb, size_t rgb_size,
     ihdr[10] = 0; // compression method: deflate
     ihdr[11] = 0; // filter method: adaptive, every row filter type None here
     ihdr[12] = 0; // no interlace
-    write_png_chunk(out, "IHDR", ihdr, sizeof ihdr);
+    write_png_chunk(piece, "IHDR", ihdr, sizeof ihdr);
 
-    std::vector<uint8_t> zlib(static_cast<size_t>(zlib_size));
-    uint8_t* z = zlib.data();
-    *z++ = 0x78; // deflate, 32 KiB window
-    *z++ = 0x01; // no dictionary, level bits 0; 0x7801 is a multiple of 31
+    // The IDAT chunk, written as it is built: length and type now, its CRC at the end.
+    append_be32(piece, static_cast<uint32_t>(zlib_size));
+    const size_t idat_start = piece.size();
+    piece.insert(piece.end(), {'I', 'D', 'A', 'T'});
+    piece.push_back(0x78); // deflate, 32 KiB window
+    piece.push_back(0x01); // no dictionary, level bits 0; 0x7801 is a multiple of 31
+    uint32_t crc = crc32_update(0xFFFFFFFFu, piece.data() + idat_start, piece.size() - idat_start);
+    if (!sink(piece.data(), piece.size())) return false;
 
     // The filtered data (a 0 filter byte before every row) goes straight into stored blocks.
     uint64_t remaining = raw;
@@ -236,16 +300,17 @@ bool encode_png(int width, int height, const uint8_t* rgb, size_t rgb_size,
     uint64_t column = 0; // position within the current filtered row, 0 = the filter byte
     uint32_t adler = 1;
     do {
-        const size_t piece = static_cast<size_t>(std::min<uint64_t>(remaining, kStoredBlockMax));
-        remaining -= piece;
-        *z++ = remaining == 0 ? 1 : 0;
-        z[0] = uint8_t(piece);
-        z[1] = uint8_t(piece >> 8);
-        z[2] = uint8_t(~piece);
-        z[3] = uint8_t(~piece >> 8);
-        z += 4;
-        uint8_t* const piece_start = z;
-        size_t left = piece;
+        const size_t size = static_cast<size_t>(std::min<uint64_t>(remaining, kStoredBlockMax));
+        remaining -= size;
+        piece.resize(5 + size);
+        uint8_t* z = piece.data();
+        z[0] = remaining == 0 ? 1 : 0; // BFINAL, block type 00 (stored)
+        z[1] = uint8_t(size);
+        z[2] = uint8_t(size >> 8);
+        z[3] = uint8_t(~size);
+        z[4] = uint8_t(~size >> 8);
+        z += 5;
+        size_t left = size;
         while (left > 0) {
             if (column == 0) {
                 *z++ = 0;
@@ -264,27 +329,55 @@ bool encode_png(int width, int height, const uint8_t* rgb, size_t rgb_size,
                 ++row;
             }
         }
-        adler = adler32_update(adler, piece_start, piece);
+        adler = adler32_update(adler, piece.data() + 5, size);
+        if (remaining == 0) {
+            uint8_t tail[4];
+            put_be32(tail, adler);
+            piece.insert(piece.end(), tail, tail + 4);
+        }
+        crc = crc32_update(crc, piece.data(), piece.size());
+        if (!sink(piece.data(), piece.size())) return false;
     } while (remaining > 0);
-    put_be32(z, adler);
 
-    write_png_chunk(out, "IDAT", zlib.data(), zlib.size());
-    write_png_chunk(out, "IEND", nullptr, 0);
-    return true;
+    piece.clear();
+    append_be32(piece, ~crc);
+    write_png_chunk(piece, "IEND", nullptr, 0);
+    return sink(piece.data(), piece.size());
+}
+
+} // namespace
+
+bool encode_png(int width, int height, const uint8_t* rgb, size_t rgb_size,
+                std::vector<uint8_t>& out) {
+    out.clear();
+    if (!encodable(width, height, rgb_size)) return false;
+    out.reserve(png_file_size(width, height));
+    bool ok = encode_png_pieces(width, height, rgb, rgb_size, [&](const uint8_t* p, size_t n) {
+        out.insert(out.end(), p, p + n);
+        return true;
+    });
+    if (!ok) out.clear();
+    return ok;
 }
 
 bool write_png(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
                std::string& error) {
     error = "cannot write screenshot " + path;
-    std::vector<uint8_t> file;
-    if (!encode_png(width, height, rgb.data(), rgb.size(), file)) return false;
+    if (width <= 0 || height <= 0 || png_file_size(width, height) - 57 > kMaxChunkData ||
+        rgb.size() < 3ull * width * height)
+        return false;
 
     create_parent_dirs(path);
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Truncated after writing rather than on opening: ext4 starts writing back a file that
+    // was truncated to zero as soon as it is closed, which costs more than the encoding.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return false;
-    bool ok = write_all(fd, file.data(), file.size());
     struct stat opened {};
     const bool regular = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
+    bool ok = encode_png_pieces(width, height, rgb.data(), rgb.size(),
+                                [&](const uint8_t* p, size_t n) { return write_all(fd, p, n); });
+    if (ok && regular && ftruncate(fd, static_cast<off_t>(png_file_size(width, height))) != 0)
+        ok = false;
     if (close(fd) != 0) ok = false;
     if (ok) {
         error.clear();
