@@ -220,6 +220,7 @@ BoxImage build_box_image(const BoxKey& key) {
     const int W = image.image_width, H = image.image_height, pad = image.pad;
     if (W <= 0 || H <= 0) return image;
     image.pixels.resize(static_cast<std::size_t>(W) * H);
+    image.clear_run.resize(H);
 
     const bool shadow = key.shadow_strength > 0;
     const double w = key.width, h = key.height, r = key.radius;
@@ -268,6 +269,10 @@ BoxImage build_box_image(const BoxKey& key) {
         }
         for (int i = 0; i < std::min(done, W / 2); ++i)
             out[W - 1 - i] = out[i];
+        int clear = 0;
+        while (clear < half && (out[clear] >> 24) == 0)
+            ++clear;
+        image.clear_run[j] = clear == half ? W : clear; // a clear left half: a clear row
     }
     return image;
 }

@@ -39,6 +39,9 @@ struct BoxImage {
     int image_height = 0;
     int pad = 0;
     uint64_t hash = 0;
+    // Per row: how many pixels at each end are fully transparent (rows are mirror-symmetric),
+    // so that drawing need not look at them.
+    std::vector<int> clear_run;
 };
 
 // Margin around the box: room for the shadow when there is one, else 2 pixels.

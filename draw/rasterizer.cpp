@@ -121,6 +121,20 @@ void blend_row_direct(const uint32_t* __restrict src, const unsigned char* __res
     }
 }
 
+// Copies n pixels of a read-back row held as 32-bit little-endian words, as 0x00RRGGBB.
+void copy_row_direct(const unsigned char* __restrict under, uint32_t* __restrict out, int n) {
+    for (int i = 0; i < n; ++i) {
+        const unsigned char* p = under + 4 * static_cast<std::ptrdiff_t>(i);
+        out[i] = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                 (static_cast<uint32_t>(p[2]) << 16);
+    }
+}
+
+void copy_row_generic(XImage* under, int column, int row, uint32_t* out, int n) {
+    for (int i = 0; i < n; ++i)
+        out[i] = static_cast<uint32_t>(XGetPixel(under, column + i, row)) & 0xFFFFFFu;
+}
+
 // The same through XGetPixel, for read-back images of any other layout; `column` and `row`
 // locate the first pixel in the read-back image.
 void blend_row_generic(const uint32_t* src, XImage* under, int column, int row, uint32_t* out,
@@ -201,7 +215,7 @@ bool rasterize_box(Display* display, Window window, GC gc, int x0, int y0, int x
             const unsigned char* under_row =
                 reinterpret_cast<const unsigned char*>(under->data) +
                 static_cast<std::ptrdiff_t>(rj) * under->bytes_per_line;
-            // Blend [a, b) of the window row; the interior run in between needs no read-back.
+            // Blend [a, b) of the window row.
             auto blend = [&](int a, int b) {
                 if (a >= b) return;
                 if (direct)
@@ -211,14 +225,28 @@ bool rasterize_box(Display* display, Window window, GC gc, int x0, int y0, int x
                     blend_row_generic(src + (a - ox), under, a - readable.x0, rj,
                                       row + (a - clip.x0), b - a);
             };
-            BoxSpan span = box_interior_span(key, j - y0);
-            int run0 = std::clamp(x0 + span.begin, readable.x0, readable.x1);
-            int run1 = std::clamp(x0 + span.end, run0, readable.x1);
-            blend(readable.x0, run0);
-            // The interior is the row colour throughout: no need to read the image either.
+            // Keep the window's pixels over [a, b), where the box is fully transparent.
+            auto keep = [&](int a, int b) {
+                if (a >= b) return;
+                if (direct)
+                    copy_row_direct(under_row + 4 * (a - readable.x0), row + (a - clip.x0), b - a);
+                else
+                    copy_row_generic(under, a - readable.x0, rj, row + (a - clip.x0), b - a);
+            };
+            // A row is: transparent ends, soft parts, and the flat interior in the middle.
+            const int clear = box.clear_run[static_cast<std::size_t>(j - oy)];
+            const int left = std::clamp(ox + clear, readable.x0, readable.x1);
+            const int right =
+                std::clamp(ox + std::max(clear, box.image_width - clear), left, readable.x1);
+            const BoxSpan span = box_interior_span(key, j - y0);
+            const int run0 = std::clamp(x0 + span.begin, left, right);
+            const int run1 = std::clamp(x0 + span.end, run0, right);
+            keep(readable.x0, left);
+            blend(left, run0);
             if (run1 > run0)
                 fill_pixels(row + (run0 - clip.x0), run1 - run0, src[run0 - ox] & 0xFFFFFFu);
-            blend(run1, readable.x1);
+            blend(run1, right);
+            keep(right, readable.x1);
         }
         XDestroyImage(under);
     }

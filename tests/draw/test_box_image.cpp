@@ -206,6 +206,15 @@ TEST(BoxImageMaths, BuiltImageEqualsPerPixelComputation) {
                 if (image.pixels[std::size_t(j) * image.image_width + i] != full) ++mismatches;
             }
         }
+        // The transparent ends recorded per row are exactly the leading and trailing runs.
+        ASSERT_EQ(image.clear_run.size(), std::size_t(image.image_height));
+        for (int j = 0; j < image.image_height; ++j) {
+            const uint32_t* row = &image.pixels[std::size_t(j) * image.image_width];
+            int clear = image.clear_run[j], W = image.image_width;
+            for (int i = 0; i < W; ++i)
+                if ((i < clear || i >= W - clear) && (row[i] >> 24) != 0) ++mismatches;
+            if (clear < W && (row[clear] >> 24) == 0) ++mismatches;
+        }
         EXPECT_EQ(mismatches, 0) << "box " << key.width << "x" << key.height << " r " << key.radius
                                  << " bw " << key.border_width;
         if (key.width >= 40) {
