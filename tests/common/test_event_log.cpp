@@ -1,6 +1,5 @@
 // CSV event log: header rules on existing files, row format, exactly one shutdown row,
 // parent directories; and the socket counts that fill sluicemon's rows.
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -32,11 +31,26 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
+// "YYYY-MM-DDTHH:MM:SSZ" at the start of `line`.
+bool starts_with_stamp(const std::string& line) {
+    const std::string shape = "dddd-dd-ddTdd:dd:ddZ";
+    if (line.size() < shape.size()) return false;
+    for (size_t i = 0; i < shape.size(); ++i) {
+        const bool digit = line[i] >= '0' && line[i] <= '9';
+        if (shape[i] == 'd' ? !digit : line[i] != shape[i]) return false;
+    }
+    return true;
+}
+
+// Non-empty and only decimal digits.
+bool is_number(const std::string& s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
 // A row of sluicemon's log with the given event and extra fields.
 ::testing::AssertionResult is_row(const std::string& line, const std::string& event,
                                   const std::string& extra) {
-    static const std::regex stamp("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ,");
-    if (!std::regex_search(line, stamp)) return ::testing::AssertionFailure() << "stamp: " << line;
+    if (!starts_with_stamp(line)) return ::testing::AssertionFailure() << "stamp: " << line;
     if (line.substr(20) != ",sluicemon," + event + extra)
         return ::testing::AssertionFailure() << "fields: " << line;
     return ::testing::AssertionSuccess();
@@ -268,5 +282,5 @@ TEST(SocketCount, CountsLinesAfterTheHeaders) {
     std::vector<std::string> host = count_sockets();
     ASSERT_EQ(host.size(), 2u);
     for (const std::string& n : host)
-        EXPECT_TRUE(!n.empty() && n.find_first_not_of("0123456789") == std::string::npos) << n;
+        EXPECT_TRUE(is_number(n)) << n;
 }

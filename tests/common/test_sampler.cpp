@@ -3,7 +3,6 @@
 // every way a run ends.
 #include <chrono>
 #include <csignal>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,6 +51,22 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
+// "YYYY-MM-DDTHH:MM:SSZ" at the start of `line`.
+bool starts_with_stamp(const std::string& line) {
+    const std::string shape = "dddd-dd-ddTdd:dd:ddZ";
+    if (line.size() < shape.size()) return false;
+    for (size_t i = 0; i < shape.size(); ++i) {
+        const bool digit = line[i] >= '0' && line[i] <= '9';
+        if (shape[i] == 'd' ? !digit : line[i] != shape[i]) return false;
+    }
+    return true;
+}
+
+// Non-empty and only decimal digits.
+bool is_number(const std::string& s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
 struct LogSummary {
     bool header_first = false;
     int headers = 0;
@@ -61,12 +76,18 @@ struct LogSummary {
     int malformed = 0;
 };
 
+// A sample row: stamp, "sluicemon", "sample" and two counts.
+bool is_sample(const std::string& l) {
+    const std::string prefix = ",sluicemon,sample,";
+    if (!starts_with_stamp(l) || l.compare(20, prefix.size(), prefix) != 0) return false;
+    const std::string counts = l.substr(20 + prefix.size());
+    const size_t comma = counts.find(',');
+    return comma != std::string::npos && is_number(counts.substr(0, comma)) &&
+           is_number(counts.substr(comma + 1));
+}
+
 // Reads a sluicemon log: header lines, rows, and lines that are neither.
 LogSummary summarize(const std::string& path) {
-    static const std::regex sample(
-        "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ,sluicemon,sample,\\d+,\\d+$");
-    static const std::regex shutdown(
-        "^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ,sluicemon,shutdown,,$");
     LogSummary s;
     std::vector<std::string> lines = lines_of(read_file(path));
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -75,9 +96,9 @@ LogSummary summarize(const std::string& path) {
         if (l == kHeader) {
             ++s.headers;
             if (i == 0) s.header_first = true;
-        } else if (std::regex_match(l, sample)) {
+        } else if (is_sample(l)) {
             ++s.samples;
-        } else if (std::regex_match(l, shutdown)) {
+        } else if (starts_with_stamp(l) && l.substr(20) == ",sluicemon,shutdown,,") {
             ++s.shutdowns;
             if (i + 1 == lines.size()) s.shutdown_last = true;
         } else {
