@@ -90,7 +90,7 @@ bool put_pixels(Display* display, Window window, GC gc, std::vector<uint32_t>& p
 
 // The part of the window (in window coordinates) that lies on its screen. XGetImage answers
 // BadMatch for any rectangle reaching beyond the screen. When the position cannot be had, the
-// whole window is taken to be on screen and the trapped read-back decides.
+// whole window is taken to be on screen, so the failed read-back stands.
 Rect on_screen_part(Display* display, Window window, Window root) {
     Rect all{-1 << 30, -1 << 30, 1 << 30, 1 << 30};
     int wx = 0, wy = 0;
@@ -185,19 +185,26 @@ bool rasterize_box(Display* display, Window window, GC gc, int x0, int y0, int x
                     std::min(static_cast<int>(gh), oy + box.image_height)};
     if (clip.empty()) return true;
 
-    // Only the on-screen part can be read back; pixels of the clipped area that lie off the
-    // screen are drawn from the opaque fallback, as if their read-back had failed.
-    const Rect screen_part = on_screen_part(display, window, root);
-    const Rect readable{std::max(clip.x0, screen_part.x0), std::max(clip.y0, screen_part.y0),
-                        std::min(clip.x1, screen_part.x1), std::min(clip.y1, screen_part.y1)};
-    XImage* under = nullptr;
-    if (!readable.empty()) {
-        under = get_image_trapped(display, window, readable);
-        if (!under) {
+    // XGetImage fails when the window is not viewable, and also when the rectangle reaches
+    // beyond the screen. In the second case only the on-screen part is read back (the position
+    // on the screen is asked for only then, sparing a round trip in the usual case), and the
+    // pixels that lie off the screen are drawn from the opaque fallback, as if their read-back
+    // had failed. A read-back that still fails draws the whole fallback image.
+    Rect readable = clip;
+    XImage* under = get_image_trapped(display, window, readable);
+    if (!under) {
+        const Rect screen_part = on_screen_part(display, window, root);
+        const Rect on_screen{std::max(clip.x0, screen_part.x0), std::max(clip.y0, screen_part.y0),
+                             std::min(clip.x1, screen_part.x1), std::min(clip.y1, screen_part.y1)};
+        const bool smaller = on_screen.x0 != clip.x0 || on_screen.y0 != clip.y0 ||
+                             on_screen.x1 != clip.x1 || on_screen.y1 != clip.y1;
+        if (smaller && !on_screen.empty()) under = get_image_trapped(display, window, on_screen);
+        if (!under && !(smaller && on_screen.empty())) {
             std::vector<uint32_t> fallback = build_fallback_image(key);
             return put_pixels(display, window, gc, fallback, ox, oy, box.image_width,
                               box.image_height);
         }
+        readable = on_screen;
     }
 
     const int cw = clip.width(), ch = clip.height();

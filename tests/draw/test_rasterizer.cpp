@@ -197,8 +197,11 @@ TEST_F(XTest, SmallBoxesAndClampedRadius) {
     EXPECT_FALSE(rasterize_box(display_, win, gc_, 10, 10, 50, 12, 4, kTop, kBottom, kBorder, 1.0,
                                std::nullopt));
     std::size_t cached = box_cache_size();
+    // On screen and viewable: XGetGeometry, XGetImage and one XPutImage, nothing more.
+    unsigned long first = NextRequest(display_);
     ASSERT_TRUE(rasterize_box(display_, win, gc_, 100, 100, 103, 103, 4, kTop, kBottom, kBorder,
                               0.0, std::nullopt));
+    EXPECT_EQ(NextRequest(display_) - first, 3u);
     XSync(display_, False);
     // The 3 x 3 box went into the cache with its radius clamped to 1.
     EXPECT_EQ(box_cache_size(), cached + 1);
