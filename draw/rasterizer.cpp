@@ -36,7 +36,7 @@ struct Rect {
 std::atomic<Display*> trap_display{nullptr};
 std::atomic<unsigned long> trap_serial{0};
 std::atomic<bool> trap_hit{false};
-XErrorHandler trap_previous = nullptr;
+std::atomic<XErrorHandler> trap_previous{nullptr};
 
 int trap_get_image_error(Display* display, XErrorEvent* error) {
     if (display == trap_display.load() && error->serial == trap_serial.load() &&
@@ -44,13 +44,16 @@ int trap_get_image_error(Display* display, XErrorEvent* error) {
         trap_hit = true;
         return 0;
     }
-    return trap_previous ? trap_previous(display, error) : 0;
+    XErrorHandler previous = trap_previous.load();
+    return previous ? previous(display, error) : 0;
 }
 
 // XGetImage that reports BadMatch and friends as a null result instead of letting the default
 // handler end the process. XGetImage waits for its reply, so its error has been handled by the
 // time it returns; the display lock keeps other threads from slipping a request in between
-// NextRequest and the XGetImage (a no-op without XInitThreads).
+// NextRequest and the XGetImage (a no-op without XInitThreads), and from reading errors off
+// this connection while the handler is swapped. No XSync is needed: errors of earlier
+// requests that arrive meanwhile are passed on unchanged.
 XImage* get_image_trapped(Display* display, Window window, const Rect& area) {
     XLockDisplay(display);
     trap_display = display;
@@ -60,7 +63,7 @@ XImage* get_image_trapped(Display* display, Window window, const Rect& area) {
     XImage* image =
         XGetImage(display, window, area.x0, area.y0, static_cast<unsigned>(area.width()),
                   static_cast<unsigned>(area.height()), AllPlanes, ZPixmap);
-    XSetErrorHandler(trap_previous);
+    XSetErrorHandler(trap_previous.load());
     trap_previous = nullptr;
     trap_display = nullptr;
     XUnlockDisplay(display);
