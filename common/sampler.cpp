@@ -51,6 +51,10 @@ double monotonic_seconds(const timespec& t) {
 
 // Sleeps `wait` seconds on CLOCK_MONOTONIC, or until the wake pipe has input.
 void wait_or_wake(double wait) {
+    // An interval of "inf" or 1e300 is a valid number > 0 but has no time_t; a billion
+    // seconds is as good as forever and keeps the conversion defined.
+    constexpr double kLongestWait = 1e9;
+    if (!(wait < kLongestWait)) wait = kLongestWait;
     timespec deadline{};
     clock_gettime(CLOCK_MONOTONIC, &deadline);
     const double whole = static_cast<double>(static_cast<long long>(wait));

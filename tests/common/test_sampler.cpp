@@ -272,6 +272,24 @@ TEST_F(SamplerRun, StopSignalsEndTheLogWithShutdown) {
     }
 }
 
+TEST_F(SamplerRun, EndlessIntervalsStillStopOnASignal) {
+    // "inf" and 1e300 are numbers greater than 0: one row at the start, then a wait that
+    // only a signal ends.
+    for (const char* interval : {"inf", "1e300"}) {
+        SCOPED_TRACE(interval);
+        const std::string log = dir_.file(std::string("endless-") + interval + ".csv");
+        Process p(with_binary({"--logging", log, "--interval", interval}), env_for(server_));
+        ASSERT_TRUE(wait_until([&] { return summarize(log).samples == 1; }, 10s));
+        std::this_thread::sleep_for(300ms);
+        p.signal(SIGTERM);
+        ProcessResult r = p.wait(10s);
+        EXPECT_EQ(r.status, 0) << r.err;
+        LogSummary s = summarize(log);
+        EXPECT_EQ(s.samples, 1);
+        EXPECT_EQ(s.shutdowns, 1);
+    }
+}
+
 TEST_F(SamplerRun, WithoutLoggingOrScreenshotSignalsKeepTheirEffect) {
     Process p(with_binary({}), env_for(server_));
     XClient client(server_.display());
