@@ -81,9 +81,10 @@ TEST(Window, RequestedGeometry) {
         {{"--geometry=200x150"}, 200, 150},
         {{"--geometry", "1000x900", "extra", "-x"}, 1000, 900}, // stray words change nothing
     };
-    Xvfb xvfb;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
+        // A server of its own per case: the last run's window may outlive its exit briefly.
+        Xvfb xvfb;
         run_and_close(xvfb, c.args, [&](Display* d, Window w) {
             Geometry g = geometry_of(d, w);
             EXPECT_EQ(g.x, 20);
