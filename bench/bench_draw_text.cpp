@@ -14,49 +14,9 @@
 
 #include "draw/color_cache.h"
 #include "draw/fonts.h"
+#include "tests/support/xvfb.h"
 
 namespace {
-
-// Xvfb -displayfd on a free display, killed at exit.
-class PrivateXvfb {
-  public:
-    PrivateXvfb() {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(fds[1], 3);
-            int devnull = open("/dev/null", O_RDWR);
-            if (devnull >= 0) {
-                dup2(devnull, 1);
-                dup2(devnull, 2);
-            }
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0",
-                   "640x480x24", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        for (;;) {
-            pollfd p{fds[0], POLLIN, 0};
-            char c;
-            if (poll(&p, 1, 10000) <= 0 || read(fds[0], &c, 1) != 1 || c == '\n') break;
-            display_.push_back(c);
-        }
-        close(fds[0]);
-        if (!display_.empty()) display_.insert(display_.begin(), ':');
-    }
-    ~PrivateXvfb() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& display() const { return display_; }
-
-  private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
 
 Display* display = nullptr;
 XFontStruct* font = nullptr;
@@ -125,7 +85,7 @@ BENCHMARK(BM_fit_text_cached);
 } // namespace
 
 int main(int argc, char** argv) {
-    PrivateXvfb xvfb;
+    testsupport::Xvfb xvfb({"-screen", "0", "640x480x24"});
     display = xvfb.display().empty() ? nullptr : XOpenDisplay(xvfb.display().c_str());
     if (!display) {
         std::fprintf(stderr, "bench_draw_text: no X server\n");

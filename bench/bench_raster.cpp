@@ -19,49 +19,9 @@
 #include "common/rounded_style.h"
 #include "draw/box_image.h"
 #include "draw/rasterizer.h"
+#include "tests/support/xvfb.h"
 
 namespace {
-
-// Xvfb -displayfd on a free display, killed at exit.
-class PrivateXvfb {
-  public:
-    PrivateXvfb() {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(fds[1], 3);
-            int devnull = open("/dev/null", O_RDWR);
-            if (devnull >= 0) {
-                dup2(devnull, 1);
-                dup2(devnull, 2);
-            }
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0",
-                   "1280x1024x24", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        for (;;) {
-            pollfd p{fds[0], POLLIN, 0};
-            char c;
-            if (poll(&p, 1, 10000) <= 0 || read(fds[0], &c, 1) != 1 || c == '\n') break;
-            display_.push_back(c);
-        }
-        close(fds[0]);
-        if (!display_.empty()) display_.insert(display_.begin(), ':');
-    }
-    ~PrivateXvfb() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& display() const { return display_; }
-
-  private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
 
 Display* display = nullptr;
 Window window = 0;
@@ -177,7 +137,7 @@ double find_time(const RecordingReporter& r, const std::string& prefix) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    PrivateXvfb server;
+    testsupport::Xvfb server;
     if (server.display().empty()) {
         std::fprintf(stderr, "bench_raster: Xvfb did not start\n");
         return 1;

@@ -2,5 +2,5 @@
 # stand in for; starts its own Xvfb.
 if(benchmark_FOUND)
   add_executable(bench_draw_text bench_draw_text.cpp)
-  target_link_libraries(bench_draw_text PRIVATE draw benchmark::benchmark X11::X11)
+  target_link_libraries(bench_draw_text PRIVATE draw xvfb_server benchmark::benchmark X11::X11)
 endif()

@@ -2,5 +2,5 @@
 # image against filling one. Starts its own Xvfb.
 if(benchmark_FOUND)
   add_executable(bench_raster bench_raster.cpp)
-  target_link_libraries(bench_raster PRIVATE draw benchmark::benchmark X11::X11)
+  target_link_libraries(bench_raster PRIVATE draw xvfb_server benchmark::benchmark X11::X11)
 endif()

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/log_lines.h"
+
 #include "common/event_log.h"
 #include "common/socket_count.h"
 #include "tests/support/temp_dir.h"
@@ -14,38 +16,14 @@
 using testsupport::read_file;
 using testsupport::TempDir;
 
+using testsupport::is_number;
+using testsupport::lines_of;
+using testsupport::starts_with_stamp;
+
 namespace {
 
 const std::vector<std::string> kColumns = {"tcp_sockets", "udp_sockets"};
 const std::string kHeader = "timestamp,app,event,tcp_sockets,udp_sockets";
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
-// "YYYY-MM-DDTHH:MM:SSZ" at the start of `line`.
-bool starts_with_stamp(const std::string& line) {
-    const std::string shape = "dddd-dd-ddTdd:dd:ddZ";
-    if (line.size() < shape.size()) return false;
-    for (size_t i = 0; i < shape.size(); ++i) {
-        const bool digit = line[i] >= '0' && line[i] <= '9';
-        if (shape[i] == 'd' ? !digit : line[i] != shape[i]) return false;
-    }
-    return true;
-}
-
-// Non-empty and only decimal digits.
-bool is_number(const std::string& s) {
-    return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
-}
 
 // A row of sluicemon's log with the given event and extra fields.
 ::testing::AssertionResult is_row(const std::string& line, const std::string& event,

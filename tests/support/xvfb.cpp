@@ -3,20 +3,19 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 namespace testsupport {
 
 Xvfb::Xvfb(std::vector<std::string> args) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
-        ADD_FAILURE() << "pipe: " << strerror(errno);
+        fprintf(stderr, "Xvfb: pipe: %s\n", strerror(errno));
         return;
     }
     pid_ = fork();
@@ -50,7 +49,7 @@ Xvfb::Xvfb(std::vector<std::string> args) {
     }
     close(fds[0]);
     if (number.empty()) {
-        ADD_FAILURE() << "Xvfb did not start";
+        fprintf(stderr, "Xvfb did not start\n");
         return;
     }
     display_ = ":" + number;

@@ -10,7 +10,7 @@ namespace testsupport {
 class Xvfb {
   public:
     // Starts `Xvfb -displayfd N -nolisten tcp` followed by `args`
-    // (default: one 1280x1024x24 screen). Fails the test (ADD_FAILURE) when it does not start.
+    // (default: one 1280x1024x24 screen). ok() is false when it did not start.
     explicit Xvfb(std::vector<std::string> args = {"-screen", "0", "1280x1024x24"});
     ~Xvfb();
     Xvfb(const Xvfb&) = delete;
