@@ -2,10 +2,13 @@
 #include "common/png_writer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -252,9 +255,6 @@ void write_png_chunk(std::vector<uint8_t>& stream, const char* type, const uint8
 
 namespace {
 
-// Produces the PNG file image piece by piece, handing each piece to `sink`, which returns
-// false to stop. Only one stored block is held at a time, so a large picture needs no
-// file-sized buffers. False when the size is impossible or the sink stopped.
 // True when a width x height picture fits `rgb_size` bytes and one IDAT chunk.
 bool encodable(int width, int height, size_t rgb_size) {
     if (width <= 0 || height <= 0) return false;
@@ -263,13 +263,129 @@ bool encodable(int width, int height, size_t rgb_size) {
     return rgb_size >= 3 * w * h && zlib_length(raw_length(w, h)) <= kMaxChunkData;
 }
 
+// Where the filtered data (a 0 filter byte before every row) and its stored blocks lie.
+struct StoredLayout {
+    const uint8_t* rgb;
+    uint64_t row_bytes; // 3 x width
+    uint64_t raw;       // filtered data length, never 0
+    uint64_t blocks;    // stored blocks, every one full but the last
+};
+
+// Writes stored block `index`, header and data, into `out` (room for 5 + 65535 bytes) and
+// returns its size. Each block is built from its position alone, so blocks can be built
+// in any order and on any thread.
+size_t build_stored_block(const StoredLayout& layout, uint64_t index, uint8_t* out) {
+    const uint64_t start = index * kStoredBlockMax;
+    const size_t size =
+        static_cast<size_t>(std::min<uint64_t>(layout.raw - start, kStoredBlockMax));
+    out[0] = index + 1 == layout.blocks ? 1 : 0; // BFINAL, block type 00 (stored)
+    out[1] = uint8_t(size);
+    out[2] = uint8_t(size >> 8);
+    out[3] = uint8_t(~size);
+    out[4] = uint8_t(~size >> 8);
+    uint8_t* z = out + 5;
+    const uint64_t filtered_row = 1 + layout.row_bytes;
+    uint64_t row = start / filtered_row;
+    uint64_t column = start % filtered_row; // 0 = the filter byte
+    size_t left = size;
+    while (left > 0) {
+        if (column == 0) {
+            *z++ = 0;
+            --left;
+            column = 1;
+            continue;
+        }
+        const size_t take =
+            static_cast<size_t>(std::min<uint64_t>(left, layout.row_bytes - (column - 1)));
+        memcpy(z, layout.rgb + row * layout.row_bytes + (column - 1), take);
+        z += take;
+        left -= take;
+        column += take;
+        if (column - 1 == layout.row_bytes) {
+            column = 0;
+            ++row;
+        }
+    }
+    return 5 + size;
+}
+
+// The checksums of a run of consecutive stored blocks, each started afresh (CRC register 0,
+// Adler sums 0) so that runs summed apart can be joined in stream order.
+struct RunSums {
+    uint64_t first_block = 0, end_block = 0;
+    uint32_t crc = 0;          // over the blocks' headers and data
+    uint64_t stream_bytes = 0; // what the CRC covers
+    uint32_t adler = 0;        // over the blocks' data only
+    uint64_t data_bytes = 0;   // what the Adler sums cover
+};
+
+void sum_run(const StoredLayout& layout, RunSums& run, const std::atomic<bool>& stop) {
+    std::vector<uint8_t> block(5 + kStoredBlockMax);
+    for (uint64_t k = run.first_block; k < run.end_block; ++k) {
+        if (stop.load(std::memory_order_relaxed)) return;
+        const size_t size = build_stored_block(layout, k, block.data());
+        run.crc = crc32_update(run.crc, block.data(), size);
+        run.adler = adler32_update(run.adler, block.data() + 5, size - 5);
+        run.stream_bytes += size;
+        run.data_bytes += size - 5;
+    }
+}
+
+// The CRC register after feeding A then B, from the register after A and B's register from
+// 0: the bits of the first go on through B's bytes as through zeros.
+uint32_t crc_join(uint32_t after_first, uint32_t second_from_zero, uint64_t second_bytes) {
+    return multiply_mod_p(x_pow_8n(second_bytes), after_first) ^ second_from_zero;
+}
+
+// Adler-32 of A then B, from Adler-32 of A and B's sums from 0: every byte of B adds A's
+// low sum once more to the high sum.
+uint32_t adler_join(uint32_t first, uint32_t second_from_zero, uint64_t second_bytes) {
+    const uint64_t a1 = first & 0xFFFFu, b1 = first >> 16;
+    const uint64_t a2 = second_from_zero & 0xFFFFu, b2 = second_from_zero >> 16;
+    const uint64_t a = (a1 + a2) % kAdlerModulus;
+    const uint64_t b = (b1 + b2 + (second_bytes % kAdlerModulus) * a1) % kAdlerModulus;
+    return static_cast<uint32_t>(b << 16 | a);
+}
+
+// Stored blocks per checksum thread at the least: below about 256 KiB a thread costs more to
+// start than it saves. Beyond a few threads the writing, not the checksums, sets the pace.
+constexpr uint64_t kMinBlocksPerThread = 4;
+constexpr unsigned kMaxChecksumThreads = 4;
+
+unsigned automatic_checksum_threads(uint64_t blocks) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const uint64_t by_size = blocks / kMinBlocksPerThread;
+    return static_cast<unsigned>(std::min<uint64_t>({by_size, kMaxChecksumThreads, cores}));
+}
+
+// Checksum threads that are told to stop and are always joined, also when a sink throws.
+struct ChecksumThreads {
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    ~ChecksumThreads() {
+        stop.store(true, std::memory_order_relaxed);
+        join();
+    }
+    void join() {
+        for (std::thread& t : threads)
+            if (t.joinable()) t.join();
+    }
+};
+
+// Produces the PNG file image piece by piece, handing each piece to `sink`, which returns
+// false to stop. Only a stored block at a time is held per thread, so a large picture needs
+// no file-sized buffers. With `checksum_threads` > 0 the blocks are cut into that many runs
+// whose checksums other threads compute while this one hands the blocks on; the sums follow
+// the data in the file, so nothing waits for them before the end.
+// False when the size is impossible or the sink stopped.
 bool encode_png_pieces(int width, int height, const uint8_t* rgb, size_t rgb_size,
-                       const std::function<bool(const uint8_t*, size_t)>& sink) {
+                       const std::function<bool(const uint8_t*, size_t)>& sink,
+                       int checksum_threads) {
     if (!encodable(width, height, rgb_size)) return false;
     const uint64_t w = static_cast<uint64_t>(width);
     const uint64_t h = static_cast<uint64_t>(height);
-    const uint64_t row_bytes = 3 * w;
     const uint64_t raw = raw_length(w, h);
+    const StoredLayout layout{rgb, 3 * w, raw, (raw + kStoredBlockMax - 1) / kStoredBlockMax};
     const uint64_t zlib_size = zlib_length(raw);
 
     std::vector<uint8_t> piece;
@@ -292,54 +408,49 @@ bool encode_png_pieces(int width, int height, const uint8_t* rgb, size_t rgb_siz
     piece.push_back(0x78); // deflate, 32 KiB window
     piece.push_back(0x01); // no dictionary, level bits 0; 0x7801 is a multiple of 31
     uint32_t crc = crc32_update(0xFFFFFFFFu, piece.data() + idat_start, piece.size() - idat_start);
+    uint32_t adler = 1;
     if (!sink(piece.data(), piece.size())) return false;
 
-    // The filtered data (a 0 filter byte before every row) goes straight into stored blocks.
-    uint64_t remaining = raw;
-    uint64_t row = 0;
-    uint64_t column = 0; // position within the current filtered row, 0 = the filter byte
-    uint32_t adler = 1;
-    do {
-        const size_t size = static_cast<size_t>(std::min<uint64_t>(remaining, kStoredBlockMax));
-        remaining -= size;
-        piece.resize(5 + size);
-        uint8_t* z = piece.data();
-        z[0] = remaining == 0 ? 1 : 0; // BFINAL, block type 00 (stored)
-        z[1] = uint8_t(size);
-        z[2] = uint8_t(size >> 8);
-        z[3] = uint8_t(~size);
-        z[4] = uint8_t(~size >> 8);
-        z += 5;
-        size_t left = size;
-        while (left > 0) {
-            if (column == 0) {
-                *z++ = 0;
-                --left;
-                column = 1;
-                continue;
-            }
-            const size_t take =
-                static_cast<size_t>(std::min<uint64_t>(left, row_bytes - (column - 1)));
-            memcpy(z, rgb + row * row_bytes + (column - 1), take);
-            z += take;
-            left -= take;
-            column += take;
-            if (column - 1 == row_bytes) {
-                column = 0;
-                ++row;
-            }
+    const uint64_t thread_count =
+        checksum_threads < 0 ? automatic_checksum_threads(layout.blocks)
+                             : std::min<uint64_t>(unsigned(checksum_threads), layout.blocks);
+    std::vector<RunSums> runs(thread_count);
+    for (uint64_t t = 0; t < thread_count; ++t) {
+        runs[t].first_block = layout.blocks * t / thread_count;
+        runs[t].end_block = layout.blocks * (t + 1) / thread_count;
+    }
+    ChecksumThreads helpers;
+    size_t started = 0;
+    try {
+        for (; started < runs.size(); ++started) {
+            RunSums* run = &runs[started];
+            helpers.threads.emplace_back(
+                [&layout, run, &helpers] { sum_run(layout, *run, helpers.stop); });
         }
-        adler = adler32_update(adler, piece.data() + 5, size);
-        if (remaining == 0) {
-            uint8_t tail[4];
-            put_be32(tail, adler);
-            piece.insert(piece.end(), tail, tail + 4);
+    } catch (const std::system_error&) {
+        // No more threads to be had: the runs left are summed here after the writing.
+    }
+
+    piece.resize(5 + kStoredBlockMax);
+    for (uint64_t k = 0; k < layout.blocks; ++k) {
+        const size_t size = build_stored_block(layout, k, piece.data());
+        if (thread_count == 0) {
+            crc = crc32_update(crc, piece.data(), size);
+            adler = adler32_update(adler, piece.data() + 5, size - 5);
         }
-        crc = crc32_update(crc, piece.data(), piece.size());
-        if (!sink(piece.data(), piece.size())) return false;
-    } while (remaining > 0);
+        if (!sink(piece.data(), size)) return false;
+    }
+    for (size_t t = started; t < runs.size(); ++t)
+        sum_run(layout, runs[t], helpers.stop);
+    helpers.join();
+    for (const RunSums& run : runs) {
+        crc = crc_join(crc, run.crc, run.stream_bytes);
+        adler = adler_join(adler, run.adler, run.data_bytes);
+    }
 
     piece.clear();
+    append_be32(piece, adler);
+    crc = crc32_update(crc, piece.data(), 4);
     append_be32(piece, ~crc);
     write_png_chunk(piece, "IEND", nullptr, 0);
     return sink(piece.data(), piece.size());
@@ -348,14 +459,17 @@ bool encode_png_pieces(int width, int height, const uint8_t* rgb, size_t rgb_siz
 } // namespace
 
 bool encode_png(int width, int height, const uint8_t* rgb, size_t rgb_size,
-                std::vector<uint8_t>& out) {
+                std::vector<uint8_t>& out, int checksum_threads) {
     out.clear();
     if (!encodable(width, height, rgb_size)) return false;
     out.reserve(png_file_size(width, height));
-    bool ok = encode_png_pieces(width, height, rgb, rgb_size, [&](const uint8_t* p, size_t n) {
-        out.insert(out.end(), p, p + n);
-        return true;
-    });
+    bool ok = encode_png_pieces(
+        width, height, rgb, rgb_size,
+        [&](const uint8_t* p, size_t n) {
+            out.insert(out.end(), p, p + n);
+            return true;
+        },
+        checksum_threads);
     if (!ok) out.clear();
     return ok;
 }
@@ -374,8 +488,9 @@ bool write_png(const std::string& path, int width, int height, const std::vector
     if (fd < 0) return false;
     struct stat opened {};
     const bool regular = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
-    bool ok = encode_png_pieces(width, height, rgb.data(), rgb.size(),
-                                [&](const uint8_t* p, size_t n) { return write_all(fd, p, n); });
+    bool ok = encode_png_pieces(
+        width, height, rgb.data(), rgb.size(),
+        [&](const uint8_t* p, size_t n) { return write_all(fd, p, n); }, -1);
     if (ok && regular && ftruncate(fd, static_cast<off_t>(png_file_size(width, height))) != 0)
         ok = false;
     if (close(fd) != 0) ok = false;
