@@ -347,15 +347,16 @@ uint32_t adler_join(uint32_t first, uint32_t second_from_zero, uint64_t second_b
     return static_cast<uint32_t>(b << 16 | a);
 }
 
-// Stored blocks per checksum thread at the least: below about 256 KiB a thread costs more to
-// start than it saves. Beyond a few threads the writing, not the checksums, sets the pace.
-constexpr uint64_t kMinBlocksPerThread = 4;
-constexpr unsigned kMaxChecksumThreads = 4;
+// Stored blocks per run at the least: below about 128 KiB a thread costs more to start than
+// its share of the checksums. Beyond a few runs the threads' start, not the sums, sets the pace.
+constexpr uint64_t kMinBlocksPerRun = 2;
+constexpr uint64_t kMaxRuns = 6;
 
-unsigned automatic_checksum_threads(uint64_t blocks) {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const uint64_t by_size = blocks / kMinBlocksPerThread;
-    return static_cast<unsigned>(std::min<uint64_t>({by_size, kMaxChecksumThreads, cores}));
+// 0 (sums made with the data) for pictures too small to share out, else the number of runs.
+uint64_t automatic_runs(uint64_t blocks) {
+    const uint64_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const uint64_t runs = std::min({blocks / kMinBlocksPerRun, kMaxRuns, cores});
+    return runs < 2 ? 0 : runs;
 }
 
 // Checksum threads that are told to stop and are always joined, also when a sink throws.
@@ -374,13 +375,13 @@ struct ChecksumThreads {
 
 // Produces the PNG file image piece by piece, handing each piece to `sink`, which returns
 // false to stop. Only a stored block at a time is held per thread, so a large picture needs
-// no file-sized buffers. With `checksum_threads` > 0 the blocks are cut into that many runs
-// whose checksums other threads compute while this one hands the blocks on; the sums follow
-// the data in the file, so nothing waits for them before the end.
+// no file-sized buffers. With `checksum_runs` > 0 the blocks are cut into that many runs:
+// helper threads sum all but the last while this thread hands the blocks on, then it sums
+// the last itself. The sums follow the data in the file, so nothing waits for them before
+// the end.
 // False when the size is impossible or the sink stopped.
 bool encode_png_pieces(int width, int height, const uint8_t* rgb, size_t rgb_size,
-                       const std::function<bool(const uint8_t*, size_t)>& sink,
-                       int checksum_threads) {
+                       const std::function<bool(const uint8_t*, size_t)>& sink, int checksum_runs) {
     if (!encodable(width, height, rgb_size)) return false;
     const uint64_t w = static_cast<uint64_t>(width);
     const uint64_t h = static_cast<uint64_t>(height);
@@ -411,18 +412,18 @@ bool encode_png_pieces(int width, int height, const uint8_t* rgb, size_t rgb_siz
     uint32_t adler = 1;
     if (!sink(piece.data(), piece.size())) return false;
 
-    const uint64_t thread_count =
-        checksum_threads < 0 ? automatic_checksum_threads(layout.blocks)
-                             : std::min<uint64_t>(unsigned(checksum_threads), layout.blocks);
-    std::vector<RunSums> runs(thread_count);
-    for (uint64_t t = 0; t < thread_count; ++t) {
-        runs[t].first_block = layout.blocks * t / thread_count;
-        runs[t].end_block = layout.blocks * (t + 1) / thread_count;
+    const uint64_t run_count = checksum_runs < 0
+                                   ? automatic_runs(layout.blocks)
+                                   : std::min<uint64_t>(unsigned(checksum_runs), layout.blocks);
+    std::vector<RunSums> runs(run_count);
+    for (uint64_t t = 0; t < run_count; ++t) {
+        runs[t].first_block = layout.blocks * t / run_count;
+        runs[t].end_block = layout.blocks * (t + 1) / run_count;
     }
     ChecksumThreads helpers;
     size_t started = 0;
     try {
-        for (; started < runs.size(); ++started) {
+        for (; started + 1 < runs.size(); ++started) {
             RunSums* run = &runs[started];
             helpers.threads.emplace_back(
                 [&layout, run, &helpers] { sum_run(layout, *run, helpers.stop); });
@@ -434,7 +435,7 @@ bool encode_png_pieces(int width, int height, const uint8_t* rgb, size_t rgb_siz
     piece.resize(5 + kStoredBlockMax);
     for (uint64_t k = 0; k < layout.blocks; ++k) {
         const size_t size = build_stored_block(layout, k, piece.data());
-        if (thread_count == 0) {
+        if (run_count == 0) {
             crc = crc32_update(crc, piece.data(), size);
             adler = adler32_update(adler, piece.data() + 5, size - 5);
         }
@@ -459,7 +460,7 @@ bool encode_png_pieces(int width, int height, const uint8_t* rgb, size_t rgb_siz
 } // namespace
 
 bool encode_png(int width, int height, const uint8_t* rgb, size_t rgb_size,
-                std::vector<uint8_t>& out, int checksum_threads) {
+                std::vector<uint8_t>& out, int checksum_runs) {
     out.clear();
     if (!encodable(width, height, rgb_size)) return false;
     out.reserve(png_file_size(width, height));
@@ -469,7 +470,7 @@ bool encode_png(int width, int height, const uint8_t* rgb, size_t rgb_size,
             out.insert(out.end(), p, p + n);
             return true;
         },
-        checksum_threads);
+        checksum_runs);
     if (!ok) out.clear();
     return ok;
 }

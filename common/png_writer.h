@@ -26,12 +26,13 @@ void write_png_chunk(std::vector<uint8_t>& stream, const char* type, const uint8
 
 // Encodes `rgb` (width x height x 3 bytes, top row first) as a PNG file image into `out`.
 // Returns false, leaving `out` empty, when the size is not positive, the buffer is too short
-// or the image data would not fit one chunk. The checksums of a large picture are computed
-// by helper threads while the data is produced: `checksum_threads` < 0 lets the size and the
-// machine decide how many, 0 keeps all on the calling thread, n > 0 asks for n (at most one
-// per stored block). The bytes are the same however they are computed.
+// or the image data would not fit one chunk. The checksums of a large picture are shared out
+// over threads while the data is produced: `checksum_runs` < 0 lets the size and the machine
+// decide; 0 sums everything on the calling thread along with the data; n > 0 cuts the stored
+// blocks into n runs (at most one per block), n - 1 of them summed on helper threads. The
+// bytes are the same however they are computed.
 bool encode_png(int width, int height, const uint8_t* rgb, size_t rgb_size,
-                std::vector<uint8_t>& out, int checksum_threads = -1);
+                std::vector<uint8_t>& out, int checksum_runs = -1);
 
 // Writes `rgb` as a PNG file at `path`, creating missing parent directories. On any failure
 // returns false with `error` = "cannot write screenshot " + path; a partly written regular

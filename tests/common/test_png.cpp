@@ -173,6 +173,48 @@ TEST(PngEncoder, SizesAndStoredBlocks) {
     }
 }
 
+// The checksums of a large picture are cut into runs summed on several threads and joined;
+// every way of cutting must give the bytes of the plain single pass, and those bytes must
+// carry the textbook CRC-32 and Adler-32. Sizes sit on and around multiples of 65535 and the
+// smallest pictures that are shared out.
+TEST(PngEncoder, SharedChecksumsGiveTheSameBytes) {
+    struct Case {
+        int width, height;
+    };
+    const Case cases[] = {
+        {428, 51},  {428, 102}, {428, 153}, {428, 204}, // exactly 1 to 4 full blocks
+        {428, 205}, {1456, 45},                         // 4 blocks and a bit; 3 exact
+        {1, 16384}, {1, 81919},                         // a last block of 1 byte
+        {200, 150}, {7, 3},     {960, 680},
+    };
+    const int run_counts[] = {1, 2, 3, 4, 5, 7, 64, -1};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const std::vector<uint8_t> rgb =
+            random_bytes(size_t(c.width) * c.height * 3, uint32_t(c.width * 31 + c.height));
+        std::vector<uint8_t> single;
+        ASSERT_TRUE(encode_png(c.width, c.height, rgb.data(), rgb.size(), single, 0));
+
+        // IDAT at 33: its CRC over type and data, and the zlib stream's Adler-32 at its end.
+        const uint32_t idat_length = be32(&single[33]);
+        const std::vector<uint8_t> idat(single.begin() + 37, single.begin() + 41 + idat_length);
+        EXPECT_EQ(be32(&single[41 + idat_length]), reference_crc32(idat));
+        std::vector<uint8_t> filtered;
+        for (int y = 0; y < c.height; ++y) {
+            filtered.push_back(0);
+            filtered.insert(filtered.end(), rgb.begin() + size_t(y) * 3 * c.width,
+                            rgb.begin() + size_t(y + 1) * 3 * c.width);
+        }
+        EXPECT_EQ(be32(&single[41 + idat_length - 4]), reference_adler32(filtered));
+
+        for (int runs : run_counts) {
+            std::vector<uint8_t> shared;
+            ASSERT_TRUE(encode_png(c.width, c.height, rgb.data(), rgb.size(), shared, runs));
+            EXPECT_TRUE(shared == single) << runs << " runs";
+        }
+    }
+}
+
 TEST(PngEncoder, RefusesImpossibleImages) {
     std::vector<uint8_t> rgb(30, 1), png{1, 2, 3};
     EXPECT_FALSE(encode_png(0, 10, rgb.data(), rgb.size(), png));
@@ -204,6 +246,12 @@ TEST(PngWriter, FilesDecodeWithIndependentReaders) {
         EXPECT_EQ(d.idat_chunks, 1);
         EXPECT_TRUE(d.rgb == rgb) << "python pixels differ";
         EXPECT_TRUE(testpng::decode_with_imagemagick(path) == rgb) << "ImageMagick pixels differ";
+        std::vector<uint8_t> single;
+        ASSERT_TRUE(encode_png(c.width, c.height, rgb.data(), rgb.size(), single, 0));
+        const std::string written = testsupport::read_file(path);
+        EXPECT_TRUE(written.size() == single.size() &&
+                    memcmp(written.data(), single.data(), single.size()) == 0)
+            << "file differs from the single-pass encoding";
     }
 }
 
@@ -226,16 +274,20 @@ TEST(PngWriter, FailuresAreReported) {
     TempDir dir;
     dir.write("plain", "not a directory");
     mkdir(dir.file("adir").c_str(), 0755);
-    std::vector<uint8_t> rgb(200 * 150 * 3, 0x40);
     const std::string paths[] = {
         dir.file("plain/shot.png"), // parent is a regular file
         dir.file("adir"),           // the path is a directory
         "/dev/full",                // every write fails with ENOSPC
     };
-    for (const std::string& path : paths) {
-        std::string error;
-        EXPECT_FALSE(write_png(path, 200, 150, rgb, error)) << path;
-        EXPECT_EQ(error, "cannot write screenshot " + path);
+    // One size summed as it is written, one whose checksum threads must be stopped.
+    const int sizes[][2] = {{200, 150}, {960, 680}};
+    for (const auto& size : sizes) {
+        std::vector<uint8_t> rgb(size_t(size[0]) * size[1] * 3, 0x40);
+        for (const std::string& path : paths) {
+            std::string error;
+            EXPECT_FALSE(write_png(path, size[0], size[1], rgb, error)) << path << " " << size[0];
+            EXPECT_EQ(error, "cannot write screenshot " + path);
+        }
     }
     struct stat st {};
     ASSERT_EQ(stat("/dev/full", &st), 0) << "/dev/full must never be removed";
@@ -264,6 +316,11 @@ TEST(PngWriter, FullFileSystemLeavesNoPartialFile) {
         // The same file system still takes a picture that fits.
         std::vector<uint8_t> small(50 * 50 * 3, 0x7F);
         if (!write_png(path, 50, 50, small, error)) _exit(23);
+        // Full part way through a picture whose checksums are on other threads.
+        std::vector<uint8_t> large(960 * 680 * 3, 0x7F);
+        const std::string large_path = mount_point + "/large.png";
+        if (write_png(large_path, 960, 680, large, error)) _exit(24);
+        if (access(large_path.c_str(), F_OK) == 0) _exit(25);
         _exit(0);
     }
     int status = 0;
@@ -271,5 +328,5 @@ TEST(PngWriter, FullFileSystemLeavesNoPartialFile) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0)
         << "10-12: namespace set-up, 20: reported success, 21: message, 22: partial file left, "
-           "23: small file failed";
+           "23: small file failed, 24-25: the same for a large picture";
 }
