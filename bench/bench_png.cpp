@@ -122,6 +122,9 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> memory;
     const double encode_only =
         median_ms([&] { encode_png(kWidth, kHeight, rgb.data(), rgb.size(), memory); });
+    // The same with every checksum on the calling thread: what the helper threads save.
+    const double encode_single =
+        median_ms([&] { encode_png(kWidth, kHeight, rgb.data(), rgb.size(), memory, 0); });
     const double baseline = std::min({libpng_8k, libpng_1m, libpng_in_place});
 
     printf("960x680 RGB capture, median of %d writes into %s\n", kRounds, dir.c_str());
@@ -130,6 +133,7 @@ int main(int argc, char** argv) {
     printf("  libpng level 0, filter none, 1 MiB IDAT %8.3f ms\n", libpng_1m);
     printf("  libpng as above, overwritten in place   %8.3f ms\n", libpng_in_place);
     printf("  encode_png to memory (ours, no file)    %8.3f ms\n", encode_only);
+    printf("  encode_png to memory, one thread        %8.3f ms\n", encode_single);
     printf("ratio ours / fastest libpng: %.2f (below 1 is faster)\n", ours / baseline);
     unlink(ours_path.c_str());
     unlink(theirs_path.c_str());

@@ -96,9 +96,21 @@ inline __attribute__((always_inline)) void xor_lane_words(LaneVector& r, const u
     r ^= word;
 }
 
+// The AVX2 copy is picked at load time by an ifunc resolver; the thread sanitizer's runtime is
+// not up yet then and an instrumented resolver crashes, so such builds keep the plain copy.
+#if defined(__SANITIZE_THREAD__)
+#define CRC_LANE_CLONES
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define CRC_LANE_CLONES
+#endif
+#endif
+#ifndef CRC_LANE_CLONES
+#define CRC_LANE_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
 // Runs lane k over data[k * span, (k + 1) * span); span is a multiple of 4.
-__attribute__((target_clones("avx2", "default"))) void crc_lanes(uint32_t* registers,
-                                                                 const uint8_t* data, size_t span) {
+CRC_LANE_CLONES void crc_lanes(uint32_t* registers, const uint8_t* data, size_t span) {
     LaneVector r0, r1, r2, r3;
     memcpy(&r0, registers, sizeof r0);
     memcpy(&r1, registers + kVectorLanes, sizeof r1);
