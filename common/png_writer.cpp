@@ -11,6 +11,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -364,9 +365,19 @@ uint32_t adler_join(uint32_t first, uint32_t second_from_zero, uint64_t second_b
 constexpr uint64_t kMinBlocksPerRun = 2;
 constexpr uint64_t kMaxRuns = 6;
 
+// The processors this process may run on (fewer than the machine's under taskset or a
+// container's CPU set): more runs than that only queue behind each other.
+uint64_t usable_cores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<uint64_t>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 // 0 (sums made with the data) for pictures too small to share out, else the number of runs.
 uint64_t automatic_runs(uint64_t blocks) {
-    const uint64_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const uint64_t cores = usable_cores();
     const uint64_t runs = std::min({blocks / kMinBlocksPerRun, kMaxRuns, cores});
     return runs < 2 ? 0 : runs;
 }
