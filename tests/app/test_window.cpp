@@ -47,6 +47,19 @@ void run_and_close(const Xvfb& xvfb, std::vector<std::string> args, Check check,
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
+bool is_top_level_window(Display* d, Window w) {
+    Window root_return, parent;
+    Window* children = nullptr;
+    unsigned count = 0;
+    bool found = false;
+    if (XQueryTree(d, DefaultRootWindow(d), &root_return, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i)
+            found = children[i] == w;
+        if (children) XFree(children);
+    }
+    return found;
+}
+
 } // namespace
 
 TEST(Window, DefaultGeometryTitleAndEventMask) {
@@ -107,16 +120,60 @@ TEST(Window, FullScreenIsTwoPixelsSmallerThanTheScreen) {
     });
 }
 
-TEST(Window, ThemeSetsTheWindowBackground) {
+TEST(Window, BackgroundIsTheThemeBackgroundOrWhite) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        EnvChanges env;
+        unsigned long pixel;
+    };
+    const std::vector<Case> cases = {
+        {"no theme", {}, {}, 0xffffffu},
+        {"--theme nord", {"--theme", "nord"}, {}, 0x2e3440u},
+        {"FENNEL_THEME", {}, {{"FENNEL_THEME", "solarized-light"}}, 0xfdf6e3u},
+        {"command line over FENNEL_THEME",
+         {"--theme=github-dark"},
+         {{"FENNEL_THEME", "nord"}},
+         0x0d1117u},
+        // the flat look still takes the theme's background
+        {"FENNEL_ROUNDED=off", {"--theme", "dracula"}, {{"FENNEL_ROUNDED", "off"}}, 0x282a36u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnvChanges env = {{"FENNEL_THEME", std::nullopt}, {"FENNEL_ROUNDED", std::nullopt}};
+        for (const auto& [name, value] : c.env)
+            env[name] = value;
+        Xvfb xvfb;
+        run_and_close(
+            xvfb, c.args,
+            [&](Display* d, Window w) {
+                // A point in the empty right-hand margin of the window shows the background.
+                XImage* img = XGetImage(d, w, 950, 5, 1, 1, AllPlanes, ZPixmap);
+                ASSERT_NE(img, nullptr);
+                EXPECT_EQ(XGetPixel(img, 0, 0) & 0xFFFFFF, c.pixel);
+                XDestroyImage(img);
+            },
+            env);
+    }
+}
+
+// Only a ClientMessage that carries WM_DELETE_WINDOW closes the window.
+TEST(Window, OtherClientMessagesDoNotClose) {
     Xvfb xvfb;
-    run_and_close(xvfb, {"--theme", "nord"}, [](Display* d, Window w) {
-        XWindowAttributes a;
-        ASSERT_TRUE(XGetWindowAttributes(d, w, &a));
-        // A point in the empty right-hand margin of the window shows the background.
-        XImage* img = XGetImage(d, w, 950, 5, 1, 1, AllPlanes, ZPixmap);
-        ASSERT_NE(img, nullptr);
-        EXPECT_EQ(XGetPixel(img, 0, 0) & 0xFFFFFF, 0x2e3440u);
-        XDestroyImage(img);
+    run_and_close(xvfb, {}, [](Display* d, Window w) {
+        for (const char* atom_name : {"WM_TAKE_FOCUS", "WM_PROTOCOLS"}) {
+            XEvent ev{};
+            ev.xclient.type = ClientMessage;
+            ev.xclient.window = w;
+            ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+            ev.xclient.format = 32;
+            ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, atom_name, False));
+            XSendEvent(d, w, False, NoEventMask, &ev);
+        }
+        XSync(d, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        // Asked through the root's children, which raises no error once the window is gone.
+        EXPECT_TRUE(is_top_level_window(d, w)) << "the window closed";
     });
 }
 
