@@ -119,6 +119,35 @@ PixelDistances distances(const BoxKey& key, int x, int y) {
     return {d, ds};
 }
 
+// For every distinct end width e of the rows' opaque middles, the tallest run of rows whose
+// middles cover [e, W - e); a run no taller than the one of a smaller width is left out.
+std::vector<ImageRect> opaque_rects_of(const std::vector<int>& edge, int W) {
+    std::vector<int> widths;
+    for (int e : edge)
+        if (2 * e < W) widths.push_back(e);
+    std::sort(widths.begin(), widths.end());
+    widths.erase(std::unique(widths.begin(), widths.end()), widths.end());
+    std::vector<ImageRect> rects;
+    const int H = static_cast<int>(edge.size());
+    for (int e : widths) {
+        int best0 = 0, best1 = 0;
+        for (int j = 0; j < H;) {
+            if (edge[j] > e) {
+                ++j;
+                continue;
+            }
+            int k = j;
+            while (k < H && edge[k] <= e)
+                ++k;
+            if (k - j > best1 - best0) best0 = j, best1 = k;
+            j = k;
+        }
+        if (!rects.empty() && best1 - best0 <= rects.back().y1 - rects.back().y0) continue;
+        rects.push_back(ImageRect{e, best0, W - e, best1});
+    }
+    return rects;
+}
+
 } // namespace
 
 uint64_t box_key_hash(const BoxKey& key) {
@@ -221,6 +250,8 @@ BoxImage build_box_image(const BoxKey& key) {
     if (W <= 0 || H <= 0) return image;
     image.pixels.resize(static_cast<std::size_t>(W) * H);
     image.clear_run.resize(H);
+    // Per row: the pixels at each end that lie outside the row's fully opaque middle.
+    std::vector<int> opaque_edge(H);
 
     const bool shadow = key.shadow_strength > 0;
     const double w = key.width, h = key.height, r = key.radius;
@@ -273,7 +304,15 @@ BoxImage build_box_image(const BoxKey& key) {
         while (clear < half && (out[clear] >> 24) == 0)
             ++clear;
         image.clear_run[j] = clear == half ? W : clear; // a clear left half: a clear row
+        // The opaque middle of the row, found by walking out from the flat interior (known
+        // opaque) or, in rows without one, from the centre column.
+        const BoxSpan span = box_interior_span(key, y);
+        int edge = span.begin < span.end ? pad + span.begin : half;
+        while (edge > 0 && (out[edge - 1] >> 24) == 255)
+            --edge;
+        opaque_edge[j] = edge;
     }
+    image.opaque_rects = opaque_rects_of(opaque_edge, W);
     return image;
 }
 

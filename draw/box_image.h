@@ -30,6 +30,12 @@ struct BoxKeyHash {
     std::size_t operator()(const BoxKey& key) const { return box_key_hash(key); }
 };
 
+// Image pixels [x0, x1) x [y0, y1).
+struct ImageRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    friend bool operator==(const ImageRect&, const ImageRect&) = default;
+};
+
 // A built box: straight-alpha ARGB pixels (alpha in bits 24..31), row-major, with a margin of
 // `pad` pixels on every side of the box.
 struct BoxImage {
@@ -42,6 +48,10 @@ struct BoxImage {
     // Per row: how many pixels at each end are fully transparent (rows are mirror-symmetric),
     // so that drawing need not look at them.
     std::vector<int> clear_run;
+    // Rectangles in which every pixel is fully opaque, each centred left to right, the widest
+    // (and lowest) first, each later one narrower and taller. Drawing needs the window's pixels
+    // only outside one of them.
+    std::vector<ImageRect> opaque_rects;
 };
 
 // Margin around the box: room for the shadow when there is one, else 2 pixels.
@@ -86,16 +96,17 @@ BoxImage build_box_image(const BoxKey& key);
 std::vector<uint32_t> build_fallback_image(const BoxKey& key);
 
 // Blends ARGB `source` over the 0x??RRGGBB `dest` pixel in integer arithmetic; returns
-// 0x00RRGGBB.
+// 0x00RRGGBB: each channel is (source * A + dest * (255 - A)) / 255, truncated. Red and blue
+// are worked out together in two 16-bit lanes, and (x + 1 + (x >> 8)) >> 8 equals x / 255 for
+// every x up to 65535. Alpha 255 and 0 give the source and the dest exactly, so no pixel needs
+// a branch.
 inline uint32_t blend_pixel(uint32_t source, uint32_t dest) {
-    uint32_t a = source >> 24;
-    if (a == 255) return source & 0xFFFFFFu;
-    if (a == 0) return dest & 0xFFFFFFu;
-    uint32_t na = 255 - a;
-    uint32_t r = (((source >> 16) & 0xFF) * a + ((dest >> 16) & 0xFF) * na) / 255;
-    uint32_t g = (((source >> 8) & 0xFF) * a + ((dest >> 8) & 0xFF) * na) / 255;
-    uint32_t b = ((source & 0xFF) * a + (dest & 0xFF) * na) / 255;
-    return (r << 16) | (g << 8) | b;
+    const uint32_t a = source >> 24, na = 255 - a;
+    uint32_t rb = (source & 0xFF00FFu) * a + (dest & 0xFF00FFu) * na;
+    uint32_t g = ((source >> 8) & 0xFFu) * a + ((dest >> 8) & 0xFFu) * na;
+    rb = ((rb + 0x00010001u + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    g = (g + 1 + (g >> 8)) >> 8;
+    return rb | (g << 8);
 }
 
 // The process-wide image cache. Returns the image for `key`, building and inserting it on a
