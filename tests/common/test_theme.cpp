@@ -166,6 +166,11 @@ class ToolkitState : public ::testing::Test {
     }
 };
 
+// The toolkit-wide settings as the program starts, before any test or fixture writes them.
+// Both are constant-initialised, so these copies made during dynamic initialisation see them.
+const RoundedStyle rounded_style_at_start = rounded_style;
+const Theme* const theme_at_start = current_theme;
+
 } // namespace
 
 TEST(Catalogue, EverySlotMatchesThePublishedTables) {
@@ -257,19 +262,22 @@ TEST_F(ToolkitState, ThemeColorOrFallsBackWithoutATheme) {
 }
 
 TEST_F(ToolkitState, RoundedStyleStartsFlat) {
-    const RoundedStyle initial;
-    EXPECT_FALSE(initial.enabled);
-    EXPECT_EQ(initial.large_factor, 1.1);
-    EXPECT_EQ(initial.small_factor, 0.5);
-    EXPECT_EQ(initial.inner_factor, 0.9);
-    EXPECT_EQ(initial.radius, 16);
-    EXPECT_EQ(initial.border_width, 1);
-    EXPECT_EQ(initial.shadow_offset, 6);
-    EXPECT_EQ(initial.shadow_blur, 16);
-    EXPECT_EQ(initial.shadow_strength, 0.45);
-    EXPECT_EQ(initial.highlight, 0.07);
-    EXPECT_EQ(initial.shade, 0.05);
-    EXPECT_EQ(initial.backdrop, (Rgb{13, 17, 23}));
+    // Both the record's defaults and the toolkit-wide instance as the program started.
+    for (const RoundedStyle& initial : {RoundedStyle{}, rounded_style_at_start}) {
+        EXPECT_FALSE(initial.enabled);
+        EXPECT_EQ(initial.large_factor, 1.1);
+        EXPECT_EQ(initial.small_factor, 0.5);
+        EXPECT_EQ(initial.inner_factor, 0.9);
+        EXPECT_EQ(initial.radius, 16);
+        EXPECT_EQ(initial.border_width, 1);
+        EXPECT_EQ(initial.shadow_offset, 6);
+        EXPECT_EQ(initial.shadow_blur, 16);
+        EXPECT_EQ(initial.shadow_strength, 0.45);
+        EXPECT_EQ(initial.highlight, 0.07);
+        EXPECT_EQ(initial.shade, 0.05);
+        EXPECT_EQ(initial.backdrop, (Rgb{13, 17, 23}));
+    }
+    EXPECT_EQ(theme_at_start, nullptr) << "no theme is selected before the options are parsed";
 
     ScopedEnv env("FENNEL_ROUNDED", std::nullopt);
     apply_rounded_style(nullptr);
