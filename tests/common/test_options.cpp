@@ -317,6 +317,7 @@ TEST(Served, HelpVersionAndBareThemeList) {
         {{"plain", "-x", "--fullscreen", "--help"}, usage},
         // a theme chosen earlier does not stop a later bare --theme from listing
         {{"--theme", "nord", "--theme"}, list},
+        {{"--render-mode=immediate", "--theme", "nord", "--version"}, "sluicemon 1.0.0\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(describe(c.args));
@@ -326,6 +327,7 @@ TEST(Served, HelpVersionAndBareThemeList) {
         EXPECT_EQ(o.err, "");
         // the settings written after the loop stay untouched
         EXPECT_FALSE(o.rounded.enabled);
+        EXPECT_EQ(o.render_mode, RenderMode::Retained);
     }
 }
 
