@@ -2,6 +2,7 @@
 // failed allocations on a full colormap, and the FENNEL_NO_CACHE switch read once per process.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -59,6 +60,25 @@ TEST(ColorCache, TwoScreensTwoEntries) {
     alloc_color(d, 1, 1, 2, 3);
     EXPECT_EQ(requests_since(d, before), 2u);
     EXPECT_EQ(color_cache_size(), entries + 2);
+}
+
+TEST(ColorCache, EachConnectionHasItsOwnEntries) {
+    // A pixel belongs to one server's colormap: a second connection asks its own server.
+    Display* shared = drawtest::shared_display();
+    ASSERT_NE(shared, nullptr);
+    testsupport::Xvfb xvfb({"-screen", "0", "320x200x24"});
+    ASSERT_TRUE(xvfb.ok());
+    Display* other = drawtest::open_kept_display(xvfb.display());
+    ASSERT_NE(other, nullptr);
+    alloc_color(shared, 0, 7, 8, 9);
+    const std::size_t entries = color_cache_size();
+    unsigned long before = XNextRequest(other);
+    EXPECT_EQ(alloc_color(other, 0, 7, 8, 9), 0x070809u);
+    EXPECT_EQ(requests_since(other, before), 1u);
+    EXPECT_EQ(color_cache_size(), entries + 1);
+    before = XNextRequest(other);
+    alloc_color(other, 0, 7, 8, 9);
+    EXPECT_EQ(requests_since(other, before), 0u);
 }
 
 TEST(ColorCache, FullColormapGivesBlackAndCachesNothing) {
@@ -127,13 +147,42 @@ TEST(CacheSwitchChild, DISABLED_ReportRepeatCosts) {
     report("later", 20);
 }
 
+// Run only as a child of CacheSwitch.ReadAtFirstUseNotAtStart, started without
+// FENNEL_NO_CACHE: the variable set before the first cache operation is the one that counts.
+TEST(CacheSwitchChild, DISABLED_SetBeforeFirstUse) {
+    setenv("FENNEL_NO_CACHE", "on", 1);
+    EXPECT_TRUE(caches_disabled());
+    unsetenv("FENNEL_NO_CACHE");
+    EXPECT_TRUE(caches_disabled());
+}
+
+namespace {
+
+std::string self_path() {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return std::string();
+    return std::string(self, static_cast<std::size_t>(n));
+}
+
+} // namespace
+
+TEST(CacheSwitch, ReadAtFirstUseNotAtStart) {
+    const std::string self = self_path();
+    ASSERT_FALSE(self.empty());
+    testsupport::ProcessResult r =
+        testsupport::run({self, "--gtest_also_run_disabled_tests",
+                          "--gtest_filter=CacheSwitchChild.DISABLED_SetBeforeFirstUse"},
+                         {{"FENNEL_NO_CACHE", std::nullopt}});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
+}
+
 TEST(CacheSwitch, ValuesOfFennelNoCache) {
     testsupport::Xvfb xvfb;
     ASSERT_TRUE(xvfb.ok());
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(n, 0);
-    self[n] = '\0';
+    const std::string self = self_path();
+    ASSERT_FALSE(self.empty());
     struct Case {
         std::optional<std::string> value;
         bool disabled;

@@ -168,6 +168,25 @@ TEST(FontCache, HitsCostNoRequestsAndFailuresAreNotStored) {
     EXPECT_GT(requests_since(d, before), 0u); // asked again
 }
 
+TEST(FontCache, EachConnectionLoadsItsOwnFont) {
+    // A font is a resource of one server: the same name on another connection is loaded there.
+    Display* shared = drawtest::shared_display();
+    ASSERT_NE(shared, nullptr);
+    testsupport::Xvfb xvfb({"-screen", "0", "320x200x24"});
+    ASSERT_TRUE(xvfb.ok());
+    Display* other = drawtest::open_kept_display(xvfb.display());
+    ASSERT_NE(other, nullptr);
+    XFontStruct* first = load_font_cached(shared, "fixed");
+    ASSERT_NE(first, nullptr);
+    const unsigned long before = XNextRequest(other);
+    XFontStruct* second = load_font_cached(other, "fixed");
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_GT(requests_since(other, before), 0u);
+    EXPECT_EQ(load_font_cached(other, "fixed"), second);
+    EXPECT_EQ(load_font_cached(shared, "fixed"), first);
+}
+
 TEST(TextWidthCache, RepeatedMeasureIsAnsweredFromTheCachePerFont) {
     Display* d = drawtest::shared_display();
     ASSERT_NE(d, nullptr);

@@ -1,6 +1,8 @@
 // The drawing primitives on a real server, read back pixel by pixel: flat panels and their
 // corners, outlines, the outline-skip pairing, white substitution, labels in boxes.
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,7 +52,10 @@ class Primitives : public ::testing::Test {
         values.line_width = 0;
         XChangeGC(display_, gc(), GCLineWidth, &values);
     }
-    void TearDown() override { rounded_style = saved_; }
+    void TearDown() override {
+        rounded_style = saved_;
+        unsetenv("FENNEL_ROUNDED");
+    }
 
     void styled() {
         apply_rounded_style(find_theme("github-light"));
@@ -362,4 +367,80 @@ TEST_F(Primitives, EmptyAndInvertedBoxesPaintNothing) {
     XSetForeground(d(), gc(), style_.fill_pixel);
     fill_styled_box(d(), w(), gc(), style_, kFill, true, 1.0, 100, 100, 40, 60, true);
     EXPECT_EQ(canvas().differing(kBlack, 0, 0, 480, 320), "");
+}
+
+TEST_F(Primitives, ButtonFaceRadiusDoesNotGrowWithTheBox) {
+    // A 400 x 100 box: a panel gets the large radius round(16 x 1.1) = 18, a button face keeps
+    // round(16 x 0.5) = 8. Four pixels in along the diagonal from the top left corner lies
+    // inside a radius-8 corner and outside a radius-18 one.
+    styled();
+    const Rgb white{255, 255, 255};
+    canvas().clear(white);
+    draw_button_face(d(), w(), gc(), style_, 40, 40, 440, 140);
+    EXPECT_EQ(canvas().pixel(44, 44), gradient_row(kFill, 4, 100));
+    EXPECT_EQ(canvas().pixel(240, 90), gradient_row(kFill, 50, 100));
+    canvas().clear(white);
+    draw_panel(d(), w(), gc(), style_, 40, 40, 440, 140);
+    EXPECT_EQ(canvas().pixel(240, 90), gradient_row(kFill, 50, 100));
+    EXPECT_NE(canvas().pixel(44, 44), gradient_row(kFill, 4, 100));
+}
+
+TEST_F(Primitives, ShadowStrengthOfEachStyledShape) {
+    // Four rows below the middle of a 200 x 100 box, over white, only the drop shadow shows: a
+    // black of alpha proportional to the caller's strength (the corner radius does not matter
+    // in the middle column). Panels and button faces cast a full shadow, a panel fill half of
+    // one, a styled box the strength it is given.
+    styled();
+    const Rgb white{255, 255, 255};
+    auto darkening_below = [&](auto draw) {
+        canvas().clear(white);
+        draw();
+        const Rgb p = canvas().pixel(140, 144);
+        EXPECT_EQ(p.r, p.g);
+        EXPECT_EQ(p.r, p.b);
+        return 255 - p.r;
+    };
+    const int panel =
+        darkening_below([&] { draw_panel(d(), w(), gc(), style_, 40, 40, 240, 140); });
+    const int face =
+        darkening_below([&] { draw_button_face(d(), w(), gc(), style_, 40, 40, 240, 140); });
+    const int fill = darkening_below([&] { fill_panel(d(), w(), gc(), style_, 40, 40, 240, 140); });
+    const int full_box = darkening_below(
+        [&] { fill_styled_box(d(), w(), gc(), style_, kFill, true, 1.0, 40, 40, 240, 140, true); });
+    const int no_shadow = darkening_below(
+        [&] { fill_styled_box(d(), w(), gc(), style_, kFill, true, 0.0, 40, 40, 240, 140, true); });
+    EXPECT_GT(panel, 10);
+    EXPECT_EQ(face, panel);
+    EXPECT_EQ(full_box, panel);
+    EXPECT_GT(fill, 4);
+    EXPECT_NEAR(2 * fill, panel, 2); // strength 0.5 against 1.0
+    EXPECT_EQ(no_shadow, 0);
+}
+
+TEST_F(Primitives, StyledFillThatFallsBackIsRecordedFlat) {
+    // Rounding on, but the rasteriser declines a box two rows high: the flat fill takes over,
+    // the record says flat, and the outline of the same rectangle is drawn.
+    styled();
+    fill_panel(d(), w(), gc(), style_, 40, 40, 240, 42);
+    EXPECT_FALSE(last_styled_panel.styled);
+    EXPECT_EQ(canvas().count(kFill, 0, 0, 480, 320), 200 * 2);
+    canvas().clear(kBlack);
+    outline_panel(d(), w(), gc(), style_, 40, 40, 240, 42);
+    EXPECT_GT(canvas().count(kBorder, 0, 0, 480, 320), 0);
+
+    // FENNEL_ROUNDED=off with a theme selected: flat quarter-disc panels, nothing styled.
+    setenv("FENNEL_ROUNDED", "off", 1);
+    canvas().clear(kBlack);
+    last_styled_panel.styled = true;
+    fill_panel(d(), w(), gc(), style_, 40, 40, 240, 140);
+    EXPECT_FALSE(last_styled_panel.styled);
+    EXPECT_EQ(canvas().pixel(40, 40), kBlack);
+    EXPECT_EQ(canvas().pixel(140, 90), kFill);
+    EXPECT_EQ(canvas().count(kBlack, 0, 140, 480, 320), 480 * 180); // no shadow
+    last_box_styled = true;
+    XSetForeground(d(), gc(), style_.fill_pixel);
+    fill_styled_box(d(), w(), gc(), style_, kFill, true, 1.0, 300, 40, 340, 80, true);
+    EXPECT_FALSE(last_box_styled);
+    EXPECT_EQ(canvas().count(kFill, 300, 40, 340, 80), 40 * 40);
+    unsetenv("FENNEL_ROUNDED");
 }
