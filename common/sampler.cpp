@@ -13,6 +13,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#include <X11/Xlibint.h> // XESetCloseDisplay
+#undef min               // Xlibint.h's own macros would shadow std::min and std::max
+#undef max
 
 #include "common/capture.h"
 #include "common/event_log.h"
@@ -34,6 +37,24 @@ struct SamplerPlan {
 
 const SamplerPlan* plan = nullptr;
 
+// The main thread closes the display when the window is closed and then ends the process; a
+// screenshot due in that moment would lock a freed connection. XCloseDisplay calls the hook
+// below (without the display lock) before it frees anything, and the thread uses the display
+// only while it holds `display_mutex` and has seen no close.
+std::mutex display_mutex;
+bool display_closed = false;
+
+int note_display_closed(Display*, XExtCodes*) {
+    std::lock_guard<std::mutex> lock(display_mutex);
+    display_closed = true;
+    return 0;
+}
+
+void watch_display_close(Display* display) {
+    XExtCodes* codes = XAddExtension(display);
+    if (codes) XESetCloseDisplay(display, codes->extension, note_display_closed);
+}
+
 double seconds_since(std::chrono::steady_clock::time_point start) {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
@@ -49,11 +70,12 @@ double monotonic_seconds(const timespec& t) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
+// An interval of "inf" or 1e300 is a valid number > 0 but has no time_t; a billion seconds is
+// as good as forever and keeps the conversion defined.
+constexpr double kLongestWait = 1e9;
+
 // Sleeps `wait` seconds on CLOCK_MONOTONIC, or until the wake pipe has input.
 void wait_or_wake(double wait) {
-    // An interval of "inf" or 1e300 is a valid number > 0 but has no time_t; a billion
-    // seconds is as good as forever and keeps the conversion defined.
-    constexpr double kLongestWait = 1e9;
     if (!(wait < kLongestWait)) wait = kLongestWait;
     timespec deadline{};
     clock_gettime(CLOCK_MONOTONIC, &deadline);
@@ -106,7 +128,7 @@ void on_stop_signal(int) {
 void sampler_main(Display* display, Window window) {
     const SamplerPlan& p = *plan;
     const auto start = std::chrono::steady_clock::now();
-    const bool screenshot = !p.screenshot_path.empty();
+    bool screenshot = !p.screenshot_path.empty();
     double next_sample = 0;
     if (p.logging) {
         write_sample_row();
@@ -118,16 +140,29 @@ void sampler_main(Display* display, Window window) {
 
         if (screenshot && elapsed >= kScreenshotDelay) {
             std::string error;
-            XLockDisplay(display);
-            bool ok = capture_window_png(display, window, 0, 0, p.screenshot_path, error);
-            XUnlockDisplay(display);
-            if (ok) {
-                if (!p.quiet)
-                    fprintf(stderr, "screenshot written to %s\n", p.screenshot_path.c_str());
-                finish(0);
+            bool gone = false;
+            bool ok = false;
+            {
+                std::lock_guard<std::mutex> lock(display_mutex);
+                gone = display_closed;
+                if (!gone) {
+                    XLockDisplay(display);
+                    ok = capture_window_png(display, window, 0, 0, p.screenshot_path, error);
+                    XUnlockDisplay(display);
+                }
             }
-            fprintf(stderr, "error: %s\n", error.c_str());
-            finish(1);
+            if (!gone) {
+                if (ok) {
+                    if (!p.quiet)
+                        fprintf(stderr, "screenshot written to %s\n", p.screenshot_path.c_str());
+                    finish(0);
+                }
+                fprintf(stderr, "error: %s\n", error.c_str());
+                finish(1);
+            }
+            // The window was closed and the main thread is ending the process: no picture and
+            // no exit of ours; rows go on until the end.
+            screenshot = false;
         }
 
         if (p.logging && elapsed >= next_sample) {
@@ -138,6 +173,8 @@ void sampler_main(Display* display, Window window) {
         double target = next_sample;
         if (screenshot)
             target = p.logging ? std::min(kScreenshotDelay, next_sample) : kScreenshotDelay;
+        else if (!p.logging)
+            target = elapsed + kLongestWait; // nothing left but a stop signal
         const double wait = target - elapsed;
         if (wait > 0) wait_or_wake(wait);
     }
@@ -151,6 +188,8 @@ void start_sampler(Display* display, Window window, const CommonOptions& options
         wake_pipe[0] = -1;
         wake_pipe[1] = -1;
     }
+
+    watch_display_close(display);
 
     if (!options.logging_path.empty()) {
         std::string error;

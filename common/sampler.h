@@ -12,12 +12,15 @@
 
 // Called once on the main thread after the window is created. Does nothing unless
 // `options` asks for a screenshot or a log; ends the process with status 2 when the log
-// cannot be opened. `options` must outlive the process (the thread reads it).
+// cannot be opened. The thread keeps its own copy of what it needs from `options`. Once
+// XCloseDisplay has begun on `display` the thread no longer touches it: a screenshot not yet
+// begun is dropped, and the process ends the main thread's way.
 void start_sampler(Display* display, Window window, const CommonOptions& options,
                    const char* app_name, const std::vector<std::string>& log_columns);
 
 // The thread body: never returns, ends the process with _exit after the screenshot
 // (0, or 1 when it failed) or after a stop signal (0), writing the "shutdown" row first.
+// Runs only after start_sampler has set it up.
 [[noreturn]] void sampler_main(Display* display, Window window);
 
 // SIGTERM and SIGINT handler: sets `stop_requested` and writes one byte to `wake_pipe`.
