@@ -3,6 +3,7 @@
 #include "common/sampler.h"
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -21,7 +22,7 @@
 #include "common/event_log.h"
 #include "common/socket_count.h"
 
-volatile sig_atomic_t stop_requested = 0;
+std::atomic<int> stop_requested{0};
 int wake_pipe[2] = {-1, -1};
 
 namespace {
@@ -117,12 +118,16 @@ int poll_timeout_ms(double remaining) {
 }
 
 void on_stop_signal(int) {
+    // A full pipe (nothing reads it) fails the write with EAGAIN; the code this handler
+    // interrupted may be about to read errno.
+    const int saved_errno = errno;
     stop_requested = 1;
     if (wake_pipe[1] >= 0) {
         const char byte = 1;
         ssize_t ignored = write(wake_pipe[1], &byte, 1);
         (void)ignored;
     }
+    errno = saved_errno;
 }
 
 void sampler_main(Display* display, Window window) {

@@ -2,7 +2,7 @@
 // self-screenshot, and a clean end of the process on SIGINT and SIGTERM.
 #pragma once
 
-#include <csignal>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -24,10 +24,13 @@ void start_sampler(Display* display, Window window, const CommonOptions& options
 [[noreturn]] void sampler_main(Display* display, Window window);
 
 // SIGTERM and SIGINT handler: sets `stop_requested` and writes one byte to `wake_pipe`.
+// The interrupted code's errno is left as it was.
 void on_stop_signal(int signal_number);
 
-// Set to 1 by on_stop_signal; read by the sampler thread.
-extern volatile sig_atomic_t stop_requested;
+// Set to 1 by on_stop_signal, on whichever thread the signal lands; read by the sampler
+// thread. Lock-free, so the handler may write it.
+extern std::atomic<int> stop_requested;
+static_assert(std::atomic<int>::is_always_lock_free);
 
 // Read end [0] watched by the thread, write end [1] written by the handler; -1 when absent.
 extern int wake_pipe[2];

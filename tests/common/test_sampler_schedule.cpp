@@ -1,5 +1,11 @@
-// The sampler's schedule arithmetic: catching up after a stall, and poll timeouts.
+// The sampler's schedule arithmetic: catching up after a stall, and poll timeouts; and the
+// stop-signal handler called directly.
+#include <cerrno>
 #include <climits>
+#include <csignal>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -29,4 +35,40 @@ TEST(SamplerSchedule, PollTimeoutIsTruncatedPlusOne) {
     EXPECT_EQ(poll_timeout_ms(2147483.0), 2147483001);
     EXPECT_EQ(poll_timeout_ms(2147483.5), INT_MAX);
     EXPECT_EQ(poll_timeout_ms(1e300), INT_MAX);
+}
+
+TEST(StopSignal, SetsTheFlagWritesOneByteAndKeepsErrno) {
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);
+    char buf[4096] = {};
+    struct Case {
+        const char* name;
+        bool with_pipe;
+        bool full; // nothing ever reads the pipe, so enough signals fill it
+    };
+    const Case cases[] = {
+        {"no pipe", false, false}, {"pipe", true, false}, {"full pipe", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (read(fds[0], buf, sizeof buf) > 0) {
+        }
+        if (c.full)
+            while (write(fds[1], buf, sizeof buf) > 0) {
+            }
+        wake_pipe[0] = c.with_pipe ? fds[0] : -1;
+        wake_pipe[1] = c.with_pipe ? fds[1] : -1;
+        stop_requested = 0;
+        errno = ERANGE;
+        on_stop_signal(SIGTERM);
+        EXPECT_EQ(errno, ERANGE) << "the interrupted code's errno";
+        EXPECT_EQ(stop_requested, 1);
+        if (c.with_pipe && !c.full) {
+            ASSERT_EQ(read(fds[0], buf, sizeof buf), 1);
+            EXPECT_EQ(buf[0], 1);
+        }
+    }
+    wake_pipe[0] = wake_pipe[1] = -1;
+    stop_requested = 0;
+    close(fds[0]);
+    close(fds[1]);
 }
