@@ -4,6 +4,7 @@
 
 #include "draw/rasterizer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -169,6 +170,38 @@ TEST_F(XTest, BoxOverContentShowsItThroughEdgeAndShadow) {
     EXPECT_EQ(read(win, 150, 110, 1, 1)[0], uint32_t(row.r << 16 | row.g << 8 | row.b));
 }
 
+// Large boxes are drawn from up to four read-back bands around their opaque middle; wherever
+// the box sits against the window's edges, every pixel must still be the blend of the formula.
+TEST_F(XTest, LargeBoxesReadBandsAroundTheirMiddle) {
+    Window win = make_window(0, 0, 1200, 900);
+    struct Case {
+        int x0, y0, x1, y1, radius;
+        double strength;
+    };
+    const Case cases[] = {
+        {100, 100, 1000, 400, 18, 1.0}, // all four bands inside the window
+        {-10, -15, 700, 300, 18, 1.0},  // top band and left strip cut off by the window
+        {600, 500, 1220, 880, 30, 1.0}, // no right strip, bottom band cut
+        {50, 450, 550, 850, 8, 0.0},    // no shadow: two-pixel bands
+        {300, 150, 340, 850, 12, 1.0},  // tall and narrow
+    };
+    for (const Case& c : cases) {
+        fill_pattern(win, 1200, 900);
+        ASSERT_TRUE(rasterize_box(display_, win, gc_, c.x0, c.y0, c.x1, c.y1, c.radius, kTop,
+                                  kBottom, kBorder, c.strength, std::nullopt));
+        XSync(display_, False);
+        const BoxImage& box =
+            cached_box_image(key_for(c.x1 - c.x0, c.y1 - c.y0, c.radius, c.strength));
+        ASSERT_FALSE(box.opaque_rects.empty());
+        SCOPED_TRACE(testing::Message() << "box at " << c.x0 << "," << c.y0);
+        EXPECT_GT(expect_blended(win, box, c.x0, c.y0, std::max(0, c.x0 - box.pad - 3),
+                                 std::max(0, c.y0 - box.pad - 3),
+                                 std::min(1200, c.x1 + box.pad + 3),
+                                 std::min(900, c.y1 + box.pad + 3)),
+                  10);
+    }
+}
+
 TEST_F(XTest, ClipsToTheWindowAndSkipsBoxesOutsideIt) {
     Window win = make_window(0, 0, 300, 200);
     // Reaching past the left and bottom edges: only the inside is drawn.
@@ -258,6 +291,21 @@ TEST_F(XTest, FailedReadBackDrawsTheOpaqueFallback) {
     EXPECT_EQ(wrong, 0);
 }
 
+// The blend works on two channels at once and divides by 255 with shifts; every alpha, source
+// and dest channel value must still give the per-channel formula, with the lanes independent.
+TEST(BoxBlend, MatchesThePerChannelFormulaForEveryValue) {
+    long wrong = 0;
+    for (uint32_t a = 0; a < 256; ++a)
+        for (uint32_t sc = 0; sc < 256; ++sc)
+            for (uint32_t dc = 0; dc < 256; ++dc) {
+                const uint32_t s = a << 24 | sc << 16 | (255 - sc) << 8 | (sc ^ dc);
+                const uint32_t d = 0xAB000000u | dc << 16 | (dc ^ 0x5A) << 8 | (255 - dc);
+                if (blend_pixel(s, d) != expected_blend(s, d) && ++wrong <= 5)
+                    ADD_FAILURE() << std::hex << s << " over " << d;
+            }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(XDepth16, EveryBoxIsLeftToTheFlatPath) {
     testsupport::Xvfb server({"-screen", "0", "1280x1024x16"});
     ASSERT_TRUE(server.ok());
@@ -299,6 +347,22 @@ TEST_F(OffScreen, BoxPartlyOffScreenIsBlendedWhereVisible) {
     // The on-screen part of the first box: window x < 780, y < 580.
     const BoxImage& box = cached_box_image(key_for(300, 200, 18, 1.0));
     EXPECT_GT(expect_blended(win, box, 600, 450, 560, 410, 780, 580), 1000);
+}
+
+// Bands read back one by one: the top band lies on the screen and is read, the side strips
+// reach below it and fail, the bottom band lies wholly below it. What is on the screen is
+// still the blend of the formula.
+TEST_F(OffScreen, BandsBelowTheScreenAreCutWhileTheTopBandIsRead) {
+    Window win = make_window(20, 20, 960, 680);
+    count_errors = 0;
+    XErrorHandler before = XSetErrorHandler(counting_handler);
+    EXPECT_TRUE(rasterize_box(display_, win, gc_, 100, 400, 700, 700, 18, kTop, kBottom, kBorder,
+                              1.0, std::nullopt));
+    XSync(display_, False);
+    EXPECT_EQ(count_errors, 0);
+    EXPECT_EQ(XSetErrorHandler(before), counting_handler);
+    const BoxImage& box = cached_box_image(key_for(600, 300, 18, 1.0));
+    EXPECT_GT(expect_blended(win, box, 100, 400, 60, 360, 740, 580), 1000);
 }
 
 TEST_F(OffScreen, LaterErrorsStillReachTheHandlerInPlace) {
