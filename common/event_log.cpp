@@ -105,7 +105,9 @@ bool open_log(EventLog& log, const std::string& path, const std::string& app,
     const std::string header = log_header(columns);
     FirstLine first = read_first_line(path);
     if (first.present && first.text != header) {
-        error = "logging file " + path + " exists with different header '" + first.text +
+        // The message is printed as a C string: a NUL byte in the line would cut it short.
+        const std::string quoted = first.text.substr(0, first.text.find('\0'));
+        error = "logging file " + path + " exists with different header '" + quoted +
                 "', expected '" + header + "'; refusing to append/truncate";
         return false;
     }

@@ -1,5 +1,7 @@
 // CSV event log: header rules on existing files, row format, exactly one shutdown row,
 // parent directories; and the socket counts that fill sluicemon's rows.
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -119,6 +121,10 @@ TEST(EventLog, OtherHeaderIsRefusedAndLeftAlone) {
         // Only the first 4095 bytes of a longer line are read and quoted.
         {"5000 bytes", long_line + "\n", long_line.substr(0, 4095)},
         {"crlf of another header", "a,b\r\n", "a,b"},
+        // The line is text: it ends at a NUL byte (a UTF-16 file, say), so that the message
+        // prints whole.
+        {"nul byte", std::string("\xff\xfet\0i\0m\0e\r\n", 11), "\xff\xfet"},
+        {"nul byte before cr", kHeader + std::string("\0x\r\n", 4), kHeader},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,6 +189,39 @@ TEST(EventLog, DestructorWritesTheRowOnlyWhenStillOpen) {
     EventLog never;
     write_row(never, {"1", "2"}, "sample");
     close_with_shutdown(never);
+}
+
+TEST(EventLog, StampIsUtcWhateverTheLocalZone) {
+    // Local time five and a half hours ahead of UTC, from a POSIX zone text (no tz database).
+    const char* old_tz = getenv("TZ");
+    const std::string saved = old_tz ? old_tz : "";
+    setenv("TZ", "XYZ-5:30", 1);
+    tzset();
+    auto utc_stamp = [](time_t t) {
+        tm utc{};
+        gmtime_r(&t, &utc);
+        char text[32];
+        strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+        return std::string(text);
+    };
+    TempDir dir;
+    EventLog log;
+    std::string error;
+    ASSERT_TRUE(open_log(log, dir.file("utc.csv"), "sluicemon", kColumns, error)) << error;
+    const time_t before = time(nullptr);
+    write_row(log, {"1", "2"}, "sample");
+    const time_t after = time(nullptr);
+    close_with_shutdown(log);
+    if (old_tz)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+    const std::vector<std::string> lines = lines_of(read_file(dir.file("utc.csv")));
+    ASSERT_EQ(lines.size(), 3u);
+    const std::string stamp = lines[1].substr(0, 20);
+    EXPECT_TRUE(stamp == utc_stamp(before) || stamp == utc_stamp(after))
+        << stamp << " vs " << utc_stamp(before);
 }
 
 TEST(EventLog, RowsOfOtherApplications) {
