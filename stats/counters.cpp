@@ -104,8 +104,13 @@ int read_softnet_stat(uint64_t& dropped, uint64_t& time_squeezed, const std::str
     if (file == nullptr) return -1;
     SoftnetSums sums;
     char piece[kSoftnetPieceMax + 1];
-    while (std::fgets(piece, sizeof(piece), file) != nullptr)
-        softnet_parse_piece(sums, piece);
+    for (;;) {
+        // fgets does not say how much it read; the filling lets its own NUL be told apart
+        // from NUL bytes of the file.
+        std::memset(piece, '\n', sizeof(piece));
+        if (std::fgets(piece, sizeof(piece), file) == nullptr) break;
+        softnet_parse_piece(sums, piece, fgets_length(piece, sizeof(piece)));
+    }
     std::fclose(file);
     dropped = sums.dropped;
     time_squeezed = sums.time_squeezed;

@@ -5,9 +5,8 @@
 
 #include "stats/number_parse.h"
 
-void softnet_parse_piece(SoftnetSums& sums, const char* piece) {
+void softnet_parse_piece(SoftnetSums& sums, const char* piece, size_t len) {
     bool starts_line = sums.at_line_start;
-    size_t len = std::strlen(piece);
     sums.at_line_start = len > 0 && piece[len - 1] == '\n';
     if (!starts_line) return;
 
@@ -32,7 +31,13 @@ SoftnetSums parse_softnet_text(const char* text, size_t len) {
         std::memcpy(piece, text + pos, take);
         piece[take] = '\0';
         pos += take;
-        softnet_parse_piece(sums, piece);
+        softnet_parse_piece(sums, piece, take);
     }
     return sums;
+}
+
+size_t fgets_length(const char* buf, size_t size) {
+    while (size > 0 && buf[size - 1] != '\0')
+        --size;
+    return size > 0 ? size - 1 : 0;
 }

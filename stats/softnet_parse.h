@@ -15,11 +15,17 @@ struct SoftnetSums {
     bool at_line_start = true; // the next piece begins a line (not the rest of a long one)
 };
 
-// Processes one piece (NUL-terminated, as fgets returns it). A piece that begins a line and
-// starts with three hexadecimal columns (processed, dropped, time squeezed) adds the second and
-// third to the sums and counts the line; other lines are skipped. The rest of a line longer than
-// one piece is skipped: its columns were read from its first piece, and one line is one CPU.
-void softnet_parse_piece(SoftnetSums& sums, const char* piece);
+// Processes one piece of `len` bytes followed by a NUL, as fgets stores it. A piece that begins
+// a line and starts with three hexadecimal columns (processed, dropped, time squeezed) adds the
+// second and third to the sums and counts the line; other lines are skipped. The rest of a line
+// longer than one piece is skipped: its columns were read from its first piece, and one line is
+// one CPU. Whether the piece ends its line is told by its last byte, so a NUL byte inside a line
+// hides the rest of that line only.
+void softnet_parse_piece(SoftnetSums& sums, const char* piece, size_t len);
+
+// The number of bytes fgets stored in `buf` (of `size` bytes, every byte set to a non-NUL value
+// before the call): the position of the last NUL, which is the one fgets appended.
+size_t fgets_length(const char* buf, size_t size);
 
 // Parses `len` bytes of the file, split into pieces the way fgets with a 512-byte buffer does.
 SoftnetSums parse_softnet_text(const char* text, size_t len);

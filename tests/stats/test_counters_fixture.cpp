@@ -279,6 +279,15 @@ TEST(ReadSoftnetStat, MissingOrUnparseableFile) {
     EXPECT_EQ(squeezed, 3u);
 }
 
+TEST(ReadSoftnetStat, AStrayNulByteDoesNotSwallowTheNextCpu) {
+    TempDir dir;
+    dir.write("proc/net/softnet_stat", std::string("1 2 3\0junk\n4 5 6\n\0\n7 8 9\n", 26));
+    uint64_t dropped = 0, squeezed = 0;
+    ASSERT_EQ(read_softnet_stat(dropped, squeezed, dir.path()), 0);
+    EXPECT_EQ(dropped, 2u + 5u + 8u);
+    EXPECT_EQ(squeezed, 3u + 6u + 9u);
+}
+
 TEST(ReadSoftnetStat, RealFileParses) {
     uint64_t dropped = 0, squeezed = 0;
     EXPECT_EQ(read_softnet_stat(dropped, squeezed), 0);

@@ -329,4 +329,15 @@ TEST(SoftnetParse, TheRestOfALongLineIsNotAnotherCpu) {
     EXPECT_EQ(sums.time_squeezed, 3u + 9u);
 }
 
+TEST(SoftnetParse, AStrayNulByteHidesOnlyTheRestOfItsOwnLine) {
+    // The bytes after a NUL are invisible to a C-string parse, but they still belong to the
+    // same line: the next line is a CPU of its own and must be counted.
+    const std::string text("1 2 3\0junk\n4 5 6\n\0\n7 8 9\n", 26);
+    ASSERT_EQ(text.size(), 26u);
+    SoftnetSums sums = parse_softnet_text(text.data(), text.size());
+    EXPECT_EQ(sums.lines, 3);
+    EXPECT_EQ(sums.dropped, 2u + 5u + 8u);
+    EXPECT_EQ(sums.time_squeezed, 3u + 6u + 9u);
+}
+
 } // namespace

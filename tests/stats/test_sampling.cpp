@@ -1,9 +1,12 @@
 // Tests of the per-sample maths: matching, clamped increases, R and D, ranking, selection,
 // the "Top:" limit, peak, total and the bounded histories, all on made-up readings.
+#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -189,6 +192,69 @@ TEST(ComputeSample, FullTablesOf128AreMatched) {
     ASSERT_EQ(f.rows.size(), 128u);
     EXPECT_EQ(f.drop_increase, 127u * 128u / 2u);
     EXPECT_EQ(f.rows[0].name, "if127");
+}
+
+// The first previous record with the same 64 name bytes, as a plain search finds it.
+int first_match(const InterfaceStats* table, int count, const InterfaceStats& wanted) {
+    for (int i = 0; i < count; ++i)
+        if (std::strncmp(table[i].name, wanted.name, sizeof wanted.name) == 0) return i;
+    return -1;
+}
+
+// Random names from a small pool, so that duplicates, shared prefixes, the empty name and names
+// filling all 64 bytes without a NUL all occur, on full and partly filled tables.
+TEST(ComputeSample, TheNameLookupFindsWhatASearchFromTheStartFinds) {
+    std::mt19937 random(20240611);
+    std::vector<std::array<char, 64>> pool;
+    for (const char* short_name : {"", "a", "b", "ab", "ba", "eth0", "eth00", "lo"}) {
+        std::array<char, 64> n{};
+        std::snprintf(n.data(), n.size(), "%s", short_name);
+        pool.push_back(n);
+    }
+    for (char last : {'x', 'y'}) {
+        std::array<char, 64> full;
+        full.fill('q');
+        full[63] = last; // 64 bytes, no NUL
+        pool.push_back(full);
+        std::array<char, 64> cut = full;
+        cut[63] = '\0'; // the same first 63 bytes, then the end
+        pool.push_back(cut);
+    }
+    for (int i = 0; i < 40; ++i) {
+        std::array<char, 64> n{};
+        std::snprintf(n.data(), n.size(), "veth%d", i);
+        pool.push_back(n);
+    }
+    static Reading prev{}, fresh{};
+    int compared = 0;
+    for (int round = 0; round < 300; ++round) {
+        prev.count = static_cast<int>(random() % (kMaxInterfaces + 1));
+        fresh.count = static_cast<int>(random() % (kMaxInterfaces + 1));
+        for (int i = 0; i < kMaxInterfaces; ++i) {
+            InterfaceStats& p = prev.table[i];
+            std::memcpy(p.name, pool[random() % pool.size()].data(), sizeof p.name);
+            p.rx_dropped = static_cast<uint64_t>(i) * 1000; // tells which record was matched
+            InterfaceStats& f = fresh.table[i];
+            std::memcpy(f.name, pool[random() % pool.size()].data(), sizeof f.name);
+            f.rx_dropped = 1000000;
+            f.tx_queue_len = static_cast<uint64_t>(i); // tells the fresh record of a row
+        }
+        const SampleFigures got = sample(prev, fresh);
+        ASSERT_EQ(got.rows.size(), static_cast<size_t>(fresh.count));
+        uint64_t want_d = 0;
+        for (const InterfaceRow& row : got.rows) {
+            const InterfaceStats& f = fresh.table[row.tx_queue_len];
+            EXPECT_EQ(row.name, std::string(f.name, strnlen(f.name, sizeof f.name)));
+            const int m = first_match(prev.table, prev.count, f);
+            const double want = m < 0 ? 0.0 : 1000000.0 - 1000.0 * m;
+            EXPECT_EQ(row.rx_drop_rate, want)
+                << "round " << round << ", fresh " << row.tx_queue_len;
+            if (m >= 0) want_d += 1000000 - 1000 * static_cast<uint64_t>(m);
+            compared += m >= 0;
+        }
+        EXPECT_EQ(got.drop_increase, want_d) << "round " << round;
+    }
+    EXPECT_GT(compared, 1000); // matches were actually looked up and found
 }
 
 TEST(ComputeSample, SoftnetIncreasesNeedBothReadingsAndAreClamped) {
