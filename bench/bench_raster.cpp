@@ -1,4 +1,5 @@
 // Benchmarks of the shape rasteriser on a private Xvfb, each with a floor from the same run.
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -115,28 +116,40 @@ BENCHMARK(BM_BareReadBackAndPut)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_BuildShadowedBoxImage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FillImageWithConstant)->Unit(benchmark::kMicrosecond);
 
-// Keeps each benchmark's time per iteration for the ratios printed at the end.
+// Keeps each benchmark's time per iteration, every repetition, for the ratios printed at the
+// end: each ratio is taken between the medians of the repetitions.
 class RecordingReporter : public benchmark::ConsoleReporter {
   public:
-    std::map<std::string, double> times;
+    std::map<std::string, std::vector<double>> times;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                times[run.benchmark_name()].push_back(run.GetAdjustedRealTime());
         ConsoleReporter::ReportRuns(runs);
     }
 };
 
 double find_time(const RecordingReporter& r, const std::string& prefix) {
-    for (const auto& [name, t] : r.times)
-        if (name.rfind(prefix, 0) == 0) return t;
+    for (const auto& [name, t] : r.times) {
+        if (name.rfind(prefix, 0) != 0 || t.empty()) continue;
+        std::vector<double> sorted = t;
+        std::sort(sorted.begin(), sorted.end());
+        const std::size_t n = sorted.size();
+        return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+    }
     return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // Repetitions of the box and of its floor run interleaved in random order, so that a change
+    // of the machine's load during the run weighs on both alike. A flag given later wins.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int args_count = static_cast<int>(args.size());
+    benchmark::Initialize(&args_count, args.data());
     testsupport::Xvfb server;
     if (server.display().empty()) {
         std::fprintf(stderr, "bench_raster: Xvfb did not start\n");

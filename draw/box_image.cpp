@@ -313,6 +313,13 @@ BoxImage build_box_image(const BoxKey& key) {
         opaque_edge[j] = edge;
     }
     image.opaque_rects = opaque_rects_of(opaque_edge, W);
+    for (int j = 0; j < H; ++j) {
+        if (image.clear_run[j] >= W) continue;
+        if (image.visible.y1 == 0) image.visible = ImageRect{W, j, 0, j};
+        image.visible.y1 = j + 1;
+        image.visible.x0 = std::min(image.visible.x0, image.clear_run[j]);
+        image.visible.x1 = std::max(image.visible.x1, W - image.clear_run[j]);
+    }
     return image;
 }
 

@@ -52,6 +52,9 @@ struct BoxImage {
     // (and lowest) first, each later one narrower and taller. Drawing needs the window's pixels
     // only outside one of them.
     std::vector<ImageRect> opaque_rects;
+    // The smallest rectangle holding every pixel that is not fully transparent; drawing leaves
+    // the window alone outside it. Empty when the whole image is transparent.
+    ImageRect visible;
 };
 
 // Margin around the box: room for the shadow when there is one, else 2 pixels.

@@ -307,10 +307,12 @@ bool rasterize_box(Display* display, Window window, GC gc, int x0, int y0, int x
     unsigned gw, gh, gborder, gdepth;
     if (!XGetGeometry(display, window, &root, &gx, &gy, &gw, &gh, &gborder, &gdepth)) return false;
 
+    // The image's fully transparent margin would put back the window's own pixels: it is
+    // neither read nor drawn.
     const int ox = x0 - box.pad, oy = y0 - box.pad;
-    const Rect clip{std::max(ox, 0), std::max(oy, 0),
-                    std::min(static_cast<int>(gw), ox + box.image_width),
-                    std::min(static_cast<int>(gh), oy + box.image_height)};
+    const Rect clip{std::max(ox + box.visible.x0, 0), std::max(oy + box.visible.y0, 0),
+                    std::min(static_cast<int>(gw), ox + box.visible.x1),
+                    std::min(static_cast<int>(gh), oy + box.visible.y1)};
     if (clip.empty()) return true;
 
     // Window pixels are needed only where the box is not opaque: a band above and below its
