@@ -246,6 +246,23 @@ TEST_F(SamplerRun, StopSignalsEndTheLogWithShutdown) {
     }
 }
 
+TEST_F(SamplerRun, StopSignalBeforeTheScreenshotEndsTheRunWithoutOne) {
+    const std::string shot = dir_.file("early.png");
+    const std::string log = dir_.file("early.csv");
+    Process p(with_binary({"--screenshot", shot, "--logging", log}), env_for(server_));
+    ASSERT_TRUE(wait_until([&] { return summarize(log).samples == 1; }, 10s));
+    p.signal(SIGINT); // well before the 2 s settle delay is over
+    ProcessResult r = p.wait(10s);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.term_signal, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(exists(shot));
+    LogSummary s = summarize(log);
+    EXPECT_EQ(s.samples, 1);
+    EXPECT_EQ(s.shutdowns, 1);
+    EXPECT_TRUE(s.shutdown_last);
+}
+
 TEST_F(SamplerRun, EndlessIntervalsStillStopOnASignal) {
     // "inf" and 1e300 are numbers greater than 0: one row at the start, then a wait that
     // only a signal ends.
