@@ -1,6 +1,7 @@
 // Benchmarks of the shape rasteriser on a private Xvfb, each with a floor from the same run.
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -69,6 +70,34 @@ void BM_BareReadBackAndPut(benchmark::State& state) {
     }
 }
 
+// The same two, one after the other in every iteration, each timed on its own: their ratio
+// is untouched by changes of the machine's load from one benchmark to the next.
+void BM_BoxAndFloorPaired(benchmark::State& state) {
+    fill_content();
+    using Clock = std::chrono::steady_clock;
+    double box = 0, bare = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        if (!rasterize_box(display, window, gc, kX0, kY0, kX1, kY1, kRadius, kTop, kBottom, kBorder,
+                           1.0, std::nullopt))
+            state.SkipWithError("rasterize_box declined");
+        XSync(display, False);
+        const auto t1 = Clock::now();
+        XImage* im = XGetImage(display, window, kClipX, kClipY, kClipW, kClipH, AllPlanes, ZPixmap);
+        XPutImage(display, window, gc, im, 0, 0, kClipX, kClipY, kClipW, kClipH);
+        XDestroyImage(im);
+        XSync(display, False);
+        const auto t2 = Clock::now();
+        box += std::chrono::duration<double, std::micro>(t1 - t0).count();
+        bare += std::chrono::duration<double, std::micro>(t2 - t1).count();
+    }
+    const double n =
+        static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["box_us"] = box / n;
+    state.counters["floor_us"] = bare / n;
+    state.counters["ratio"] = bare > 0 ? box / bare : 0;
+}
+
 BoxKey panel_key() {
     BoxKey k;
     k.width = kX1 - kX0;
@@ -113,6 +142,7 @@ void BM_FillImageWithConstant(benchmark::State& state) {
 
 BENCHMARK(BM_CachedBoxOverContent)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_BareReadBackAndPut)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_BoxAndFloorPaired)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_BuildShadowedBoxImage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FillImageWithConstant)->Unit(benchmark::kMicrosecond);
 
@@ -122,9 +152,13 @@ class RecordingReporter : public benchmark::ConsoleReporter {
   public:
     std::map<std::string, std::vector<double>> times;
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.benchmark_name()].push_back(run.GetAdjustedRealTime());
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            times[run.benchmark_name()].push_back(run.GetAdjustedRealTime());
+            auto ratio = run.counters.find("ratio");
+            if (ratio != run.counters.end())
+                times["ratio:" + run.benchmark_name()].push_back(ratio->second.value);
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -178,6 +212,10 @@ int main(int argc, char** argv) {
         std::printf("cached 920x220 box over content / bare XGetImage+XPutImage: %.2f "
                     "(target <= 1.3)\n",
                     cached / floor);
+    const double paired = find_time(reporter, "ratio:BM_BoxAndFloorPaired");
+    if (paired > 0)
+        std::printf("the same, timed in pairs within each iteration: %.2f (target <= 1.3)\n",
+                    paired);
     if (build > 0 && fill > 0)
         std::printf("building a 920x220 shadowed box image / filling it with a constant: %.2f "
                     "(target <= 3)\n",
