@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/theme_list_text.h"
+
 #include "common/options.h"
 #include "common/theme.h"
 #include "tests/support/process.h"
@@ -36,17 +38,6 @@ std::string usage() {
                        {"tcp_sockets", "udp_sockets"});
 }
 
-std::string theme_list() {
-    char* buf = nullptr;
-    size_t len = 0;
-    FILE* f = open_memstream(&buf, &len);
-    print_theme_list(f);
-    fclose(f);
-    std::string s(buf, len);
-    free(buf);
-    return s;
-}
-
 std::string joined(const std::vector<std::string>& args) {
     std::string s;
     for (const std::string& a : args)
@@ -65,8 +56,8 @@ TEST(Cli, HelpVersionAndThemeListExitZero) {
         {{"--help"}, usage()},
         {{"-h"}, usage()},
         {{"--version"}, "sluicemon 1.0.0\n"},
-        {{"--theme"}, theme_list()},
-        {{"--theme", "--help"}, theme_list()},
+        {{"--theme"}, testsupport::theme_list_text()},
+        {{"--theme", "--help"}, testsupport::theme_list_text()},
         {{"--help", "--geometry", "1x1"}, usage()},
     };
     for (const Case& c : cases) {
@@ -133,7 +124,8 @@ TEST(Cli, UnknownThemeExitsTwoWithTheListAndNoUsage) {
         ProcessResult r = run_sluicemon(c.args, c.env);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "error: unknown theme '" + c.name + "'\n" + theme_list());
+        EXPECT_EQ(r.err,
+                  "error: unknown theme '" + c.name + "'\n" + testsupport::theme_list_text());
     }
 }
 

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/common/theme_list_text.h"
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -228,17 +230,6 @@ std::string sluicemon_usage() {
     return build_usage("sluicemon", kSluicemonHelp, {"tcp_sockets", "udp_sockets"});
 }
 
-std::string theme_list_text() {
-    char* buf = nullptr;
-    size_t len = 0;
-    FILE* f = open_memstream(&buf, &len);
-    print_theme_list(f);
-    fclose(f);
-    std::string s(buf, len);
-    free(buf);
-    return s;
-}
-
 std::string describe(const std::vector<std::string>& args) {
     std::string s;
     for (const std::string& a : args) {
@@ -304,7 +295,7 @@ TEST(Served, HelpVersionAndBareThemeList) {
         std::string out;
     };
     const std::string usage = sluicemon_usage();
-    const std::string list = theme_list_text();
+    const std::string list = testsupport::theme_list_text();
     const Case cases[] = {
         {{"--help"}, usage},
         {{"-h"}, usage},
@@ -646,7 +637,7 @@ TEST(ThemeOption, SelectsTheThemeAndTheRoundedLook) {
 }
 
 TEST(ThemeOption, UnknownNamesReportTheListWithoutUsage) {
-    const std::string list = theme_list_text();
+    const std::string list = testsupport::theme_list_text();
     struct Case {
         std::vector<std::string> args;
         EnvChanges env;

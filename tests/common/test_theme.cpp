@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/theme_list_text.h"
+
 #include "common/render_mode.h"
 #include "common/rounded_style.h"
 #include "common/theme.h"
@@ -121,17 +123,6 @@ std::string hex_of(Rgb c) {
     return buf;
 }
 
-std::string list_text() {
-    char* buf = nullptr;
-    size_t len = 0;
-    FILE* f = open_memstream(&buf, &len);
-    print_theme_list(f);
-    fclose(f);
-    std::string s(buf, len);
-    free(buf);
-    return s;
-}
-
 // Sets or removes an environment variable for one scope.
 class ScopedEnv {
   public:
@@ -222,7 +213,7 @@ TEST(FindTheme, ExactCaseSensitiveNames) {
 }
 
 TEST(ThemeList, HeadingThenOneAlignedLinePerTheme) {
-    const std::string text = list_text();
+    const std::string text = testsupport::theme_list_text();
     std::vector<std::string> lines;
     std::stringstream in(text);
     std::string line;
