@@ -7,6 +7,8 @@
 #include <functional>
 #include <unordered_map>
 
+#include "common/rounded_style.h"
+
 namespace {
 
 constexpr uint64_t kFnvOffsetBasis = 14695981039346656037ull;
@@ -149,6 +151,23 @@ std::vector<ImageRect> opaque_rects_of(const std::vector<int>& edge, int W) {
 }
 
 } // namespace
+
+BoxKey box_key_for(int w, int h, int radius, double strength, Rgb top, Rgb bottom, Rgb border,
+                   Rgb background, const RoundedStyle& style) {
+    BoxKey key;
+    key.width = w;
+    key.height = h;
+    key.radius = std::min(radius, std::min(w, h) / 2);
+    key.border_width = style.border_width;
+    key.shadow_offset = style.shadow_offset;
+    key.shadow_blur = style.shadow_blur;
+    key.shadow_strength = strength * style.shadow_strength;
+    key.top = top;
+    key.bottom = bottom;
+    key.border = border;
+    key.background = background;
+    return key;
+}
 
 uint64_t box_key_hash(const BoxKey& key) {
     auto widen = [](int v) { return static_cast<uint64_t>(static_cast<int64_t>(v)); };

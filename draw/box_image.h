@@ -7,6 +7,8 @@
 
 #include "common/rgb.h"
 
+struct RoundedStyle;
+
 // Everything that shapes one box image; also the key of the image cache.
 struct BoxKey {
     int width = 0;
@@ -22,6 +24,11 @@ struct BoxKey {
     Rgb background; // only the opaque fallback image uses it
     friend bool operator==(const BoxKey&, const BoxKey&) = default;
 };
+
+// The key of a box of w x h pixels drawn with `style`: the radius clamped to half the short side,
+// the style's border and shadow metrics, and the caller's strength times the style's.
+BoxKey box_key_for(int w, int h, int radius, double strength, Rgb top, Rgb bottom, Rgb border,
+                   Rgb background, const RoundedStyle& style);
 
 // FNV-1a style mix of the eleven key values (whole 64-bit words, not bytes).
 uint64_t box_key_hash(const BoxKey& key);

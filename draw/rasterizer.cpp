@@ -287,18 +287,8 @@ bool rasterize_box(Display* display, Window window, GC gc, int x0, int y0, int x
     const Visual* visual = DefaultVisual(display, screen);
     if (visual->c_class != TrueColor || DefaultDepth(display, screen) < 24) return false;
 
-    BoxKey key;
-    key.width = w;
-    key.height = h;
-    key.radius = std::min(radius, std::min(w, h) / 2);
-    key.border_width = rounded_style.border_width;
-    key.shadow_offset = rounded_style.shadow_offset;
-    key.shadow_blur = rounded_style.shadow_blur;
-    key.shadow_strength = strength * rounded_style.shadow_strength;
-    key.top = top;
-    key.bottom = bottom;
-    key.border = border;
-    key.background = background.value_or(rounded_style.backdrop);
+    const BoxKey key = box_key_for(w, h, radius, strength, top, bottom, border,
+                                   background.value_or(rounded_style.backdrop), rounded_style);
     const BoxImage& box = cached_box_image(key);
     if (box.pixels.empty()) return false;
 

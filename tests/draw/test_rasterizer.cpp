@@ -40,19 +40,8 @@ uint32_t expected_blend(uint32_t s, uint32_t d) {
 }
 
 BoxKey key_for(int w, int h, int radius, double strength) {
-    BoxKey k;
-    k.width = w;
-    k.height = h;
-    k.radius = std::min(radius, std::min(w, h) / 2);
-    k.border_width = rounded_style.border_width;
-    k.shadow_offset = rounded_style.shadow_offset;
-    k.shadow_blur = rounded_style.shadow_blur;
-    k.shadow_strength = strength * rounded_style.shadow_strength;
-    k.top = kTop;
-    k.bottom = kBottom;
-    k.border = kBorder;
-    k.background = rounded_style.backdrop;
-    return k;
+    return box_key_for(w, h, radius, strength, kTop, kBottom, kBorder, rounded_style.backdrop,
+                       rounded_style);
 }
 
 int count_errors = 0;
