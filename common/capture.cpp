@@ -8,39 +8,20 @@
 #include <X11/Xutil.h>
 
 #include "common/png_writer.h"
+#include "common/x_error_trap.h"
 
 namespace {
 
 constexpr int kAttempts = 3;
 constexpr useconds_t kSettleMicroseconds = 300000;
 
-// The trap in force: errors of `trap_display` from request `trap_serial` on are recorded
-// here instead of ending the process. Used only under the display lock.
-Display* trap_display = nullptr;
-unsigned long trap_serial = 0;
-int trapped_error = 0;
-XErrorHandler previous_handler = nullptr;
-
-int trap_error(Display* display, XErrorEvent* event) {
-    if (display == trap_display && event->serial >= trap_serial) {
-        trapped_error = event->error_code;
-        return 0;
-    }
-    return previous_handler ? previous_handler(display, event) : 0;
-}
-
 // Runs XGetImage with the X errors of that request trapped; nullptr when it failed.
 XImage* get_image_trapped(Display* display, Window window, int width, int height) {
-    trap_display = display;
-    trap_serial = NextRequest(display);
-    trapped_error = 0;
-    previous_handler = XSetErrorHandler(trap_error);
+    XErrorTrap trap(display);
     XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(width),
                               static_cast<unsigned>(height), AllPlanes, ZPixmap);
     XSync(display, False);
-    XSetErrorHandler(previous_handler);
-    trap_display = nullptr;
-    if (trapped_error != 0 && image) {
+    if (trap.caught() && image) {
         XDestroyImage(image);
         image = nullptr;
     }
@@ -49,16 +30,11 @@ XImage* get_image_trapped(Display* display, Window window, int width, int height
 
 // The window's size, with BadWindow and the like trapped; false when it cannot be read.
 bool window_size(Display* display, Window window, int& width, int& height) {
-    trap_display = display;
-    trap_serial = NextRequest(display);
-    trapped_error = 0;
-    previous_handler = XSetErrorHandler(trap_error);
+    XErrorTrap trap(display);
     XWindowAttributes attributes{};
     Status ok = XGetWindowAttributes(display, window, &attributes);
     XSync(display, False);
-    XSetErrorHandler(previous_handler);
-    trap_display = nullptr;
-    if (!ok || trapped_error != 0) return false;
+    if (!ok || trap.caught()) return false;
     width = attributes.width;
     height = attributes.height;
     return true;

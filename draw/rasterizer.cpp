@@ -2,17 +2,16 @@
 #include "draw/rasterizer.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
 
-#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 
 #include "common/rounded_style.h"
+#include "common/x_error_trap.h"
 #include "draw/box_image.h"
 
 bool rounding_enabled() {
@@ -31,44 +30,14 @@ struct Rect {
     int height() const { return y1 - y0; }
 };
 
-// The one XGetImage whose failure is expected. Only the error of that request is swallowed;
-// any other error (an earlier request of this thread, or one of another thread while the
-// handler is installed) goes on to the handler that was there before.
-std::atomic<Display*> trap_display{nullptr};
-std::atomic<unsigned long> trap_serial{0};
-std::atomic<bool> trap_hit{false};
-std::atomic<XErrorHandler> trap_previous{nullptr};
-
-int trap_get_image_error(Display* display, XErrorEvent* error) {
-    if (display == trap_display.load() && error->serial == trap_serial.load() &&
-        error->request_code == X_GetImage) {
-        trap_hit = true;
-        return 0;
-    }
-    XErrorHandler previous = trap_previous.load();
-    return previous ? previous(display, error) : 0;
-}
-
 // XGetImage that reports BadMatch and friends as a null result instead of letting the default
-// handler end the process. XGetImage waits for its reply, so its error has been handled by the
-// time it returns; the display lock keeps other threads from slipping a request in between
-// NextRequest and the XGetImage (a no-op without XInitThreads), and from reading errors off
-// this connection while the handler is swapped. No XSync is needed: errors of earlier
-// requests that arrive meanwhile are passed on unchanged.
+// handler end the process; only that request's errors are caught.
 XImage* get_image_trapped(Display* display, Window window, const Rect& area) {
-    XLockDisplay(display);
-    trap_display = display;
-    trap_serial = NextRequest(display);
-    trap_hit = false;
-    trap_previous = XSetErrorHandler(trap_get_image_error);
+    XErrorTrap trap(display);
     XImage* image =
         XGetImage(display, window, area.x0, area.y0, static_cast<unsigned>(area.width()),
                   static_cast<unsigned>(area.height()), AllPlanes, ZPixmap);
-    XSetErrorHandler(trap_previous.load());
-    trap_previous = nullptr;
-    trap_display = nullptr;
-    XUnlockDisplay(display);
-    if (image && trap_hit) {
+    if (image && trap.caught()) {
         XDestroyImage(image);
         image = nullptr;
     }
