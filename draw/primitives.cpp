@@ -212,24 +212,31 @@ void outline_panel(Display* display, Window window, GC gc, const Style& style, i
                  static_cast<unsigned>(2 * r), k.angle, kDeg90);
 }
 
-void draw_panel(Display* display, Window window, GC gc, const Style& style, int x0, int y0, int x1,
-                int y1) {
+namespace {
+
+// A whole panel: styled with `styled_radius` and a full shadow when it can be, else a fill and
+// an outline (the fill may itself succeed styled, and the outline then skips its thin line).
+void whole_panel(Display* display, Window window, GC gc, const Style& style, int x0, int y0, int x1,
+                 int y1, int styled_radius) {
     if (rounding_enabled() && style.rounded &&
-        styled_panel(display, window, gc, style, x0, y0, x1, y1,
-                     style_radius(x1 - x0, y1 - y0, font_height(style)), kFullShadow))
+        styled_panel(display, window, gc, style, x0, y0, x1, y1, styled_radius, kFullShadow))
         return;
     fill_panel(display, window, gc, style, x0, y0, x1, y1);
     outline_panel(display, window, gc, style, x0, y0, x1, y1);
 }
 
+} // namespace
+
+void draw_panel(Display* display, Window window, GC gc, const Style& style, int x0, int y0, int x1,
+                int y1) {
+    whole_panel(display, window, gc, style, x0, y0, x1, y1,
+                style_radius(x1 - x0, y1 - y0, font_height(style)));
+}
+
 void draw_button_face(Display* display, Window window, GC gc, const Style& style, int x0, int y0,
                       int x1, int y1) {
-    if (rounding_enabled() && style.rounded &&
-        styled_panel(display, window, gc, style, x0, y0, x1, y1,
-                     button_face_radius(x1 - x0, y1 - y0, font_height(style)), kFullShadow))
-        return;
-    fill_panel(display, window, gc, style, x0, y0, x1, y1);
-    outline_panel(display, window, gc, style, x0, y0, x1, y1);
+    whole_panel(display, window, gc, style, x0, y0, x1, y1,
+                button_face_radius(x1 - x0, y1 - y0, font_height(style)));
 }
 
 void draw_text_in_box(Display* display, Window window, GC gc, const Style& style, int x0, int y0,
