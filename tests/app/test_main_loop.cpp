@@ -26,6 +26,14 @@ size_t count_reports(const std::string& out) {
     return n;
 }
 
+// Sends the close request and waits for the run to end with status 0.
+ProcessResult close_window(XClient& client, Window w, Process& program) {
+    client.send_delete_request(w);
+    ProcessResult r = program.wait(10s);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r;
+}
+
 } // namespace
 
 TEST(MainLoop, PointerMotionPostponesSamplingUntilOneQuietSecond) {
@@ -53,9 +61,7 @@ TEST(MainLoop, PointerMotionPostponesSamplingUntilOneQuietSecond) {
     std::this_thread::sleep_for(1600ms);
     EXPECT_GT(count_reports(program.out_so_far()), reports_during);
 
-    client.send_delete_request(w);
-    ProcessResult r = program.wait(10s);
-    EXPECT_EQ(r.status, 0) << r.err;
+    ProcessResult r = close_window(client, w, program);
 }
 
 TEST(MainLoop, QuietWindowSamplesOncePerSecond) {
@@ -69,9 +75,7 @@ TEST(MainLoop, QuietWindowSamplesOncePerSecond) {
     size_t n = count_reports(program.out_so_far());
     EXPECT_GE(n, 2u);
     EXPECT_LE(n, 4u);
-    client.send_delete_request(w);
-    ProcessResult r = program.wait(10s);
-    EXPECT_EQ(r.status, 0) << r.err;
+    ProcessResult r = close_window(client, w, program);
 }
 
 TEST(MainLoop, NoInterfaceDirectoryMeansNoSamplesButTheWindowRuns) {
@@ -87,8 +91,6 @@ TEST(MainLoop, NoInterfaceDirectoryMeansNoSamplesButTheWindowRuns) {
     ASSERT_NE(w, 0u) << program.wait(1s).err;
     std::this_thread::sleep_for(2500ms);
     EXPECT_EQ(count_reports(program.out_so_far()), 0u);
-    client.send_delete_request(w);
-    ProcessResult r = program.wait(10s);
-    EXPECT_EQ(r.status, 0) << r.err;
+    ProcessResult r = close_window(client, w, program);
     EXPECT_EQ(r.out, "");
 }
