@@ -31,10 +31,11 @@ TEST_F(ButtonPaint, FlatFaceOutlineAndCentredCaption) {
     EXPECT_EQ(canvas().pixel(30, 35), kFill);
     EXPECT_EQ(canvas().pixel(70, 20), kBorder); // outline along the top
     EXPECT_EQ(canvas().pixel(70, 50), kBorder); // and on bottom itself
-    // "OK" is 14 pixels: x = 20 + 43; the text lies there and nowhere else.
-    EXPECT_GT(count(kText, 63, 24, 77, 46), 10);
-    EXPECT_EQ(count(kText, 0, 0, 63, kCanvasHeight) +
-                  count(kText, 77, 0, kCanvasWidth, kCanvasHeight),
+    // Centred: the text lies there and nowhere else.
+    const int x0 = 20 + (100 - tw("OK")) / 2, x1 = x0 + tw("OK");
+    EXPECT_GT(count(kText, x0, 24, x1, 46), 10);
+    EXPECT_EQ(count(kText, 0, 0, x0, kCanvasHeight) +
+                  count(kText, x1, 0, kCanvasWidth, kCanvasHeight),
               0);
     // No frame or mark: one and three pixels inside the edge show the fill.
     EXPECT_EQ(canvas().pixel(21, 35), kFill);
@@ -86,14 +87,14 @@ TEST_F(ButtonPaint, DisabledCaptionIsGrey) {
     b.enabled = false;
     b.draw();
     EXPECT_EQ(count(kText, 0, 0, kCanvasWidth, kCanvasHeight), 0);
-    EXPECT_GT(count(kGrey, 63, 24, 77, 46), 10);
+    EXPECT_GT(count(kGrey, 20, 24, 120, 46), 10);
 }
 
 TEST_F(ButtonPaint, WideCaptionIsShortened) {
     Button b = make<Button>(20, 20, 60, 30);
     b.text = "Show example data";
     b.draw();
-    // Flat padding 2: room for 8 bytes, "Show ..." ending at 20 + 2 + 56 at most.
+    // Shortened with "..." to 60 - 2 x 2 pixels, so it ends inside the face.
     EXPECT_GT(count(kText, 22, 20, 78, 50), 20);
     EXPECT_EQ(painted_outside(20, 20, 81, 51), 0);
 }

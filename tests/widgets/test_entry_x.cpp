@@ -1,5 +1,7 @@
 // Entry painting on a real server: field, focus outline, caret, selection, placeholder,
 // disabled look, password stars, scrolled text and tiny sizes.
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "widgets/entry.h"
@@ -35,9 +37,10 @@ TEST_F(EntryPaint, FieldOutlineAndText) {
     e.draw();
     EXPECT_EQ(canvas().pixel(60, 30), kWhite);
     EXPECT_EQ(canvas().pixel(70, 20), kBorder);
-    EXPECT_GT(count(kText, 28, 21, 42, 43), 10);
-    EXPECT_EQ(count(kText, 42, 21, 120, 43), 0);
-    EXPECT_EQ(caret_column(42), 0); // no caret while not focused
+    const int end = 28 + tw("20");
+    EXPECT_GT(count(kText, 28, 21, end, 43), 10);
+    EXPECT_EQ(count(kText, end, 21, 120, 43), 0);
+    EXPECT_EQ(caret_column(end), 0); // no caret while not focused
 }
 
 TEST_F(EntryPaint, FocusedOutlineIsTwoPixelsInTheFocusColourAndTheCaretFollows) {
@@ -46,10 +49,11 @@ TEST_F(EntryPaint, FocusedOutlineIsTwoPixelsInTheFocusColourAndTheCaretFollows) 
     e.draw();
     EXPECT_EQ(canvas().pixel(70, 20), kFocus);
     EXPECT_EQ(count(kFocus, 70, 18, 71, 23), 2); // line width 2 across the top edge
-    // The caret at 28 + 14, two pixels wide like the outline before it.
-    EXPECT_EQ(caret_column(42), 13);
-    EXPECT_EQ(caret_column(41) + caret_column(43), 13);
-    EXPECT_EQ(count(kCaret, 44, 21, 119, 43), 0);
+    // The caret after "20", two pixels wide like the outline before it.
+    const int x = 28 + tw("20");
+    EXPECT_EQ(caret_column(x), 13);
+    EXPECT_EQ(caret_column(x - 1) + caret_column(x + 1), 13);
+    EXPECT_EQ(count(kCaret, x + 2, 21, 119, 43), 0);
     e.caret = e.anchor = 0; // Home
     canvas().clear(kBackdrop);
     e.draw();
@@ -75,10 +79,11 @@ TEST_F(EntryPaint, SelectionFillShowsWhileFocusedOrNotHidden) {
         e.focused = c.focused;
         e.hide_selection = c.hide;
         e.draw();
-        // x 28 + 7 .. 28 + 28, rows 24..39.
-        const int fill = count(kSelection, 35, 24, 56, 40);
+        // Under "bcd", rows 24..39.
+        const int x0 = 28 + tw("a"), x1 = 28 + tw("abcd");
+        const int fill = count(kSelection, x0, 24, x1, 40);
         if (c.shown) {
-            EXPECT_EQ(fill + count(kText, 35, 24, 56, 40), 21 * 16) << c.what;
+            EXPECT_EQ(fill + count(kText, x0, 24, x1, 40), (x1 - x0) * 16) << c.what;
             EXPECT_EQ(count(kSelection, 0, 0, kCanvasWidth, kCanvasHeight), fill) << c.what;
         } else {
             EXPECT_EQ(fill, 0) << c.what;
@@ -114,8 +119,8 @@ TEST_F(EntryPaint, DisabledFieldTextAndNoCaret) {
     e.draw();
     EXPECT_EQ(canvas().pixel(60, 30), kDisabledFill);
     EXPECT_EQ(count(kText, 0, 0, kCanvasWidth, kCanvasHeight), 0);
-    EXPECT_GT(count(kGrey, 28, 21, 42, 43), 10);
-    EXPECT_EQ(caret_column(42), 0);
+    EXPECT_GT(count(kGrey, 28, 21, 28 + tw("20"), 43), 10);
+    EXPECT_EQ(caret_column(28 + tw("20")), 0);
 }
 
 TEST_F(EntryPaint, PasswordDrawsStarsWhereTheBytesAre) {
@@ -133,24 +138,31 @@ TEST_F(EntryPaint, PasswordDrawsStarsWhereTheBytesAre) {
 }
 
 TEST_F(EntryPaint, ScrolledTextDrawsOnlyBytesReachingInsideTheField) {
-    Entry e = entry("0123456789abcdef"); // 112 pixels in 84 of room: scrolled by 28
+    const std::string text = "0123456789abcdef";
+    Entry e = entry(text.c_str()); // wider than the 84 pixels of room
     e.focused = true;
-    ASSERT_EQ(e.scroll_x, 28);
+    ASSERT_EQ(e.scroll_x, tw(text) - 84);
     e.draw();
     // The caret stands at the room's right end, 112.
     EXPECT_EQ(caret_column(112), 13);
-    // Byte 3 ends at 28 past the field's left plus 3 and is drawn; bytes 0..2 are not.
-    EXPECT_EQ(count(kText, 0, 21, 21, 43), 0);
-    EXPECT_GT(count(kText, 21, 21, 28, 43), 3);
+    // The first byte drawn is the first whose right end lies beyond left + 3; none before it.
+    std::size_t first = 0;
+    while (28 + tw(text.substr(0, first + 1)) - e.scroll_x <= 23)
+        ++first;
+    ASSERT_GT(first, 0u);
+    const int x = 28 + tw(text.substr(0, first)) - e.scroll_x;
+    EXPECT_EQ(count(kText, 0, 21, x, 43), 0);
+    EXPECT_GT(count(kText, x, 21, x + tw(text.substr(first, 1)), 43), 3);
 }
 
 TEST_F(EntryPaint, RightAlignedTextEndsAtThePadding) {
     Entry e = entry("20");
     e.align = 2;
     e.draw();
-    // 84 of room, 14 used: text from 28 + 70 = 98 to 112.
-    EXPECT_EQ(count(kText, 21, 21, 98, 43), 0);
-    EXPECT_GT(count(kText, 98, 21, 112, 43), 10);
+    // 84 pixels of room: the text ends at 112.
+    const int x = 112 - tw("20");
+    EXPECT_EQ(count(kText, 21, 21, x, 43), 0);
+    EXPECT_GT(count(kText, x, 21, 112, 43), 10);
 }
 
 TEST_F(EntryPaint, StyledFocusedEntryStillDrawsCaretAndSelection) {
@@ -161,10 +173,11 @@ TEST_F(EntryPaint, StyledFocusedEntryStillDrawsCaretAndSelection) {
     e.anchor = 0;
     e.caret = 3;
     e.draw();
-    // Padding 14: selection from 34 to 55, caret at 55 in the theme's text colour.
+    // Padding 14: selection under "abc" from 34, caret after it in the theme's text colour.
     const Rgb selection = theme_color_or(kSlotSelection, {});
-    EXPECT_GT(count(selection, 34, 24, 55, 44), 21 * 20 / 2);
-    EXPECT_EQ(count(theme_color_or(kSlotText, {}), 55, 26, 56, 43), 43 - 26);
+    const int x = 34 + tw("abc");
+    EXPECT_GT(count(selection, 34, 24, x, 44), (x - 34) * 20 / 2);
+    EXPECT_EQ(count(theme_color_or(kSlotText, {}), x, 26, x + 1, 43), 43 - 26);
 }
 
 TEST_F(WidgetCanvas, TinyEntriesPaintNoStripes) {

@@ -1,5 +1,8 @@
 // Label painting on a real server: text and disabled colours, the selection highlight, lines
 // dropped at the bottom, the styled padding and the requests a draw sends.
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "widgets/label.h"
@@ -20,17 +23,18 @@ TEST_F(LabelPaint, TextInTheStyleColourOrGreyedOutWhenDisabled) {
     l.set_text("Hello");
     l.draw();
     // Line height 15 centred in 20: top 22, baseline 33; x = 20 + 2.
-    EXPECT_GT(count(kText, 22, 22, 57, 37), 10);
-    EXPECT_EQ(painted_outside(22, 22, 57, 37), 0);
+    const int end = 22 + tw("Hello");
+    EXPECT_GT(count(kText, 22, 22, end, 37), 10);
+    EXPECT_EQ(painted_outside(22, 22, end, 37), 0);
     canvas().clear(kBackdrop);
     l.enabled = false;
     l.draw();
     EXPECT_EQ(count(kText, 0, 0, kCanvasWidth, kCanvasHeight), 0);
-    EXPECT_GT(count(kGrey, 22, 22, 57, 37), 10);
+    EXPECT_GT(count(kGrey, 22, 22, end, 37), 10);
     // A slot changed after construction shows at the next draw.
     l.disabled_colour = {250, 0, 0};
     l.draw();
-    EXPECT_GT(count({250, 0, 0}, 22, 22, 57, 37), 10);
+    EXPECT_GT(count({250, 0, 0}, 22, 22, end, 37), 10);
 }
 
 TEST_F(LabelPaint, SelectionHighlightSitsUnderTheSelectedBytes) {
@@ -40,11 +44,13 @@ TEST_F(LabelPaint, SelectionHighlightSitsUnderTheSelectedBytes) {
     l.sel_start = 1;
     l.sel_end = 3;
     l.draw();
-    // x = 22 + 7, 14 wide; rows 21..33. Text pixels may cover some of it.
-    EXPECT_EQ(count(kHighlight, 29, 21, 43, 34) + count(kText, 29, 21, 43, 34), 14 * 13);
-    EXPECT_GT(count(kHighlight, 29, 21, 43, 34), 14 * 13 / 2);
+    // From 22 + width("a"), width("bc") wide; rows 21..33. Text pixels cover some of it.
+    const int x0 = 22 + tw("a"), x1 = x0 + tw("bc");
+    const int area = (x1 - x0) * 13;
+    EXPECT_EQ(count(kHighlight, x0, 21, x1, 34) + count(kText, x0, 21, x1, 34), area);
+    EXPECT_GT(count(kHighlight, x0, 21, x1, 34), area / 2);
     EXPECT_EQ(count(kHighlight, 0, 0, kCanvasWidth, kCanvasHeight),
-              count(kHighlight, 29, 21, 43, 34));
+              count(kHighlight, x0, 21, x1, 34));
 }
 
 TEST_F(LabelPaint, SelectionBeyondTheTextPaintsNoHighlight) {
@@ -58,18 +64,19 @@ TEST_F(LabelPaint, SelectionBeyondTheTextPaintsNoHighlight) {
     l.sel_start = 2;
     l.draw(); // cut at the text's end: "c" only
     EXPECT_EQ(count(kHighlight, 0, 0, kCanvasWidth, kCanvasHeight) +
-                  count(kText, 22 + 14, 21, 22 + 21, 34),
-              7 * 13);
+                  count(kText, 22 + tw("ab"), 21, 22 + tw("abc"), 34),
+              tw("c") * 13);
 }
 
 TEST_F(LabelPaint, LinesThatDoNotFitAreDroppedAtTheBottom) {
-    Label l = make<Label>(20, 20, 60, 40);
+    Label l = make<Label>(20, 20, 4 + tw("one two"), 40);
     l.wrap = true;
     l.v_align = 0.0;
     l.set_text("one two three four");
-    l.draw(); // free width 56 = 8 bytes: "one two", "three", "four"; two fit in 40
-    EXPECT_GT(count(kText, 22, 20, 80, 35), 0);
-    EXPECT_GT(count(kText, 22, 35, 80, 50), 0);
+    ASSERT_EQ(l.lines(), (std::vector<std::string>{"one two", "three", "four"}));
+    l.draw(); // two lines of 15 fit in 40
+    EXPECT_GT(count(kText, 22, 20, l.right, 35), 0);
+    EXPECT_GT(count(kText, 22, 35, l.right, 50), 0);
     EXPECT_EQ(count(kText, 0, 50, kCanvasWidth, kCanvasHeight), 0);
     // A line height above the label's height paints nothing; equal to it paints the line.
     canvas().clear(kBackdrop);
@@ -98,12 +105,14 @@ TEST_F(LabelPaint, DrawSendsTheGcChangesAndOneStringPerLine) {
     l.wrap = true;
     l.set_text("one two three four five six seven eight nine ten eleven twelve");
     l.draw(); // colours and widths cached from here on
+    const std::size_t n = l.lines().size();
+    ASSERT_EQ(n, 3u); // all of them fit in 60 pixels
     XSync(d(), False);
     const unsigned long before = XNextRequest(d());
     l.draw();
-    // Three lines of at most 28 bytes: one string request each. The GC already holds the font
-    // and colour, so Xlib sends no GC change, and XFlush sends nothing of its own.
-    EXPECT_EQ(drawtest::requests_since(d(), before), 3u);
+    // One string request per line. The GC already holds the font and colour, so Xlib sends no
+    // GC change, and XFlush sends nothing of its own.
+    EXPECT_EQ(drawtest::requests_since(d(), before), n);
 }
 
 } // namespace

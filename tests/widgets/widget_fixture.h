@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
@@ -53,6 +54,8 @@ class WidgetCanvas : public ::testing::Test {
     GC gc() { return canvas_->gc(); }
     drawtest::Canvas& canvas() { return *canvas_; }
     FontRegistry* fonts() { return &registry_; }
+    // Width of `s` in the font the widgets loaded.
+    int tw(const std::string& s) { return text_width(font(), s); }
     XFontStruct* font() { return registry_.styles.empty() ? nullptr : registry_.styles[0].font; }
 
     Display* display_ = nullptr;
