@@ -8,20 +8,13 @@
 
 #include "common/theme.h"
 #include "draw/primitives.h"
+#include "widgets/style_text.h"
 
 namespace {
 
 // Xlib sends rectangle sizes as 16-bit fields; a larger size would wrap.
 unsigned size_of(int n) {
     return static_cast<unsigned>(std::clamp(n, 0, 32767));
-}
-
-void draw_text(Display* display, Window window, GC gc, const Style& style, int x, int y,
-               const std::string& text) {
-    if (!style.font || text.empty()) return;
-    XSetFont(display, gc, style.font->fid);
-    XSetForeground(display, gc, style.text_pixel);
-    XDrawString(display, window, gc, x, y, text.data(), static_cast<int>(text.size()));
 }
 
 } // namespace
@@ -262,12 +255,12 @@ void Graph::draw_crosshair(const Style& style, const Mapping& map, IndexRange in
     XFillRectangle(display, window, gc, box_x, top + 12, size_of(readout_width + 8), 16);
     XSetForeground(display, gc, axis);
     XDrawRectangle(display, window, gc, box_x, top + 12, size_of(readout_width + 8), 16);
-    draw_text(display, window, gc, style, box_x + 4, top + 24, readout);
+    draw_style_text(display, window, gc, style, box_x + 4, top + 24, readout);
 }
 
 void Graph::draw() {
     if (!visible) return;
-    const Style style = fonts ? find_style(*fonts, style_name) : Style{};
+    const Style style = base_style();
     const unsigned long background = pixel(background_colour);
     const unsigned long grid = pixel(grid_colour);
     const unsigned long axis = pixel(axis_colour);
@@ -299,8 +292,8 @@ void Graph::draw() {
             XSetForeground(display, gc, grid);
             XDrawLine(display, window, gc, p.left, y, p.right(), y);
             const std::string label = format_number(t);
-            draw_text(display, window, gc, style, p.left - text_width(style.font, label) - 6, y + 4,
-                      label);
+            draw_style_text(display, window, gc, style, p.left - text_width(style.font, label) - 6,
+                            y + 4, label);
         }
         for (const Series& s : series)
             draw_series(s, map, in_view);
@@ -316,7 +309,7 @@ void Graph::draw() {
             set_line_width(2);
             XDrawLine(display, window, gc, p.left + 8, y - 4, p.left + 26, y - 4);
             set_line_width(1);
-            draw_text(display, window, gc, style, p.left + 32, y, legend_text(series[k]));
+            draw_style_text(display, window, gc, style, p.left + 32, y, legend_text(series[k]));
         }
 
         if (hover && hover_x >= p.left && hover_x <= p.right() && hover_y >= p.top &&
@@ -327,8 +320,8 @@ void Graph::draw() {
     XSetForeground(display, gc, style.border_pixel);
     if (last_box_styled) {
         last_box_styled = false;
-    } else if (width() >= 0 && height() >= 0) {
-        XDrawRectangle(display, window, gc, left, top, size_of(width()), size_of(height()));
+    } else {
+        draw_rect({left, top, width(), height()});
     }
     XFlush(display);
 }

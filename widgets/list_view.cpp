@@ -7,6 +7,7 @@
 
 #include "common/theme.h"
 #include "draw/primitives.h"
+#include "widgets/style_text.h"
 
 namespace {
 
@@ -16,14 +17,6 @@ int32_t to_int32(int64_t v) {
 
 int floor_half(int n) {
     return n >= 0 ? n / 2 : -((-n + 1) / 2);
-}
-
-void draw_string(Display* display, Window window, GC gc, const Style& style, int x, int y,
-                 const std::string& text) {
-    if (!style.font || text.empty()) return;
-    XSetFont(display, gc, style.font->fid);
-    XSetForeground(display, gc, style.text_pixel);
-    XDrawString(display, window, gc, x, y, text.data(), static_cast<int>(text.size()));
 }
 
 } // namespace
@@ -93,9 +86,8 @@ bool ListView::key(KeySym keysym) {
 }
 
 void ListView::fill_selection(unsigned long selection, int x, int y, int w, int h) {
-    if (w <= 0 || h <= 0) return; // a tiny list: nothing to fill, never a wrapped size
     XSetForeground(display, gc, selection);
-    XFillRectangle(display, window, gc, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    fill_rect({x, y, w, h}); // a tiny list has nothing to fill, never a wrapped size
 }
 
 void ListView::draw_report(const Style& style, const Style& text_style, unsigned long selection,
@@ -112,8 +104,8 @@ void ListView::draw_report(const Style& style, const Style& text_style, unsigned
         const int cx = column_x[j];
         draw_panel(display, window, gc, style, cx, top + 1,
                    to_int32(int64_t{cx} + columns[j].width), top + header_height);
-        draw_string(display, window, gc, text_style, cx + 5,
-                    top + (header_height + ascent - descent - 1) / 2 + 1, columns[j].title);
+        draw_style_text(display, window, gc, text_style, cx + 5,
+                        top + (header_height + ascent - descent - 1) / 2 + 1, columns[j].title);
     }
     if (top_row < 0) return;
     const TextMeasure measure = style_measure(text_style);
@@ -131,8 +123,8 @@ void ListView::draw_report(const Style& style, const Style& text_style, unsigned
         for (std::size_t j = 0; j < columns.size() && j < cells.size(); ++j) {
             const int room = report_cell_room(columns[j].width);
             if (room <= 7) continue;
-            draw_string(display, window, gc, text_style, column_x[j] + 5, baseline,
-                        fit_two_dots(cells[j], room, measure));
+            draw_style_text(display, window, gc, text_style, column_x[j] + 5, baseline,
+                            fit_two_dots(cells[j], room, measure));
         }
     }
 }
@@ -157,8 +149,8 @@ void ListView::draw_list(const Style& style, const Style& text_style, unsigned l
                    y + icon_y + icon);
         const std::vector<std::string>& cells = rows[static_cast<std::size_t>(r)];
         if (!cells.empty())
-            draw_string(display, window, gc, text_style, text_x, y + (ascent + pitch - descent) / 2,
-                        cells[0]);
+            draw_style_text(display, window, gc, text_style, text_x,
+                            y + (ascent + pitch - descent) / 2, cells[0]);
     }
 }
 
@@ -180,32 +172,27 @@ void ListView::draw_icon_grid(const Style& style, const Style& text_style,
         if (static_cast<int64_t>(n) == selected) fill_selection(selection, x, y, 74, 62);
         draw_panel(display, window, gc, style, x + 20, y + 3, x + 54, y + 37);
         if (rows[n].empty() || !text_style.font) continue;
-        const std::string text = fit_two_dots(rows[n][0], kIconTextRoom, measure);
-        draw_string(display, window, gc, text_style, x + floor_half(74 - measure(text)),
-                    y + 40 + floor_half(22 + ascent - descent), text);
+        const std::string caption = fit_two_dots(rows[n][0], kIconTextRoom, measure);
+        draw_style_text(display, window, gc, text_style, x + floor_half(74 - measure(caption)),
+                        y + 40 + floor_half(22 + ascent - descent), caption);
     }
 }
 
 void ListView::draw() {
     if (!visible) return;
-    const Style style = fonts ? find_style(*fonts, style_name) : Style{};
+    const Style style = base_style();
     const unsigned long background = pixel(background_colour);
     const unsigned long selection = pixel(selection_colour);
     const unsigned long grid = pixel(grid_colour);
     const int w = width(), h = height();
 
-    if (w > 0 && h > 0) {
-        XSetForeground(display, gc, background);
-        XFillRectangle(display, window, gc, left, top, static_cast<unsigned>(w),
-                       static_cast<unsigned>(h));
-    }
+    XSetForeground(display, gc, background);
+    fill_rect({left, top, w, h});
     XSetForeground(display, gc, style.border_pixel);
     XGCValues line{};
     line.line_width = std::max(0, style.line_width);
     XChangeGC(display, gc, GCLineWidth, &line);
-    if (w - 1 >= 0 && h - 1 >= 0)
-        XDrawRectangle(display, window, gc, left, top, static_cast<unsigned>(w - 1),
-                       static_cast<unsigned>(h - 1));
+    draw_rect({left, top, w - 1, h - 1});
 
     const Style text_style = style_for_draw(disabled_colour);
     switch (view_style) {
