@@ -19,6 +19,7 @@
 #include "common/theme.h"
 #include "draw/color_cache.h"
 #include "draw/fonts.h"
+#include "tests/draw/gallery_styles.h"
 #include "widgets/button.h"
 #include "widgets/check_button.h"
 #include "widgets/entry.h"
@@ -28,7 +29,6 @@ namespace {
 
 constexpr int kWidth = 960;
 constexpr int kHeight = 560;
-const char* const kFont = "-misc-fixed-medium-r-normal--13-*";
 
 struct Context {
     Display* display;
@@ -273,14 +273,7 @@ int main(int argc, char** argv) {
     XMapRaised(display, window);
 
     FontRegistry registry;
-    registry.display = display;
-    registry.window = window;
-    registry.screen = screen;
-    registry.gc = DefaultGC(display, screen);
-    registry.add_style("default", theme_color_or(kSlotSurface, {225, 225, 225}),
-                       theme_color_or(kSlotBorder, {120, 120, 120}),
-                       theme_color_or(kSlotText, {60, 60, 60}),
-                       theme_color_or(kSlotText, {20, 20, 20}), 6, 1, kFont);
+    register_window_styles(registry, display, window, screen);
 
     Gallery gallery{{display, screen, window, registry.gc, &registry}, {}, {}, {}, {}, {}};
     build(gallery);
