@@ -181,7 +181,9 @@ std::vector<double> tick_values(YRange range) {
     }
     const double step = tick_step(range);
     if (!(step > 0.0) || !std::isfinite(step)) return ticks;
-    double t = std::ceil(range.lo / step) * step;
+    // + 0.0 turns the -0 that ceil gives for a range starting just below zero into 0, so
+    // that a zero tick is labelled "0" rather than "-0".
+    double t = std::ceil(range.lo / step) * step + 0.0;
     while (t <= range.hi && static_cast<int>(ticks.size()) < kMaxTicks) {
         ticks.push_back(t);
         const double next = t + step;

@@ -82,7 +82,8 @@ bool range_spans(YRange range);
 
 // 1, 2 or 5 times a power of ten, about a sixth of the range; 0 when the range does not span.
 double tick_step(YRange range);
-// t0 = ceil(lo / step) * step, then repeated additions of the step while t <= hi. The loop stops
+// t0 = ceil(lo / step) * step (0 rather than -0), then repeated additions of the step while
+// t <= hi. The loop stops
 // early when an addition no longer moves t (a step below half an ulp) and after kMaxTicks. A
 // flat range (lo == hi) has the single tick lo; a range that is reversed or not finite has none.
 constexpr int kMaxTicks = 64;

@@ -189,6 +189,14 @@ TEST(GraphTicks, FlatAndHugeDataEndTheTickLoop) {
     }
 }
 
+TEST(GraphTicks, ZeroTickOfDataStartingAtZeroIsNotNegative) {
+    // lo = -25.2 and a step of 100: ceil(-0.252) is -0.
+    const std::vector<double> ticks = tick_values(range_of({0, 420}));
+    ASSERT_FALSE(ticks.empty());
+    EXPECT_EQ(labels(ticks)[0], "0");
+    EXPECT_FALSE(std::signbit(ticks[0]));
+}
+
 TEST(GraphTicks, FlatFixedRangeHasOneTickAndReversedOrOpenRangesNone) {
     EXPECT_EQ(tick_values({4, 4}), std::vector<double>{4});
     EXPECT_TRUE(tick_values({7, 3}).empty());
