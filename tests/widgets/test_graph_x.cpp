@@ -99,6 +99,25 @@ TEST_F(GraphPaint, PolylineTicksAndGrid) {
     EXPECT_EQ(painted_outside(10, 10, 471, 311), 0);
 }
 
+TEST_F(GraphPaint, WithoutSeriesTheUnitRangeIsLabelledAndNothingPlotted) {
+    Graph g = make<Graph>(10, 10, 460, 300);
+    g.series.clear();
+    g.view_count = 1000; // beyond the data
+    g.draw();
+    const Mapping map = mapping_of(g);
+    const std::vector<std::string> expected = {"0", "0.2", "0.4", "0.6", "0.8", "1"};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const std::string& label = expected[i];
+        EXPECT_EQ(text_miss(canvas(), font(), map.plot.left - tw(label) - 6,
+                            map.y(0.2 * static_cast<double>(i)) + 4, label, kText),
+                  "")
+            << label;
+    }
+    // No legend, no line, no x label: inside the plot only the grid.
+    EXPECT_EQ(count(kText, map.plot.left, 10, 471, 311), 0);
+    EXPECT_GT(count(kGrid, map.plot.left, map.plot.top, map.plot.right(), map.plot.bottom()), 0);
+}
+
 TEST_F(GraphPaint, LegendShowsEachSeriesLastValue) {
     Graph g = graph_of({5, 7, 12.5});
     g.add_line_series("softnet/s", kBlue, {1, 2, 3, 4});

@@ -123,6 +123,17 @@ TEST_F(ListPaint, ScrolledRowsStartAtTopRow) {
     EXPECT_EQ(count(kSeparator, 10, 10, 410, 240), 0);
 }
 
+TEST_F(ListPaint, SelectionOutsideTheRowsHighlightsNothing) {
+    for (int selected : {6, 40, -1}) {
+        canvas().clear(kBackdrop);
+        ListView l = list();
+        l.selected = selected;
+        l.draw();
+        EXPECT_EQ(count(kSelection, 0, 0, kCanvasWidth, kCanvasHeight), 0) << selected;
+        EXPECT_EQ(cell_miss(12, 5, "zeta.dat"), "") << selected;
+    }
+}
+
 TEST_F(ListPaint, CompactAndTallListsShowFirstCellsBesideIcons) {
     struct Case {
         ViewStyle style;
