@@ -233,6 +233,33 @@ void add_chart_cases(Charts& w, FontRegistry& fonts, const Theme* theme) {
         x += column.second;
     }
     cases().push_back({std::string("ListView/") + look, theme, [&v] { v.draw(); }, headers});
+
+    // Only the graph's two width-2 polylines, at the points a draw gives them: the server's
+    // wide-line drawing, which no client-side work can shorten.
+    if (theme) return;
+    g.draw(); // settles the margin
+    const Mapping map{g.plot(), g.view_start, g.slot_width(), g.compute_range()};
+    static std::vector<std::vector<XPoint>> lines;
+    for (const Series& series : g.series) {
+        std::vector<XPoint> points;
+        for (std::size_t i = 0; i < series.values.size(); ++i)
+            points.push_back({static_cast<short>(map.x(static_cast<double>(i))),
+                              static_cast<short>(map.y(series.values[i]))});
+        lines.push_back(points);
+    }
+    cases().push_back({"GraphLinesOnly/flat",
+                       nullptr,
+                       [] {
+                           XGCValues values{};
+                           values.line_width = 2;
+                           XChangeGC(display, gc, GCLineWidth, &values);
+                           for (std::vector<XPoint>& points : lines)
+                               XDrawLines(display, window, gc, points.data(),
+                                          static_cast<int>(points.size()), CoordModeOrigin);
+                           values.line_width = 1;
+                           XChangeGC(display, gc, GCLineWidth, &values);
+                       },
+                       {}});
 }
 
 // Keeps each case's ratio per repetition for the summary printed at the end.
