@@ -262,7 +262,8 @@ std::optional<int64_t> hover_index(int px, const Mapping& map, IndexRange view) 
 }
 
 int readout_x(int hover_x, int plot_right, int text_width) {
-    return saturate(std::min(int64_t{hover_x} + 12, int64_t{plot_right} - text_width - 10));
+    const int64_t x = std::min(int64_t{hover_x} + 12, int64_t{plot_right} - text_width - 10);
+    return to_coord(static_cast<double>(x));
 }
 
 ViewWindow zoom_view(double view_start, double n, std::size_t max_len, double factor,

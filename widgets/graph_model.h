@@ -140,7 +140,8 @@ int64_t first_label_index(int64_t first, int64_t step);
 // is not usable or nothing is in view.
 std::optional<int64_t> hover_index(int px, const Mapping& map, IndexRange view);
 
-// Start of the readout box: min(hover_x + 12, plot_right - text_width - 10).
+// Start of the readout box: min(hover_x + 12, plot_right - text_width - 10), kept within
+// +-32767 for a readout wider than that.
 int readout_x(int hover_x, int plot_right, int text_width);
 
 // A view: first index and visible count.

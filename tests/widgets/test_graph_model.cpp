@@ -338,6 +338,7 @@ TEST(GraphHover, IndexUnderThePointerStaysInView) {
 TEST(GraphHover, ReadoutBoxStaysLeftOfThePlotsRightEdge) {
     EXPECT_EQ(readout_x(100, 900, 200), 112);
     EXPECT_EQ(readout_x(800, 900, 200), 690);
+    EXPECT_EQ(readout_x(800, 900, 1000000), -32767);
 }
 
 TEST(GraphZoom, CountsAndStartsWithinTheData) {
