@@ -286,9 +286,12 @@ void Entry::draw() {
 
     if (anchor != caret && (focused || !hide_selection)) {
         const int lo = std::min(caret, anchor), hi = std::max(caret, anchor);
+        // Kept to the band the bytes are drawn in: the part of a selection scrolled out of
+        // view would paint over the outline and beyond the field, where no repaint clears it.
+        const int sel_x0 = std::max(x0 + at(lo), left + kDrawInset);
+        const int sel_x1 = std::min(x0 + at(hi), right - kDrawInset);
         XSetForeground(display, gc, pixel(selection_colour));
-        fill_rect(
-            {x0 + at(lo), top + kSelectionInset, at(hi) - at(lo), height() - 2 * kSelectionInset});
+        fill_rect({sel_x0, top + kSelectionInset, sel_x1 - sel_x0, height() - 2 * kSelectionInset});
     }
 
     XFontStruct* font = style.font;

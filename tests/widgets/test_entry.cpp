@@ -311,6 +311,10 @@ TEST_F(EntryLogic, NearestCaretPositionTiesKeepTheEarlierIndex) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(e.nearest_caret(c.x, m), c.caret) << c.x;
+    // 7-pixel bytes leave no point exactly between two positions; 8-pixel ones do.
+    const TextMeasure even = fixed_measure(8); // positions 0, 8, 16, 24, 32
+    for (const Case& c : {Case{18 + 4, 0}, Case{18 + 12, 1}, Case{18 + 28, 3}})
+        EXPECT_EQ(e.nearest_caret(c.x, even), c.caret) << c.x;
     // With a proportional font: "mil" has prefixes 0, 11, 14, 17.
     e.set_text("mil", m);
     const TextMeasure p = proportional_measure();

@@ -1,5 +1,7 @@
 // Entry painting on a real server: field, focus outline, caret, selection, placeholder,
 // disabled look, password stars, scrolled text and tiny sizes.
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -178,6 +180,37 @@ TEST_F(EntryPaint, StyledFocusedEntryStillDrawsCaretAndSelection) {
     const int x = 34 + tw("abc");
     EXPECT_GT(count(selection, 34, 24, x, 44), (x - 34) * 20 / 2);
     EXPECT_EQ(count(theme_color_or(kSlotText, {}), x, 26, x + 1, 43), 43 - 26);
+}
+
+TEST_F(EntryPaint, DraggedSelectionOfAScrolledTextStaysInsideTheField) {
+    // The window's entry size: nine digits do not fit in its 44 pixels of room. Dragging
+    // across the whole text selects bytes that are scrolled out at one end.
+    struct Case {
+        const char* what;
+        bool from_the_end; // press at the end and drag to the start, or the other way
+    } cases[] = {
+        {"dragged to the start", true},
+        {"dragged to the end", false},
+    };
+    const std::string digits = "123456789";
+    for (const Case& c : cases) {
+        canvas().clear(kBackdrop);
+        Entry e = make<Entry>(100, 100, 60, 24);
+        e.focused = true;
+        e.set_text(digits); // the caret at the end, scrolled
+        if (!c.from_the_end) e.key(kKeyHome, "");
+        ASSERT_TRUE(e.pointer_press(108 + e.prefix_width(e.caret) - e.scroll_x, 110, 1));
+        e.pointer_motion(c.from_the_end ? 0 : kCanvasWidth - 1, 110);
+        ASSERT_EQ(std::abs(e.caret - e.anchor), static_cast<int>(digits.size())) << c.what;
+        e.draw();
+        // The selected bytes run from 108 - scroll_x; bytes are drawn within 103..156.
+        const int sel_x = 108 - e.scroll_x;
+        const int x0 = std::max(sel_x, 103), x1 = std::min(sel_x + tw(digits), 157);
+        ASSERT_LT(x0, x1) << c.what;
+        const int inside = count(kSelection, x0, 104, x1, 120);
+        EXPECT_EQ(inside + count(kText, x0, 104, x1, 120), (x1 - x0) * 16) << c.what;
+        EXPECT_EQ(count(kSelection, 0, 0, kCanvasWidth, kCanvasHeight), inside) << c.what;
+    }
 }
 
 TEST_F(WidgetCanvas, TinyEntriesPaintNoStripes) {
