@@ -15,6 +15,12 @@ int32_t to_int32(int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
+// Xlib carries coordinates in 16 bits, and the panel primitives add radii to the edges they
+// are given and subtract them: header and column edges beyond that range are kept at its end.
+int to_coord(int64_t v) {
+    return static_cast<int>(std::clamp<int64_t>(v, -32767, 32767));
+}
+
 int floor_half(int n) {
     return n >= 0 ? n / 2 : -((-n + 1) / 2);
 }
@@ -94,18 +100,22 @@ void ListView::draw_report(const Style& style, const Style& text_style, unsigned
                            unsigned long grid) {
     const int ascent = style.font ? style.font->ascent : 0;
     const int descent = style.font ? style.font->descent : 0;
-    std::vector<int> column_x;
+    // Column edges, the header's bottom and the title baseline in 64 bits: widths and the
+    // header height are the caller's and may sum past the int range.
+    std::vector<int64_t> column_x;
     int64_t x = int64_t{left} + 2;
     for (const ListColumn& c : columns) {
-        column_x.push_back(to_int32(x));
+        column_x.push_back(x);
         x += c.width;
     }
+    const int header_bottom = to_coord(int64_t{top} + header_height);
+    const int title_y =
+        to_coord(int64_t{top} + (int64_t{header_height} + ascent - descent - 1) / 2 + 1);
     for (std::size_t j = 0; j < columns.size(); ++j) {
-        const int cx = column_x[j];
-        draw_panel(display, window, gc, style, cx, top + 1,
-                   to_int32(int64_t{cx} + columns[j].width), top + header_height);
-        draw_style_text(display, window, gc, text_style, cx + 5,
-                        top + (header_height + ascent - descent - 1) / 2 + 1, columns[j].title);
+        draw_panel(display, window, gc, style, to_coord(column_x[j]), top + 1,
+                   to_coord(column_x[j] + columns[j].width), header_bottom);
+        draw_style_text(display, window, gc, text_style, to_coord(column_x[j] + 5), title_y,
+                        columns[j].title);
     }
     if (top_row < 0) return;
     const TextMeasure measure = style_measure(text_style);
@@ -123,7 +133,7 @@ void ListView::draw_report(const Style& style, const Style& text_style, unsigned
         for (std::size_t j = 0; j < columns.size() && j < cells.size(); ++j) {
             const int room = report_cell_room(columns[j].width);
             if (room <= 7) continue;
-            draw_style_text(display, window, gc, text_style, column_x[j] + 5, baseline,
+            draw_style_text(display, window, gc, text_style, to_coord(column_x[j] + 5), baseline,
                             fit_two_dots(cells[j], room, measure));
         }
     }

@@ -210,6 +210,33 @@ TEST_F(ListPaint, TinyAndEmptyListsPaintOnlyTheirOwnPixels) {
     EXPECT_EQ(count(kSelection, 10, 10, 410, 240), 0);
 }
 
+// A header or columns near the int32 limit: the header's bottom, the title baseline and the
+// column edges are worked out without signed overflow, in the list and in the panel
+// primitives it hands them to (the sanitizer build stops on an overflow).
+TEST_F(ListPaint, HeaderAndColumnsAtTheIntLimitDoNotOverflow) {
+    struct Case {
+        const char* what;
+        int header_height;
+        std::vector<ListColumn> columns;
+    };
+    const std::vector<Case> cases = {
+        {"header", INT32_MAX, {{"Name", 130}}},
+        {"columns", 20, {{"Name", INT32_MAX}, {"Size", INT32_MAX}, {"Type", 40}}},
+    };
+    for (const Case& c : cases) {
+        canvas().clear(kBackdrop);
+        ListView l = list();
+        l.header_height = c.header_height;
+        l.columns = c.columns;
+        l.draw();
+        // The first column's title is where it always is when the header is 20 high.
+        if (c.header_height == 20) {
+            const int title_y = 10 + (20 + font()->ascent - font()->descent - 1) / 2 + 1;
+            EXPECT_EQ(text_miss(canvas(), font(), 17, title_y, "Name", kText), "") << c.what;
+        }
+    }
+}
+
 TEST_F(ListPaint, HiddenListPaintsNothing) {
     ListView l = list();
     l.visible = false;
