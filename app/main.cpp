@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include <sys/select.h>
+#include <poll.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -108,11 +108,10 @@ int main(int argc, char** argv) {
                 return 0;
             }
         }
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(fd, &readable);
-        timeval timeout{1, 0};
-        int ready = select(fd + 1, &readable, nullptr, nullptr, &timeout);
+        // poll, not select: a process started with many descriptors open gets a connection
+        // number beyond what an fd_set holds.
+        pollfd connection{fd, POLLIN, 0};
+        int ready = poll(&connection, 1, 1000);
         if (ready == 0 && monitor_state().watching) take_sample();
     }
 }
