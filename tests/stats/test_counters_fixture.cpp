@@ -126,7 +126,8 @@ TEST(ReadInterfaceStats, LongNamesAreCut) {
 
     // Its qdisc figures never reach the cut record.
     const std::string tc = dir.file("tc.txt");
-    std::ofstream(tc) << "qdisc pfifo 0: dev " << name << " root\n (dropped 5, x)\n";
+    std::ofstream(tc) << "qdisc pfifo 0: dev " << name
+                      << " root\n Sent 0 bytes 0 pkt (dropped 5, x)\n";
     read_qdisc_stats(table, 1, ("cat " + tc).c_str());
     EXPECT_EQ(table[0].qdisc_drops, 0u);
 }
