@@ -67,7 +67,7 @@ void start_live_watch_at(const std::string& root) {
 
     static InterfaceStats table[kMaxInterfaces];
     const double now = sample_clock_seconds();
-    const int count = read_interface_stats(table, root);
+    const int count = read_watched_interfaces(table, root);
     if (count < 0) {
         monitor_view().status_text = "sluicemon: /sys/class/net not available on this system";
         state.watching = false;

@@ -24,12 +24,14 @@ constexpr const char* kTcCommand = "tc -s qdisc show 2>/dev/null";
 
 // Fills `table` (room for kMaxInterfaces records) from ROOT/sys/class/net and the output of
 // `tc -s qdisc show`. Returns the number of records filled (0..128), or -1 when the
-// directory cannot be opened.
-int read_interface_stats(InterfaceStats* table, const std::string& root = "/");
+// directory cannot be opened. The first 128 interfaces in listing order are read; `seen`, when
+// given, receives how many the directory lists in all.
+int read_interface_stats(InterfaceStats* table, const std::string& root = "/", int* seen = nullptr);
 
 // The sysfs half of read_interface_stats: names and the five device counters, qdisc fields 0.
-// Same return contract.
-int read_interface_counters(InterfaceStats* table, const std::string& root = "/");
+// Same contract.
+int read_interface_counters(InterfaceStats* table, const std::string& root = "/",
+                            int* seen = nullptr);
 
 // The tc half: runs `command` with popen and adds the qdisc figures of its output to
 // table[0..n). Adds nothing when the command cannot be started or prints nothing.

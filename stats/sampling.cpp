@@ -242,6 +242,20 @@ std::string softnet_status_text(const SoftnetReading& reading, uint64_t dropped_
     return text;
 }
 
+int read_watched_interfaces(InterfaceStats* table, const std::string& root) {
+    static bool told = false;
+    int seen = 0;
+    const int count = read_interface_stats(table, root, &seen);
+    if (seen > kMaxInterfaces && !told) {
+        told = true;
+        std::fprintf(stderr,
+                     "sluicemon: %d interfaces seen; only the first %d in listing order are "
+                     "watched\n",
+                     seen, kMaxInterfaces);
+    }
+    return count;
+}
+
 MonitorState& monitor_state() {
     static MonitorState state;
     return state;
@@ -258,7 +272,7 @@ void take_sample_at(const std::string& root) {
     static InterfaceStats fresh[kMaxInterfaces];
     // Stamped just before the counters are read; tc's figures follow right after.
     const double now = sample_clock_seconds();
-    const int count = read_interface_stats(fresh, root);
+    const int count = read_watched_interfaces(fresh, root);
     if (count < 0) {
         monitor_view().status_text = "sluicemon: /sys/class/net went away";
         request_repaint();

@@ -111,6 +111,10 @@ void apply_sample(MonitorState& state, SampleFigures&& figures);
 std::string softnet_status_text(const SoftnetReading& reading, uint64_t dropped_increase,
                                 uint64_t squeezed_increase);
 
+// read_interface_stats for a watch: when the directory lists more interfaces than a table
+// holds, says once per run on standard error that only the first 128 are watched.
+int read_watched_interfaces(InterfaceStats* table, const std::string& root);
+
 // The single process-wide sampling state.
 MonitorState& monitor_state();
 

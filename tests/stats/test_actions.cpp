@@ -327,6 +327,19 @@ TEST_F(Actions, ReadingsFurtherApartThanASecondGivePerSecondFigures) {
     EXPECT_EQ(monitor_view().list_rows[0][2], "1000.0");
 }
 
+TEST_F(Actions, MoreInterfacesThanATableHoldsAreSaidOnceOnStandardError) {
+    FixtureHost host;
+    for (int i = 0; i < 130; ++i)
+        host.set("fx" + std::to_string(i), {});
+    ::testing::internal::CaptureStderr();
+    captured([&] { start_live_watch_at(host.root()); });
+    captured([&] { take_sample_at(host.root()); });
+    captured([&] { take_sample_at(host.root()); });
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "sluicemon: 130 interfaces seen; only the first 128 in listing order are watched\n");
+    EXPECT_EQ(monitor_state().rows.size(), 128u);
+}
+
 TEST_F(Actions, SampleWithNoDropsPrintsTheEmptyListLineAndShowAllListsEverything) {
     FixtureHost host;
     host.set("fxa", {});

@@ -187,6 +187,17 @@ TEST(ReadInterfaceStats, AtMost128Interfaces) {
     }
     EXPECT_EQ(seen.size(), static_cast<size_t>(kMaxInterfaces));
     EXPECT_STREQ(table[kMaxInterfaces].name, "Z"); // nothing written past the table
+
+    // Asked for, the count goes on past the table: every interface, and no "." entry.
+    int listed = 0;
+    ASSERT_EQ(read_interface_counters(table, dir.path(), &listed), kMaxInterfaces);
+    EXPECT_EQ(listed, 140);
+    EXPECT_STREQ(table[kMaxInterfaces].name, "Z");
+    for (int i = 0; i < kMaxInterfaces; ++i)
+        EXPECT_TRUE(seen.count(table[i].name)) << "the same first 128 in listing order";
+    write_interface(dir, "fx0", 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(read_interface_stats(table, dir.path(), &listed), kMaxInterfaces);
+    EXPECT_EQ(listed, 140);
 }
 
 TEST(ReadInterfaceStats, EmptyAndMissingDirectory) {
