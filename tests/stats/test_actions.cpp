@@ -340,6 +340,23 @@ TEST_F(Actions, MoreInterfacesThanATableHoldsAreSaidOnceOnStandardError) {
     EXPECT_EQ(monitor_state().rows.size(), 128u);
 }
 
+TEST_F(Actions, ControlBytesOfANameAreShownAsQuestionMarksButMatchedAsTheyAre) {
+    // "e?x" is an interface of its own: the real "e\x1bx" must not match it.
+    FixtureHost host;
+    host.set("e\x1bx", {1});
+    host.set("e?x", {100});
+    host.set_softnet(0, 0);
+    captured([&] { start_live_watch_at(host.root()); });
+    host.set("e\x1bx", {5});
+    const std::string out = captured([&] { take_sample_at(host.root()); });
+    EXPECT_NE(out.find("e?x                1000        4.0"), std::string::npos) << out;
+    EXPECT_NE(out.find("e?x                1000        0.0"), std::string::npos) << out;
+    EXPECT_EQ(out.find('\x1b'), std::string::npos);
+    ASSERT_EQ(monitor_state().rows.size(), 2u);
+    EXPECT_EQ(monitor_state().rows[1].name, "e\x1bx");
+    EXPECT_EQ(monitor_view().list_rows[1][0], "e?x");
+}
+
 TEST_F(Actions, SampleWithNoDropsPrintsTheEmptyListLineAndShowAllListsEverything) {
     FixtureHost host;
     host.set("fxa", {});
