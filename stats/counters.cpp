@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "stats/command_output.h"
 #include "stats/number_parse.h"
 #include "stats/softnet_parse.h"
 #include "stats/tc_parse.h"
@@ -87,13 +88,9 @@ int read_interface_counters(InterfaceStats* table, const std::string& root, int*
 }
 
 void read_qdisc_stats(InterfaceStats* table, int n, const char* command) {
-    FILE* pipe = popen(command, "re");
-    if (pipe == nullptr) return;
-    TcParseState state;
-    char piece[kTcPieceMax + 1];
-    while (std::fgets(piece, sizeof(piece), pipe) != nullptr)
-        tc_parse_piece(state, piece, table, n);
-    pclose(pipe);
+    std::string output;
+    if (!read_command_output(command, kTcTimeoutMs, kTcMaxBytes, output)) return;
+    parse_tc_text(output.data(), output.size(), table, n);
 }
 
 int read_interface_stats(InterfaceStats* table, const std::string& root, int* seen) {

@@ -1,6 +1,7 @@
 // The main loop's wait-then-sample rule, seen from outside through the per-sample reports.
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <sstream>
 #include <vector>
@@ -219,5 +220,46 @@ TEST(MainLoop, RatesStayPerSecondWhilePointerMotionPostponesTheSample) {
     for (double rate : rates) {
         EXPECT_GT(rate, 900.0) << r.out;
         EXPECT_LT(rate, 1100.0) << r.out;
+    }
+}
+
+TEST(MainLoop, ATcThatNeverEndsNeitherStopsSamplingNorOutlivesTheRun) {
+    // Each stand-in notes its processes' pids, then never ends in its own way.
+    struct Case {
+        const char* what;
+        const char* script;
+    } const cases[] = {
+        {"hangs", "echo $$ >> \"$0.pids\"; exec sleep 60"},
+        {"prints without end", "echo $$ >> \"$0.pids\"; exec yes 'qdisc pfifo 0: dev fx0 root'"},
+        {"leaves a child holding the pipe", "sleep 60 & echo $! >> \"$0.pids\"; exit 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FixtureNet net;
+        net.add_interface("fx0");
+        net.set_tc(c.script);
+        const std::string pids = net.file("bin/tc.pids");
+        const std::string log = net.file("run.csv");
+        Xvfb xvfb;
+        ASSERT_TRUE(xvfb.ok());
+        Process program(net.command(sluicemon_path(), {"--logging", log}), net.env(xvfb.display()));
+        XClient client(xvfb.display());
+        Window w = client.wait_for_window(kTitle);
+        ASSERT_NE(w, 0u) << program.wait(1s).err;
+        // Samples go on, one for each tc that was cut off.
+        ASSERT_TRUE(wait_for_reports(program, 2, 20s)) << program.out_so_far();
+
+        // Stopped while a tc runs: the run ends with its shutdown row and takes tc with it.
+        const size_t started = read_file(pids).size();
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (read_file(pids).size() == started && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        program.signal(SIGTERM);
+        ProcessResult r = program.wait(10s);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(read_file(log).find(",sluicemon,shutdown,,"), std::string::npos);
+        std::istringstream listed(read_file(pids));
+        for (pid_t pid; listed >> pid;)
+            EXPECT_TRUE(wait_until_ended(pid)) << "tc stand-in " << pid << " outlived the run";
     }
 }
