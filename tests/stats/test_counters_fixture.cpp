@@ -8,7 +8,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <sys/stat.h>
 
 #include "stats/counters.h"
