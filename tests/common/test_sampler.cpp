@@ -238,7 +238,8 @@ TEST_F(SamplerRun, HalfSecondRowsThenScreenshotThenShutdown) {
 }
 
 TEST_F(SamplerRun, StopSignalsEndTheLogWithShutdown) {
-    for (int sig : {SIGTERM, SIGINT}) {
+    // SIGHUP: the terminal was closed.
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(sig));
         const std::string log = dir_.file(std::string("sig") + std::to_string(sig) + ".csv");
         // The default interval: one row at the start, the next not before 5 s.
@@ -435,4 +436,20 @@ TEST_F(SamplerRun, LogsOnAFifoOrStandardOutputAreWrittenWithoutReadingThem) {
     EXPECT_EQ(lines[0], kHeader);
     EXPECT_TRUE(is_sample(lines[1]));
     EXPECT_EQ(lines[2].substr(20), ",sluicemon,shutdown,,");
+}
+
+TEST_F(SamplerRun, AReaderOfTheReportThatGoesAwayEndsTheRunWithItsShutdownRow) {
+    // head reads one byte and exits; the next report then meets a pipe without a reader.
+    const std::string log = dir_.file("piped.csv");
+    const std::string status = dir_.file("status");
+    ProcessResult r = run({"sh", "-c", "{ \"$0\" --logging \"$1\"; echo $? > \"$2\"; } | head -c 1",
+                           sluicemon_path(), log, status},
+                          env_for(server_), 30s);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.out.size(), 1u);
+    EXPECT_EQ(read_file(status), "0\n") << "not ended by SIGPIPE (141)";
+    LogSummary s = summarize(log);
+    EXPECT_EQ(s.shutdowns, 1);
+    EXPECT_TRUE(s.shutdown_last);
+    EXPECT_EQ(s.malformed, 0);
 }
