@@ -66,13 +66,15 @@ void start_live_watch_at(const std::string& root) {
     state.watching = true;
 
     static InterfaceStats table[kMaxInterfaces];
-    const int count = read_interface_stats(table, root);
+    const double now = sample_clock_seconds();
+    const int count = read_watched_interfaces(table, root);
     if (count < 0) {
         monitor_view().status_text = "sluicemon: /sys/class/net not available on this system";
         state.watching = false;
     } else {
         std::memcpy(state.snapshot, table, sizeof state.snapshot);
         state.snapshot_count = count > kMaxInterfaces ? kMaxInterfaces : count;
+        state.snapshot_time = now;
         uint64_t dropped = 0, squeezed = 0;
         state.softnet_available = read_softnet_stat(dropped, squeezed, root) == 0;
         state.prev_softnet_dropped = dropped;
@@ -93,7 +95,7 @@ void stop_watch() {
                   static_cast<long>(state.sample_count), state.peak_drop_rate,
                   static_cast<unsigned long long>(state.total_drops));
     std::printf("%s\n", message);
-    std::fflush(stdout);
+    flush_report_output(stdout);
     monitor_view().status_text = "stopped";
     monitor_view().summary_text = message;
     request_repaint();
@@ -157,7 +159,7 @@ void show_example_data() {
     std::printf("peak %.2f drops/s, %llu total drops during run\n", state.peak_drop_rate,
                 static_cast<unsigned long long>(state.total_drops));
     std::printf("example: ok (8 samples, synthetic queue sequence)\n");
-    std::fflush(stdout);
+    flush_report_output(stdout);
     monitor_view().status_text = "sluicemon (mock data)";
     refresh_widgets();
     request_repaint();

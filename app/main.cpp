@@ -1,9 +1,12 @@
 // sluicemon entry point: start-up, the window, and the wait-then-sample main loop.
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include <sys/select.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -12,6 +15,7 @@
 #include "common/options.h"
 #include "common/sampler.h"
 #include "common/theme.h"
+#include "stats/report.h"
 #include "stats/sampling.h"
 
 namespace {
@@ -52,9 +56,27 @@ bool dispatch_event(const XEvent& ev) {
     }
 }
 
+// Opens /dev/null onto each of standard input, output and error that is closed. Otherwise the
+// next descriptor opened, the X connection, would take its number, and the report written to
+// standard output would land in the protocol stream.
+void fill_closed_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1) continue;
+        const int opened = open("/dev/null", O_RDWR);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    fill_closed_standard_descriptors();
+    // A reader of the report that goes away (a pipe into head) ends the run through the main
+    // loop, with the log's shutdown row, rather than killing the process.
+    signal(SIGPIPE, SIG_IGN);
     XInitThreads();
 
     int parsed = parse_common_options(argc, argv, kAppName, "1.0.0",
@@ -98,21 +120,24 @@ int main(int argc, char** argv) {
     start_live_watch();
 
     const int fd = ConnectionNumber(display);
-    for (;;) {
-        while (XPending(display)) {
+    // Runs until the close request, or until standard output has lost its reader (a pipe into
+    // head that has ended): both end the run the same way.
+    bool closing = false;
+    while (!closing) {
+        if (XPending(display)) {
             XEvent ev;
             XNextEvent(display, &ev);
-            if (dispatch_event(ev)) {
-                release_window_contents();
-                XCloseDisplay(display);
-                return 0;
-            }
+            closing = dispatch_event(ev) || standard_output_lost();
+            continue;
         }
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(fd, &readable);
-        timeval timeout{1, 0};
-        int ready = select(fd + 1, &readable, nullptr, nullptr, &timeout);
+        // poll, not select: a process started with many descriptors open gets a connection
+        // number beyond what an fd_set holds.
+        pollfd connection{fd, POLLIN, 0};
+        int ready = poll(&connection, 1, 1000);
         if (ready == 0 && monitor_state().watching) take_sample();
+        closing = standard_output_lost();
     }
+    release_window_contents();
+    XCloseDisplay(display);
+    return 0;
 }

@@ -9,16 +9,27 @@
 #include "stats/sampling.h"
 
 // Writes one report to `out`: the softnet line, the column header, then one line per row (or
-// the empty-list line), and flushes `out`.
+// the empty-list line), and flushes `out` with flush_report_output.
 void print_report(std::FILE* out, uint64_t dropped, uint64_t dropped_increase,
                   uint64_t time_squeezed, uint64_t squeezed_increase, bool softnet_ok,
                   const std::vector<InterfaceRow>& rows);
+
+// Flushes `out`. When `out` is standard output and nothing reads it any more (EPIPE), the
+// output is marked lost: the run then ends the way a closed window ends it.
+void flush_report_output(std::FILE* out);
+
+// True once a write to standard output failed because its reader has gone.
+bool standard_output_lost();
 
 // The same report on standard output.
 void print_report(uint64_t dropped, uint64_t dropped_increase, uint64_t time_squeezed,
                   uint64_t squeezed_increase, bool softnet_ok,
                   const std::vector<InterfaceRow>& rows);
 
-// The eight texts the interface list shows for a row: name, queue length, the four rates with
-// one decimal, backlog, qdisc drops.
+// An interface name as it is shown: every byte below 0x20 and the byte 0x7f become "?", so a
+// name from the kernel cannot carry terminal control sequences. Matching uses the real name.
+std::string printable_name(const std::string& name);
+
+// The eight texts the interface list shows for a row: printable name, queue length, the four rates
+// with one decimal, backlog, qdisc drops.
 std::vector<std::string> list_cells(const InterfaceRow& row);
