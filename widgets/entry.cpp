@@ -253,6 +253,39 @@ void Entry::pointer_release() {
     dragging = false;
 }
 
+EntryLayout Entry::layout(const TextMeasure& m) const {
+    const int len = static_cast<int>(text.size());
+    const int c = std::clamp(static_cast<int>(caret), 0, len);
+    const int a = std::clamp(static_cast<int>(anchor), 0, len);
+    // Widths of every prefix, measured once for the selection, the bytes and the caret.
+    std::vector<int> widths(static_cast<std::size_t>(len) + 1);
+    for (int i = 0; i <= len; ++i)
+        widths[static_cast<std::size_t>(i)] = prefix_width(i, m);
+    const int x0 = text_x(m) - scroll_x;
+    const auto at = [&](int i) { return widths[static_cast<std::size_t>(i)]; };
+
+    EntryLayout out;
+    if (a != c && (focused || !hide_selection)) {
+        const int lo = std::min(c, a), hi = std::max(c, a);
+        // Kept to the band the bytes are drawn in: the part of a selection scrolled out of
+        // view would paint over the outline and beyond the field, where no repaint clears it.
+        const int sel_x0 = std::max(x0 + at(lo), left + kDrawInset);
+        const int sel_x1 = std::min(x0 + at(hi), right - kDrawInset);
+        out.selection = true;
+        out.selection_box = {sel_x0, top + kSelectionInset, sel_x1 - sel_x0,
+                             height() - 2 * kSelectionInset};
+    }
+    const bool masked = password && !reveal_password;
+    for (int i = 0; i < len; ++i) {
+        const int x = x0 + at(i);
+        if (x + (at(i + 1) - at(i)) <= left + kDrawInset || x >= right - kDrawInset) continue;
+        out.glyphs.push_back({i, x, masked ? '*' : text[static_cast<std::size_t>(i)]});
+    }
+    out.caret = focused && enabled;
+    out.caret_x = x0 + at(c);
+    return out;
+}
+
 void Entry::draw() {
     if (!visible) return;
     clamp_positions();
@@ -276,22 +309,10 @@ void Entry::draw() {
         outline_panel(display, window, gc, style, left, top, right, bottom);
     }
 
-    // Widths of every prefix, measured once for the selection, the bytes and the caret.
-    const int len = static_cast<int>(text.size());
-    std::vector<int> widths(static_cast<std::size_t>(len) + 1);
-    for (int i = 0; i <= len; ++i)
-        widths[static_cast<std::size_t>(i)] = prefix_width(i, m);
-    const int x0 = text_x(m) - scroll_x;
-    const auto at = [&](int i) { return widths[static_cast<std::size_t>(i)]; };
-
-    if (anchor != caret && (focused || !hide_selection)) {
-        const int lo = std::min(caret, anchor), hi = std::max(caret, anchor);
-        // Kept to the band the bytes are drawn in: the part of a selection scrolled out of
-        // view would paint over the outline and beyond the field, where no repaint clears it.
-        const int sel_x0 = std::max(x0 + at(lo), left + kDrawInset);
-        const int sel_x1 = std::min(x0 + at(hi), right - kDrawInset);
+    const EntryLayout placed = layout(m);
+    if (placed.selection) {
         XSetForeground(display, gc, pixel(selection_colour));
-        fill_rect({sel_x0, top + kSelectionInset, sel_x1 - sel_x0, height() - 2 * kSelectionInset});
+        fill_rect(placed.selection_box);
     }
 
     XFontStruct* font = style.font;
@@ -300,14 +321,8 @@ void Entry::draw() {
         if (!text.empty()) {
             XSetFont(display, gc, font->fid);
             XSetForeground(display, gc, enabled ? style.text_pixel : pixel(disabled_colour));
-            const bool masked = password && !reveal_password;
-            for (int i = 0; i < len; ++i) {
-                const int x = x0 + at(i);
-                if (x + (at(i + 1) - at(i)) <= left + kDrawInset || x >= right - kDrawInset)
-                    continue;
-                const char c = masked ? '*' : text[static_cast<std::size_t>(i)];
-                XDrawString(display, window, gc, x, baseline, &c, 1);
-            }
+            for (const EntryGlyph& g : placed.glyphs)
+                XDrawString(display, window, gc, g.x, baseline, &g.shown, 1);
         } else if (!placeholder.empty()) {
             XSetFont(display, gc, font->fid);
             XSetForeground(display, gc, pixel(placeholder_colour));
@@ -316,10 +331,10 @@ void Entry::draw() {
         }
     }
 
-    if (focused && enabled) {
-        const int x = x0 + at(caret);
+    if (placed.caret) {
         XSetForeground(display, gc, pixel(caret_colour));
-        XDrawLine(display, window, gc, x, top + kCaretInset, x, bottom - kCaretInset);
+        XDrawLine(display, window, gc, placed.caret_x, top + kCaretInset, placed.caret_x,
+                  bottom - kCaretInset);
     }
     XFlush(display);
 }

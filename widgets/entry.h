@@ -9,12 +9,32 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "widgets/keys.h"
 #include "widgets/widget.h"
 
 // `c` converted by a case mode (1: upper, 2: lower, else unchanged); only ASCII letters change.
 char convert_case(char c, int case_mode);
+
+// One byte as the entry draws it: its index in the text, its left edge and the character shown
+// ('*' while the password is masked; the edges are those of the text itself either way).
+struct EntryGlyph {
+    int index = 0;
+    int x = 0;
+    char shown = 0;
+    friend bool operator==(const EntryGlyph&, const EntryGlyph&) = default;
+};
+
+// Where an entry paints its text: the bytes with some part inside the room 3 pixels within its
+// edges, in order, the selection fill (kept to that room) and the caret column.
+struct EntryLayout {
+    std::vector<EntryGlyph> glyphs;
+    bool selection = false;
+    Rect selection_box;
+    bool caret = false;
+    int caret_x = 0;
+};
 
 struct Entry : Widget {
     std::string placeholder = "Type here...";
@@ -67,6 +87,10 @@ struct Entry : Widget {
     void delete_selection();
     // The caret position nearest to a pointer at x; ties keep the smaller index.
     int nearest_caret(int x, const TextMeasure& measure) const;
+
+    // Where the bytes, the selection and the caret go for this measure; caret and anchor are
+    // taken within the text.
+    EntryLayout layout(const TextMeasure& measure) const;
 
     // Keeps caret and anchor within the text (both are public and may have been set freely).
     void clamp_positions();

@@ -1,11 +1,14 @@
 // Button and check button painting on a real server: face, pressed face, highlight frame,
 // focus mark, disabled caption, tick, dash, box placement, styled boxes and tiny sizes.
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "draw/primitives.h"
 #include "widgets/button.h"
 #include "widgets/check_button.h"
 
+#include "tests/widgets/text_probe.h"
 #include "tests/widgets/widget_fixture.h"
 
 namespace {
@@ -94,8 +97,17 @@ TEST_F(ButtonPaint, WideCaptionIsShortened) {
     Button b = make<Button>(20, 20, 60, 30);
     b.text = "Show example data";
     b.draw();
-    // Shortened with "..." to 60 - 2 x 2 pixels, so it ends inside the face.
-    EXPECT_GT(count(kText, 22, 20, 78, 50), 20);
+    // Shortened with "..." to 60 - 2 x 2 pixels: the longest start of the caption that fits
+    // with the dots, centred, ending inside the face.
+    const int room = 60 - 2 * 2;
+    ASSERT_GT(tw(b.text), room);
+    std::string shown;
+    for (std::size_t n = b.text.size(); n > 0 && shown.empty(); --n)
+        if (tw(b.text.substr(0, n) + "...") <= room) shown = b.text.substr(0, n) + "...";
+    ASSERT_FALSE(shown.empty());
+    const int baseline = 20 + (30 + font()->ascent - font()->descent) / 2;
+    EXPECT_EQ(text_miss(canvas(), font(), 20 + (60 - tw(shown)) / 2, baseline, shown, kText), "")
+        << shown;
     EXPECT_EQ(painted_outside(20, 20, 81, 51), 0);
 }
 

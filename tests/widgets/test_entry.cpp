@@ -2,6 +2,7 @@
 // rules, nearest caret position, dragging, scrolling and alignment, with measures in place of
 // a font.
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -382,6 +383,166 @@ TEST_F(EntryLogic, TinyEntryScrollsWithoutRoom) {
     EXPECT_EQ(tiny.scroll_x, 14); // pushed to 26 for the room, then back to the caret
     EXPECT_TRUE(tiny.key(kKeyHome, "", m));
     EXPECT_EQ(tiny.scroll_x, 0);
+}
+
+// The bytes a layout draws as "c@x" (the character shown and its left edge), space-separated.
+std::string drawn(const EntryLayout& placed) {
+    std::string out;
+    for (const EntryGlyph& g : placed.glyphs) {
+        if (!out.empty()) out += ' ';
+        out += g.shown;
+        out += '@' + std::to_string(g.x);
+    }
+    return out;
+}
+
+// The entry of EntryLogic (10..70 x 10..34, padding 8, 7 pixels a byte): text from x 18, and
+// bytes drawn when some of them lies within 13..67.
+TEST_F(EntryLogic, LayoutPlacesBytesSelectionAndCaret) {
+    const std::string longer = "abcdefghijklmnop"; // 112 pixels
+    const Rect none{};
+    struct Case {
+        const char* what;
+        std::string text;
+        int scroll_x = 0;
+        int caret = 0;
+        std::optional<int> anchor = std::nullopt; // none: at the caret
+        int align = 0;
+        bool password = false;
+        bool reveal = false;
+        bool focused = true;
+        bool enabled = true;
+        bool hide_selection = false;
+        bool proportional = false;
+        std::string drawn;
+        int caret_x = 0;
+        bool caret_shown = true;
+        Rect selection = {};
+    } cases[] = {
+        {.what = "empty", .text = "", .drawn = "", .caret_x = 18},
+        {.what = "caret at the start", .text = "20", .drawn = "2@18 0@25", .caret_x = 18},
+        {.what = "caret at the end", .text = "20", .caret = 2, .drawn = "2@18 0@25", .caret_x = 32},
+        {.what = "caret beyond the text is taken at its end",
+         .text = "20",
+         .caret = 9,
+         .anchor = -5,
+         .drawn = "2@18 0@25",
+         .caret_x = 32,
+         .selection = {18, 14, 14, 16}},
+        {.what = "centred",
+         .text = "20",
+         .caret = 2,
+         .align = 1,
+         .drawn = "2@33 0@40",
+         .caret_x = 47},
+        {.what = "right",
+         .text = "20",
+         .caret = 2,
+         .align = 2,
+         .drawn = "2@48 0@55",
+         .caret_x = 62},
+        {.what = "right, wider than the room: from the left, a byte at the edge left out",
+         .text = "abcdefgh",
+         .align = 2,
+         .drawn = "a@18 b@25 c@32 d@39 e@46 f@53 g@60",
+         .caret_x = 18},
+        {.what = "proportional widths",
+         .text = "wil",
+         .caret = 3,
+         .proportional = true,
+         .drawn = "w@18 i@29 l@32",
+         .caret_x = 35},
+        {.what = "password masked",
+         .text = "ab",
+         .password = true,
+         .drawn = "*@18 *@25",
+         .caret_x = 18},
+        {.what = "password revealed",
+         .text = "ab",
+         .password = true,
+         .reveal = true,
+         .drawn = "a@18 b@25",
+         .caret_x = 18},
+        {.what = "scrolled: bytes partly outside the room at both ends are drawn",
+         .text = longer,
+         .scroll_x = 24,
+         .caret = 3,
+         .drawn = "c@8 d@15 e@22 f@29 g@36 h@43 i@50 j@57 k@64",
+         .caret_x = 15},
+        {.what = "scrolled: a byte ending on the room's edge is left out",
+         .text = "abcdef",
+         .scroll_x = 26,
+         .caret = 6,
+         .drawn = "d@13 e@20 f@27",
+         .caret_x = 34},
+        {.what = "selection scrolled out on the left is kept to the room",
+         .text = longer,
+         .scroll_x = 24,
+         .caret = 10,
+         .anchor = 0,
+         .drawn = "c@8 d@15 e@22 f@29 g@36 h@43 i@50 j@57 k@64",
+         .caret_x = 64,
+         .selection = {13, 14, 51, 16}},
+        {.what = "unfocused: the selection shows at both ends of the room, no caret",
+         .text = longer,
+         .scroll_x = 24,
+         .caret = 16,
+         .anchor = 0,
+         .focused = false,
+         .drawn = "c@8 d@15 e@22 f@29 g@36 h@43 i@50 j@57 k@64",
+         .caret_x = 106,
+         .caret_shown = false,
+         .selection = {13, 14, 54, 16}},
+        {.what = "unfocused with hide_selection: no selection",
+         .text = "20",
+         .caret = 2,
+         .anchor = 0,
+         .focused = false,
+         .hide_selection = true,
+         .drawn = "2@18 0@25",
+         .caret_x = 32,
+         .caret_shown = false},
+        {.what = "disabled: no caret",
+         .text = "20",
+         .caret = 2,
+         .enabled = false,
+         .drawn = "2@18 0@25",
+         .caret_x = 32,
+         .caret_shown = false},
+    };
+    for (const Case& c : cases) {
+        e.text = c.text;
+        e.scroll_x = c.scroll_x;
+        e.caret = c.caret;
+        e.anchor = c.anchor.value_or(c.caret);
+        e.align = c.align;
+        e.password = c.password;
+        e.reveal_password = c.reveal;
+        e.focused = c.focused;
+        e.enabled = c.enabled;
+        e.hide_selection = c.hide_selection;
+        const EntryLayout placed = e.layout(c.proportional ? proportional_measure() : m);
+        EXPECT_EQ(drawn(placed), c.drawn) << c.what;
+        for (const EntryGlyph& g : placed.glyphs)
+            EXPECT_EQ(g.shown, c.password && !c.reveal ? '*' : c.text[g.index]) << c.what;
+        EXPECT_EQ(placed.caret, c.caret_shown) << c.what;
+        EXPECT_EQ(placed.caret_x, c.caret_x) << c.what;
+        EXPECT_EQ(placed.selection, !(c.selection == none)) << c.what;
+        EXPECT_EQ(placed.selection ? placed.selection_box : none, c.selection) << c.what;
+    }
+}
+
+// A long text scrolled by the keys: the caret sits at the room's right end after End, at the
+// text's start after Home, and the bytes drawn follow.
+TEST_F(EntryLogic, LayoutFollowsTheScrollAtBothEnds) {
+    e.set_text("abcdefghijklmnop", m); // 112 pixels in 44: scrolled by 68
+    EntryLayout placed = e.layout(m);
+    EXPECT_EQ(placed.caret_x, 70 - 8);
+    EXPECT_EQ(drawn(placed), "j@13 k@20 l@27 m@34 n@41 o@48 p@55");
+    ASSERT_TRUE(key(kKeyHome));
+    placed = e.layout(m);
+    EXPECT_EQ(placed.caret_x, 18);
+    EXPECT_EQ(drawn(placed), "a@18 b@25 c@32 d@39 e@46 f@53 g@60");
 }
 
 } // namespace
