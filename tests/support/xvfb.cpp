@@ -28,7 +28,9 @@ Xvfb::Xvfb(std::vector<std::string> args) {
             dup2(devnull, 1);
             dup2(devnull, 2);
         }
-        std::vector<std::string> all = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp"};
+        // -noreset: without it the server resets when its last client leaves, and a client that
+        // connects during the reset is refused ("cannot open display" under load).
+        std::vector<std::string> all = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-noreset"};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (auto& a : all)
