@@ -200,10 +200,11 @@ void outline_panel(Display* display, Window window, GC gc, const Style& style, i
     values.line_width = style.line_width;
     XChangeGC(display, gc, GCLineWidth, &values);
     const int w = x1 - x0, h = y1 - y0;
-    // An inverted box would wrap to a huge size in the 16-bit protocol fields.
-    if (w < 0 || h < 0) return;
     const int r = style.radius;
     if (r <= 0) {
+        // An inverted box would wrap to a huge size in the 16-bit protocol fields. The lines
+        // and arcs below take corners, not sizes, so they stay well defined when inverted.
+        if (w < 0 || h < 0) return;
         XDrawRectangle(display, window, gc, x0, y0, static_cast<unsigned>(w),
                        static_cast<unsigned>(h));
         return;
