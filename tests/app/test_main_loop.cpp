@@ -8,6 +8,7 @@
 
 #include "tests/app/x_client.h"
 #include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/xvfb.h"
 
 using namespace testsupport;
@@ -24,6 +25,16 @@ size_t count_reports(const std::string& out) {
          pos = out.find(kReportHeader, pos + 1))
         ++n;
     return n;
+}
+
+// Waits until `program` has printed at least `n` reports; false on timeout.
+bool wait_for_reports(Process& program, size_t n, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (count_reports(program.out_so_far()) >= n) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
 }
 
 // Sends the close request and waits for the run to end with status 0.
@@ -93,4 +104,50 @@ TEST(MainLoop, NoInterfaceDirectoryMeansNoSamplesButTheWindowRuns) {
     EXPECT_EQ(count_reports(program.out_so_far()), 0u);
     ProcessResult r = close_window(client, w, program);
     EXPECT_EQ(r.out, "");
+}
+
+TEST(MainLoop, TwoThousandInheritedDescriptorsKeepSampling) {
+    // The X connection then gets a number far above 1023, the last one an fd_set can hold.
+    Xvfb xvfb;
+    ASSERT_TRUE(xvfb.ok());
+    Process program(
+        {"bash", "-c",
+         "ulimit -n 4096 && for ((i = 3; i < 2003; i++)); do eval \"exec $i</dev/null\"; "
+         "done && exec \"$0\"",
+         sluicemon_path()},
+        {{"DISPLAY", xvfb.display()}});
+    XClient client(xvfb.display());
+    Window w = client.wait_for_window(kTitle);
+    ASSERT_NE(w, 0u) << program.wait(1s).err;
+    EXPECT_TRUE(wait_for_reports(program, 2, 10s)) << program.out_so_far();
+    ProcessResult r = close_window(client, w, program);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(MainLoop, ClosedStandardDescriptorsAtStart) {
+    // A closed standard descriptor would be taken by the X connection, and the report or a
+    // message would then be written into the protocol stream.
+    const char* const redirections[] = {"<&-", ">&-", "2>&-", "<&- >&- 2>&-"};
+    for (const char* redirection : redirections) {
+        SCOPED_TRACE(redirection);
+        Xvfb xvfb;
+        ASSERT_TRUE(xvfb.ok());
+        TempDir dir;
+        const std::string log = dir.file("run.csv");
+        Process program({"sh", "-c", std::string("exec \"$0\" --logging \"$1\" ") + redirection,
+                         sluicemon_path(), log},
+                        {{"DISPLAY", xvfb.display()}});
+        XClient client(xvfb.display());
+        Window w = client.wait_for_window(kTitle);
+        ASSERT_NE(w, 0u);
+        // Samples go on and the window still answers the server after them.
+        const auto deadline = std::chrono::steady_clock::now() + 3s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            XWindowAttributes attrs;
+            ASSERT_TRUE(XGetWindowAttributes(client.display(), w, &attrs));
+            std::this_thread::sleep_for(100ms);
+        }
+        ProcessResult r = close_window(client, w, program);
+        EXPECT_NE(read_file(log).find(",sluicemon,shutdown,,"), std::string::npos);
+    }
 }
