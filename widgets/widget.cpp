@@ -23,14 +23,30 @@ bool Widget::accepts_press(int x, int y, int button) const {
     return visible && contains(x, y) && enabled && button == kPointerButton1;
 }
 
+Style Widget::base_style() const {
+    return fonts ? find_style(*fonts, style_name) : Style{};
+}
+
 Style Widget::style_for_draw(Rgb disabled) const {
-    Style style = fonts ? find_style(*fonts, style_name) : Style{};
+    Style style = base_style();
     if (!enabled) set_style_text(style, pixel(disabled), disabled);
     return style;
 }
 
 unsigned long Widget::pixel(Rgb colour) const {
     return alloc_color(display, screen, colour);
+}
+
+void Widget::fill_rect(Rect r) const {
+    if (r.w <= 0 || r.h <= 0) return;
+    XFillRectangle(display, window, gc, r.x, r.y, static_cast<unsigned>(r.w),
+                   static_cast<unsigned>(r.h));
+}
+
+void Widget::draw_rect(Rect r) const {
+    if (r.w < 0 || r.h < 0) return;
+    XDrawRectangle(display, window, gc, r.x, r.y, static_cast<unsigned>(r.w),
+                   static_cast<unsigned>(r.h));
 }
 
 void set_style_text(Style& style, unsigned long pixel, Rgb colour) {

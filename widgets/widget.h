@@ -23,6 +23,15 @@ using TextMeasure = std::function<int(const std::string&)>;
 // The measure of a style: text_width with its font (8 pixels per byte without one).
 TextMeasure style_measure(const Style& style);
 
+// A rectangle in window pixels: top-left corner and size.
+struct Rect {
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
 // The pointer button that presses, clicks and selects.
 constexpr int kPointerButton1 = 1;
 
@@ -57,6 +66,9 @@ struct Widget {
     // It changes nothing; the caller sets focused (and pressed) when it holds.
     bool accepts_press(int x, int y, int button) const;
 
+    // A copy of the widget's Style from the registry (the blank Style without a registry).
+    Style base_style() const;
+
     // A copy of the widget's Style (the blank Style without a registry). While not enabled its
     // text colour becomes `disabled` and its rounded flag is set; the registry's Style itself is
     // never changed.
@@ -65,6 +77,11 @@ struct Widget {
     // The pixel of a colour slot, allocated (through the colour cache) at every use so that a
     // slot changed after construction shows at the next draw.
     unsigned long pixel(Rgb colour) const;
+
+    // XFillRectangle / XDrawRectangle of `r` in the GC's foreground. A negative size is skipped
+    // (Xlib would wrap it to a stripe across the window); a fill of size 0 is skipped too.
+    void fill_rect(Rect r) const;
+    void draw_rect(Rect r) const;
 };
 
 // Puts one of the widget's own colours into a style copy as its text colour.
