@@ -2,6 +2,7 @@
 #include "tests/widgets/widget_fixture.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "common/theme.h"
 #include "draw/rasterizer.h"
@@ -16,7 +17,7 @@ void WidgetCanvas::SetUp() {
     rounded_style.enabled = false;
     display_ = drawtest::shared_display();
     ASSERT_NE(display_, nullptr);
-    canvas_ = std::make_unique<drawtest::Canvas>(display_, 480, 320, kBackdrop);
+    canvas_ = std::make_unique<drawtest::Canvas>(display_, kCanvasWidth, kCanvasHeight, kBackdrop);
     build_registry();
     ASSERT_NE(font(), nullptr);
     XGCValues values{};
@@ -38,6 +39,17 @@ void WidgetCanvas::use_theme(const char* name) {
         ASSERT_TRUE(rounding_enabled());
     }
     build_registry();
+}
+
+int WidgetCanvas::painted_outside(int x0, int y0, int x1, int y1) {
+    const std::vector<Rgb> all = canvas_->area(0, 0, kCanvasWidth, kCanvasHeight);
+    int n = 0;
+    for (int y = 0; y < kCanvasHeight; ++y)
+        for (int x = 0; x < kCanvasWidth; ++x) {
+            const bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
+            if (!inside && !(all[static_cast<std::size_t>(y * kCanvasWidth + x)] == kBackdrop)) ++n;
+        }
+    return n;
 }
 
 void WidgetCanvas::build_registry() {
