@@ -39,7 +39,14 @@ bool create_backing_pixmap(Display* display, Window window, const XWindowAttribu
     return true;
 }
 
-void refresh_backing(Display* display, Window window) {
+bool viewable(Display* display, Window window) {
+    XWindowAttributes a;
+    return XGetWindowAttributes(display, window, &a) && a.map_state == IsViewable;
+}
+
+// `whole`: the window was viewable when the paint began, so that nothing of the paint was
+// lost (a window mapped half-way through shows only the second half).
+void refresh_backing(Display* display, Window window, bool whole) {
     RenderState& s = render_state();
     XWindowAttributes a;
     if (!XGetWindowAttributes(display, window, &a)) return;
@@ -47,8 +54,8 @@ void refresh_backing(Display* display, Window window) {
         s.backing_valid = false;
         s.backing_window = window;
     }
-    if (a.map_state != IsViewable) {
-        // The window was drawn but the pixmap was not: it shows an older state now.
+    if (!whole || a.map_state != IsViewable) {
+        // The pixmap is left as it was, but it no longer shows what the window should.
         s.backing_valid = false;
         return;
     }
@@ -84,10 +91,12 @@ void set_repaint_target(Display* display, Window window, void (*paint)()) {
 
 void repaint_all() {
     if (!target.display || !target.paint) return;
+    const bool keep_backing =
+        current_render_mode() != RenderMode::Immediate && render_state().expose_seen;
+    const bool whole = keep_backing && viewable(target.display, target.window);
     target.paint();
     XFlush(target.display);
-    if (current_render_mode() == RenderMode::Immediate || !render_state().expose_seen) return;
-    refresh_backing(target.display, target.window);
+    if (keep_backing) refresh_backing(target.display, target.window, whole);
 }
 
 bool restore_from_backing(Display* display, Window window, int x, int y, int width, int height) {

@@ -29,8 +29,9 @@ void set_repaint_target(Display* display, Window window, void (*paint)());
 
 // Paints the whole window through the paint function, flushes, and (outside immediate mode,
 // once an Expose was seen, while the window is viewable) copies it into the backing pixmap,
-// making a new pixmap when the window's size changed. A window that is not viewable is painted
-// but its pixmap is marked stale, since the pixmap no longer shows what the window holds.
+// making a new pixmap when the window's size changed. A window that is not viewable when the
+// paint begins or ends is painted, but its pixmap is left as it was and marked stale: it no
+// longer shows what the window should.
 void repaint_all();
 
 // Answers an Expose of (x, y, width, height): false when the caller must repaint (immediate

@@ -167,6 +167,33 @@ TEST(Repaint, AnUnmappedWindowIsPaintedButItsPixmapIsLeftAndDistrusted) {
     EXPECT_FALSE(restore_from_backing(d, canvas.window(), 0, 0, 200, 100));
 }
 
+// The paint of a window that another client maps half-way through: the first half is lost.
+Canvas* half_mapped = nullptr;
+void paint_then_map_then_paint() {
+    ++paint_calls;
+    Display* d = half_mapped->display();
+    XSetForeground(d, half_mapped->gc(), drawtest::pixel_of(kPainted));
+    XFillRectangle(d, half_mapped->window(), half_mapped->gc(), 0, 0, 100, 100);
+    XMapWindow(d, half_mapped->window());
+    XFillRectangle(d, half_mapped->window(), half_mapped->gc(), 100, 0, 100, 100);
+}
+
+TEST(Repaint, APaintThatBeganUnmappedIsNotTakenForTheWholeWindow) {
+    Display* d = drawtest::shared_display();
+    ASSERT_NE(d, nullptr);
+    Canvas canvas(d, 200, 100);
+    start(canvas, RenderMode::Retained);
+    first_expose(canvas);
+    XUnmapWindow(d, canvas.window());
+    XSync(d, False);
+    half_mapped = &canvas;
+    set_repaint_target(d, canvas.window(), &paint_then_map_then_paint);
+    repaint_all();
+    XSync(d, False);
+    EXPECT_FALSE(render_state().backing_valid);
+    EXPECT_FALSE(restore_from_backing(d, canvas.window(), 0, 0, 200, 100));
+}
+
 TEST(Repaint, ASizeChangeLeadsToARepaintAndAPixmapOfTheNewSize) {
     Display* d = drawtest::shared_display();
     ASSERT_NE(d, nullptr);
