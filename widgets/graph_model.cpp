@@ -181,7 +181,9 @@ std::vector<double> tick_values(YRange range) {
     }
     const double step = tick_step(range);
     if (!(step > 0.0) || !std::isfinite(step)) return ticks;
-    double t = std::ceil(range.lo / step) * step;
+    // Adding 0 turns the -0 that ceil gives for a slightly negative lo into 0, so that the
+    // zero line is labelled "0" and not "-0".
+    double t = std::ceil(range.lo / step) * step + 0.0;
     while (t <= range.hi && static_cast<int>(ticks.size()) < kMaxTicks) {
         ticks.push_back(t);
         const double next = t + step;

@@ -189,6 +189,12 @@ TEST(GraphTicks, FlatAndHugeDataEndTheTickLoop) {
     }
 }
 
+// Data from 0 up pads the range below 0: the first tick is the zero line, labelled "0".
+TEST(GraphTicks, TheZeroLineIsNotLabelledMinusZero) {
+    EXPECT_EQ(labels(tick_values(range_of({0, 92}))),
+              (std::vector<std::string>{"0", "20", "40", "60", "80"}));
+}
+
 TEST(GraphTicks, FlatFixedRangeHasOneTickAndReversedOrOpenRangesNone) {
     EXPECT_EQ(tick_values({4, 4}), std::vector<double>{4});
     EXPECT_TRUE(tick_values({7, 3}).empty());
