@@ -116,6 +116,9 @@ bool dispatch_event(XEvent& event) {
         // the repaint's own copy would answer with another GraphicsExpose.
         note_graphics_expose(event.xgraphicsexpose);
         return false;
+    case MapNotify:
+        note_window_mapped(event.xmap);
+        return false;
     case ClientMessage:
         // Only the first data word counts; the message type is not examined.
         return static_cast<Atom>(event.xclient.data.l[0]) == h.delete_atom;

@@ -39,14 +39,7 @@ bool create_backing_pixmap(Display* display, Window window, const XWindowAttribu
     return true;
 }
 
-bool viewable(Display* display, Window window) {
-    XWindowAttributes a;
-    return XGetWindowAttributes(display, window, &a) && a.map_state == IsViewable;
-}
-
-// `whole`: the window was viewable when the paint began, so that nothing of the paint was
-// lost (a window mapped half-way through shows only the second half).
-void refresh_backing(Display* display, Window window, bool whole) {
+void refresh_backing(Display* display, Window window) {
     RenderState& s = render_state();
     XWindowAttributes a;
     if (!XGetWindowAttributes(display, window, &a)) return;
@@ -54,7 +47,7 @@ void refresh_backing(Display* display, Window window, bool whole) {
         s.backing_valid = false;
         s.backing_window = window;
     }
-    if (!whole || a.map_state != IsViewable) {
+    if (a.map_state != IsViewable) {
         // The pixmap is left as it was, but it no longer shows what the window should.
         s.backing_valid = false;
         return;
@@ -91,12 +84,10 @@ void set_repaint_target(Display* display, Window window, void (*paint)()) {
 
 void repaint_all() {
     if (!target.display || !target.paint) return;
-    const bool keep_backing =
-        current_render_mode() != RenderMode::Immediate && render_state().expose_seen;
-    const bool whole = keep_backing && viewable(target.display, target.window);
     target.paint();
     XFlush(target.display);
-    if (keep_backing) refresh_backing(target.display, target.window, whole);
+    if (current_render_mode() == RenderMode::Immediate || !render_state().expose_seen) return;
+    refresh_backing(target.display, target.window);
 }
 
 bool restore_from_backing(Display* display, Window window, int x, int y, int width, int height) {
@@ -126,6 +117,11 @@ bool restore_from_backing(Display* display, Window window, int x, int y, int wid
     }
     XFlush(display);
     return true;
+}
+
+void note_window_mapped(const XMapEvent& event) {
+    RenderState& s = render_state();
+    if (event.window == s.backing_window) s.backing_valid = false;
 }
 
 void note_graphics_expose(const XGraphicsExposeEvent& event) {

@@ -29,15 +29,20 @@ void set_repaint_target(Display* display, Window window, void (*paint)());
 
 // Paints the whole window through the paint function, flushes, and (outside immediate mode,
 // once an Expose was seen, while the window is viewable) copies it into the backing pixmap,
-// making a new pixmap when the window's size changed. A window that is not viewable when the
-// paint begins or ends is painted, but its pixmap is left as it was and marked stale: it no
-// longer shows what the window should.
+// making a new pixmap when the window's size changed. A window that is not viewable is
+// painted, but its pixmap is left as it was and marked stale: it no longer shows what the
+// window should.
 void repaint_all();
 
 // Answers an Expose of (x, y, width, height): false when the caller must repaint (immediate
 // mode, no valid pixmap, another window, a changed size), else copies the exposed rectangle
 // (dirty) or the whole pixmap (retained) back into the window and returns true.
 bool restore_from_backing(Display* display, Window window, int x, int y, int width, int height);
+
+// The window was mapped: a paint under way while it was unmapped was partly lost, yet it may
+// have been copied into the pixmap once the window showed. The Expose that follows the map
+// then repaints instead.
+void note_window_mapped(const XMapEvent& event);
 
 // A GraphicsExpose whose drawable is the backing pixmap: the copy into it missed parts of the
 // window (off the screen or obscured), so the pixmap is no longer a whole copy. Never repaints.

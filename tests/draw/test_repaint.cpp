@@ -184,12 +184,18 @@ TEST(Repaint, APaintThatBeganUnmappedIsNotTakenForTheWholeWindow) {
     Canvas canvas(d, 200, 100);
     start(canvas, RenderMode::Retained);
     first_expose(canvas);
+    XSelectInput(d, canvas.window(), ExposureMask | StructureNotifyMask);
     XUnmapWindow(d, canvas.window());
     XSync(d, False);
     half_mapped = &canvas;
     set_repaint_target(d, canvas.window(), &paint_then_map_then_paint);
     repaint_all();
     XSync(d, False);
+    // The MapNotify that the map sent (the canvas selects StructureNotify) arrives before the
+    // Expose.
+    XEvent ev;
+    ASSERT_TRUE(XCheckTypedWindowEvent(d, canvas.window(), MapNotify, &ev));
+    note_window_mapped(ev.xmap);
     EXPECT_FALSE(render_state().backing_valid);
     EXPECT_FALSE(restore_from_backing(d, canvas.window(), 0, 0, 200, 100));
 }
