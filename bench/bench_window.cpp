@@ -315,15 +315,30 @@ Window find_window(Display* d, double timeout_ms) {
     return 0;
 }
 
-// A column of the graph's plot, where the crosshair's vertical line shows.
-std::vector<unsigned long> plot_column(Display* d, Window w, int x) {
-    std::vector<unsigned long> out;
+// A click of pointer button 1 at (x, y), sent to the window as events.
+void click(Display* d, Window w, int x, int y) {
+    for (int type : {ButtonPress, ButtonRelease}) {
+        XEvent ev{};
+        ev.xbutton.type = type;
+        ev.xbutton.window = w;
+        ev.xbutton.x = x;
+        ev.xbutton.y = y;
+        ev.xbutton.button = Button1;
+        XSendEvent(d, w, False, NoEventMask, &ev);
+    }
+    XSync(d, False);
+}
+
+// True when the column x of the plot shows the crosshair's dashed vertical line: many pixels
+// in the axis colour (a repaint half done, cleared or filled, has none).
+bool crosshair_at(Display* d, Window w, int x, unsigned long axis) {
     XImage* image = XGetImage(d, w, x, 80, 1, 180, AllPlanes, ZPixmap);
-    if (!image) return out;
+    if (!image) return false;
+    int n = 0;
     for (int y = 0; y < 180; ++y)
-        out.push_back(XGetPixel(image, 0, y));
+        n += (XGetPixel(image, 0, y) & 0xFFFFFF) == axis;
     XDestroyImage(image);
-    return out;
+    return n >= 40;
 }
 
 int storm_benchmarks() {
@@ -334,8 +349,13 @@ int storm_benchmarks() {
     struct Look {
         const char* name;
         std::vector<std::string> args;
+        unsigned long axis; // the graph's axis and crosshair colour
     };
-    for (const Look& look : {Look{"flat", {}}, Look{"themed (nord)", {"--theme", "nord"}}}) {
+    const ThemeColor muted = find_theme("nord")->muted;
+    const unsigned long nord_axis = static_cast<unsigned long>(muted.r) << 16 |
+                                    static_cast<unsigned long>(muted.g) << 8 | muted.b;
+    for (const Look& look :
+         {Look{"flat", {}, 0x969696}, Look{"themed (nord)", {"--theme", "nord"}, nord_axis}}) {
         testsupport::Xvfb server;
         if (!server.ok()) return 1;
         std::vector<std::string> argv = {program_path()};
@@ -349,13 +369,15 @@ int storm_benchmarks() {
             stop(pid);
             return 1;
         }
+        // The example run ends the watch, so that no sample changes the graph meanwhile.
+        click(d, w, 655, 562);
+        usleep(500000);
         std::vector<double> after_last, whole;
         for (int storm = 0; storm < 3; ++storm) {
             // The pointer rests outside the plot: no crosshair.
             XWarpPointer(d, None, w, 0, 0, 0, 0, 945, 650);
             XSync(d, False);
             usleep(300000);
-            const std::vector<unsigned long> bare = plot_column(d, w, kCrossX);
             const double t0 = now_ms();
             for (int i = 0; i < kMotions - 1; ++i)
                 XWarpPointer(d, None, w, 0, 0, 0, 0, 945 + (i % 2), 650);
@@ -363,7 +385,7 @@ int storm_benchmarks() {
             XSync(d, False);
             const double sent = now_ms();
             // Only the last motion lies in the plot: its repaint draws the crosshair.
-            while (plot_column(d, w, kCrossX) == bare && now_ms() - sent < 60000)
+            while (!crosshair_at(d, w, kCrossX, look.axis) && now_ms() - sent < 60000)
                 usleep(200);
             const double painted = now_ms();
             after_last.push_back(painted - sent);
