@@ -119,7 +119,7 @@ bool AppSession::keys(const std::vector<std::string>& names) {
 }
 
 bool AppSession::type(const std::string& text) {
-    return xdotool({"type", "--delay", "20", text});
+    return xdotool({"type", "--delay", "20", "--", text});
 }
 
 void AppSession::park_pointer() {
