@@ -71,7 +71,7 @@ int Label::padding(const Style& style) {
 }
 
 std::vector<std::string> Label::lines() const {
-    const Style style = style_for_draw(disabled_colour);
+    const Style style = base_style(); // the font is all that matters here
     return lines(style_measure(style), padding(style));
 }
 

@@ -72,6 +72,15 @@ TEST(LabelText, WrapIsGreedyAtSingleSpaces) {
     }
 }
 
+TEST(LabelText, LinesOfADisabledLabelNeedNoDisplay) {
+    // Without a registry: 8 pixels per byte and the flat padding of 2.
+    Label l = make(4 + 8 * 5, 40);
+    l.enabled = false;
+    l.wrap = true;
+    l.set_text("aa bb cc");
+    EXPECT_EQ(l.lines(), (Lines{"aa bb", "cc"}));
+}
+
 TEST(LabelText, WrapWithNoRoomPutsEveryWordOnItsOwnLine) {
     Label l = make(3, 200);
     l.wrap = true;
