@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <X11/Xlib.h>
@@ -23,7 +24,9 @@
 #include "widgets/button.h"
 #include "widgets/check_button.h"
 #include "widgets/entry.h"
+#include "widgets/graph.h"
 #include "widgets/label.h"
+#include "widgets/list_view.h"
 
 namespace {
 
@@ -173,6 +176,92 @@ void add_cases(Widgets& w, const Theme* theme) {
         {std::string("Entry/") + look, theme, [&e] { e.draw(); }, {grown(75, 545, 60, 34, 0.5)}});
 }
 
+// The graph and the list view as the window shows them after a sample: two 120-value series
+// with their labels every ten values, and 20 interface rows under the eight columns.
+struct Charts {
+    std::vector<Graph> graphs;
+    std::vector<ListView> lists;
+};
+
+void add_chart_cases(Charts& w, FontRegistry& fonts, const Theme* theme) {
+    set_look(theme);
+    const char* look = theme ? "styled" : "flat";
+    Graph graph(display, screen, window, gc, &fonts, 20, 70, 920, 220);
+    graph.background_colour = theme_color_or(kSlotBackground, graph.background_colour);
+    graph.grid_colour = theme_color_or(kSlotBorder, graph.grid_colour);
+    graph.axis_colour = theme_color_or(kSlotMuted, graph.axis_colour);
+    graph.series.clear();
+    std::vector<double> drops, softnet;
+    std::vector<std::string> labels;
+    for (int i = 0; i < 120; ++i) {
+        drops.push_back(i % 17 < 4 ? 150.0 + 10.0 * (i % 5) : 0.0);
+        softnet.push_back(20.0 + (i * 7 % 13));
+        labels.push_back(i % 10 == 0 ? std::to_string(i) + "s" : "");
+    }
+    graph.add_line_series("drops/s", {200, 30, 30}, drops);
+    graph.add_line_series("softnet/s", {30, 80, 200}, softnet);
+    graph.x_labels = labels;
+    w.graphs.push_back(graph);
+
+    ListView list(display, screen, window, gc, &fonts, 20, 300, 920, 230);
+    list.background_colour = theme_color_or(kSlotSurface, list.background_colour);
+    list.selection_colour = theme_color_or(kSlotSelection, list.selection_colour);
+    list.grid_colour = theme_color_or(kSlotBorder, list.grid_colour);
+    list.disabled_colour = theme_color_or(kSlotText, list.disabled_colour);
+    list.columns.clear();
+    const std::pair<const char*, int> columns[] = {
+        {"INTERFACE", 130}, {"TXQLEN", 80},      {"RX-DROP/s", 100},     {"TX-DROP/s", 100},
+        {"RX-MISS/s", 100}, {"FIFO-ERR/s", 100}, {"QDISC-BACKLOG", 130}, {"QDISC-DROPS", 120}};
+    for (const auto& [title, width] : columns)
+        list.add_column(title, width);
+    list.rows.clear();
+    for (int i = 0; i < 20; ++i)
+        list.rows.push_back({"veth" + std::to_string(i), "1000", std::to_string(i * 3) + ".0",
+                             "0.0", "0.0", "0.0", std::to_string(i * 1000) + "b",
+                             std::to_string(i * 17)});
+    w.lists.push_back(list);
+
+    Graph& g = w.graphs.back();
+    ListView& v = w.lists.back();
+    cases().push_back(
+        {std::string("Graph/") + look, theme, [&g] { g.draw(); }, {grown(20, 70, 920, 220, 1.0)}});
+    // The header panels are the list's styled boxes, 19 pixels high from top + 1.
+    std::vector<Rect> headers;
+    int x = 22;
+    for (const auto& column : columns) {
+        headers.push_back(grown(x, 301, column.second, 19, 1.0));
+        x += column.second;
+    }
+    cases().push_back({std::string("ListView/") + look, theme, [&v] { v.draw(); }, headers});
+
+    // Only the graph's two width-2 polylines, at the points a draw gives them: the server's
+    // wide-line drawing, which no client-side work can shorten.
+    if (theme) return;
+    g.draw(); // settles the margin
+    const Mapping map{g.plot(), g.view_start, g.slot_width(), g.compute_range()};
+    static std::vector<std::vector<XPoint>> lines;
+    for (const Series& series : g.series) {
+        std::vector<XPoint> points;
+        for (std::size_t i = 0; i < series.values.size(); ++i)
+            points.push_back({static_cast<short>(map.x(static_cast<double>(i))),
+                              static_cast<short>(map.y(series.values[i]))});
+        lines.push_back(points);
+    }
+    cases().push_back({"GraphLinesOnly/flat",
+                       nullptr,
+                       [] {
+                           XGCValues values{};
+                           values.line_width = 2;
+                           XChangeGC(display, gc, GCLineWidth, &values);
+                           for (std::vector<XPoint>& points : lines)
+                               XDrawLines(display, window, gc, points.data(),
+                                          static_cast<int>(points.size()), CoordModeOrigin);
+                           values.line_width = 1;
+                           XChangeGC(display, gc, GCLineWidth, &values);
+                       },
+                       {}});
+}
+
 // Keeps each case's ratio per repetition for the summary printed at the end.
 class RecordingReporter : public benchmark::ConsoleReporter {
   public:
@@ -223,6 +312,9 @@ int main(int argc, char** argv) {
     static Widgets flat, styled;
     add_cases(flat, nullptr);
     add_cases(styled, find_theme("github-dark"));
+    static Charts flat_charts, styled_charts;
+    add_chart_cases(flat_charts, flat.fonts, nullptr);
+    add_chart_cases(styled_charts, styled.fonts, find_theme("github-dark"));
 
     for (std::size_t i = 0; i < cases().size(); ++i) {
         Case& c = cases()[i];

@@ -204,8 +204,8 @@ void Graph::draw_series(const Series& s, const Mapping& map, IndexRange in_view)
         const int x = map.x(static_cast<double>(i));
         XDrawLine(display, window, gc, x, map.y(c.high), x, map.y(c.low));
         if (s.kind == SeriesKind::Bars) {
-            XDrawLine(display, window, gc, x - tick, map.y(c.open), x, map.y(c.open));
-            XDrawLine(display, window, gc, x, map.y(c.close), x + tick, map.y(c.close));
+            XDrawLine(display, window, gc, to_coord(x - tick), map.y(c.open), x, map.y(c.open));
+            XDrawLine(display, window, gc, x, map.y(c.close), to_coord(x + tick), map.y(c.close));
         } else {
             const int top_offset = map.offset(std::max(c.open, c.close));
             const int height = std::max(1, map.offset(std::min(c.open, c.close)) - top_offset);

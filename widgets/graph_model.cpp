@@ -181,8 +181,8 @@ std::vector<double> tick_values(YRange range) {
     }
     const double step = tick_step(range);
     if (!(step > 0.0) || !std::isfinite(step)) return ticks;
-    // Adding 0 turns the -0 that ceil gives for a slightly negative lo into 0, so that the
-    // zero line is labelled "0" and not "-0".
+    // + 0.0 turns the -0 that ceil gives for a range starting just below zero into 0, so
+    // that a zero tick is labelled "0" rather than "-0".
     double t = std::ceil(range.lo / step) * step + 0.0;
     while (t <= range.hi && static_cast<int>(ticks.size()) < kMaxTicks) {
         ticks.push_back(t);
@@ -262,7 +262,8 @@ std::optional<int64_t> hover_index(int px, const Mapping& map, IndexRange view) 
 }
 
 int readout_x(int hover_x, int plot_right, int text_width) {
-    return saturate(std::min(int64_t{hover_x} + 12, int64_t{plot_right} - text_width - 10));
+    const int64_t x = std::min(int64_t{hover_x} + 12, int64_t{plot_right} - text_width - 10);
+    return to_coord(static_cast<double>(x));
 }
 
 ViewWindow zoom_view(double view_start, double n, std::size_t max_len, double factor,

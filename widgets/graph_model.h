@@ -82,7 +82,8 @@ bool range_spans(YRange range);
 
 // 1, 2 or 5 times a power of ten, about a sixth of the range; 0 when the range does not span.
 double tick_step(YRange range);
-// t0 = ceil(lo / step) * step, then repeated additions of the step while t <= hi. The loop stops
+// t0 = ceil(lo / step) * step (0 rather than -0), then repeated additions of the step while
+// t <= hi. The loop stops
 // early when an addition no longer moves t (a step below half an ulp) and after kMaxTicks. A
 // flat range (lo == hi) has the single tick lo; a range that is reversed or not finite has none.
 constexpr int kMaxTicks = 64;
@@ -139,7 +140,8 @@ int64_t first_label_index(int64_t first, int64_t step);
 // is not usable or nothing is in view.
 std::optional<int64_t> hover_index(int px, const Mapping& map, IndexRange view);
 
-// Start of the readout box: min(hover_x + 12, plot_right - text_width - 10).
+// Start of the readout box: min(hover_x + 12, plot_right - text_width - 10), kept within
+// +-32767 for a readout wider than that.
 int readout_x(int hover_x, int plot_right, int text_width);
 
 // A view: first index and visible count.

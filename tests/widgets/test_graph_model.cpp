@@ -189,10 +189,12 @@ TEST(GraphTicks, FlatAndHugeDataEndTheTickLoop) {
     }
 }
 
-// Data from 0 up pads the range below 0: the first tick is the zero line, labelled "0".
-TEST(GraphTicks, TheZeroLineIsNotLabelledMinusZero) {
-    EXPECT_EQ(labels(tick_values(range_of({0, 92}))),
-              (std::vector<std::string>{"0", "20", "40", "60", "80"}));
+TEST(GraphTicks, ZeroTickOfDataStartingAtZeroIsNotNegative) {
+    // lo = -25.2 and a step of 100: ceil(-0.252) is -0.
+    const std::vector<double> ticks = tick_values(range_of({0, 420}));
+    ASSERT_FALSE(ticks.empty());
+    EXPECT_EQ(labels(ticks)[0], "0");
+    EXPECT_FALSE(std::signbit(ticks[0]));
 }
 
 TEST(GraphTicks, FlatFixedRangeHasOneTickAndReversedOrOpenRangesNone) {
@@ -336,6 +338,7 @@ TEST(GraphHover, IndexUnderThePointerStaysInView) {
 TEST(GraphHover, ReadoutBoxStaysLeftOfThePlotsRightEdge) {
     EXPECT_EQ(readout_x(100, 900, 200), 112);
     EXPECT_EQ(readout_x(800, 900, 200), 690);
+    EXPECT_EQ(readout_x(800, 900, 1000000), -32767);
 }
 
 TEST(GraphZoom, CountsAndStartsWithinTheData) {

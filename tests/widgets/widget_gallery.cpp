@@ -20,6 +20,7 @@
 #include "draw/color_cache.h"
 #include "draw/fonts.h"
 #include "tests/draw/gallery_styles.h"
+#include "tests/widgets/gallery_charts.h"
 #include "widgets/button.h"
 #include "widgets/check_button.h"
 #include "widgets/entry.h"
@@ -27,8 +28,8 @@
 
 namespace {
 
-constexpr int kWidth = 960;
-constexpr int kHeight = 560;
+constexpr int kWidth = kChartsWidth;
+constexpr int kHeight = kChartsBottom;
 
 struct Context {
     Display* display;
@@ -277,12 +278,14 @@ int main(int argc, char** argv) {
 
     Gallery gallery{{display, screen, window, registry.gc, &registry}, {}, {}, {}, {}, {}};
     build(gallery);
+    ChartGallery charts(display, screen, window, registry.gc, &registry);
     bool announced = false;
     for (;;) {
         XEvent event;
         XNextEvent(display, &event);
         if (event.type != Expose || event.xexpose.count != 0) continue;
         paint(gallery);
+        charts.paint();
         XSync(display, False);
         if (png) {
             std::string error;
