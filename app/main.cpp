@@ -1,4 +1,5 @@
 // sluicemon entry point: start-up, the window, and the wait-then-sample main loop.
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "common/options.h"
 #include "common/sampler.h"
 #include "common/theme.h"
+#include "stats/report.h"
 #include "stats/sampling.h"
 
 namespace {
@@ -59,6 +61,9 @@ void fill_closed_standard_descriptors() {
 
 int main(int argc, char** argv) {
     fill_closed_standard_descriptors();
+    // A reader of the report that goes away (a pipe into head) ends the run through the main
+    // loop, with the log's shutdown row, rather than killing the process.
+    signal(SIGPIPE, SIG_IGN);
     XInitThreads();
 
     int parsed = parse_common_options(argc, argv, kAppName, "1.0.0",
@@ -102,21 +107,25 @@ int main(int argc, char** argv) {
     start_live_watch();
 
     const int fd = ConnectionNumber(display);
-    for (;;) {
-        while (XPending(display)) {
+    // Runs until the close request, or until standard output has lost its reader (a pipe into
+    // head that has ended): both end the run the same way.
+    bool closing = false;
+    while (!closing) {
+        if (XPending(display)) {
             XEvent ev;
             XNextEvent(display, &ev);
-            if (dispatch_event(ev)) {
-                // The fonts go with the connection; the registry only forgets its styles.
-                XCloseDisplay(display);
-                release_window_contents();
-                return 0;
-            }
+            closing = dispatch_event(ev) || standard_output_lost();
+            continue;
         }
         // poll, not select: a process started with many descriptors open gets a connection
         // number beyond what an fd_set holds.
         pollfd connection{fd, POLLIN, 0};
         int ready = poll(&connection, 1, 1000);
         if (ready == 0 && monitor_state().watching) take_sample();
+        closing = standard_output_lost();
     }
+    // The fonts go with the connection; the registry only forgets its styles afterwards.
+    XCloseDisplay(display);
+    release_window_contents();
+    return 0;
 }
