@@ -279,6 +279,22 @@ TEST_F(Dispatch, OnceTheEntryIsFocusedItTakesSpaceReturnAndTheSideArrowsFirst) {
     EXPECT_EQ(top_limit(), parse_top_limit(h.top_entry->text.c_str()));
 }
 
+TEST_F(Dispatch, AKeyThatTranslatesToALongTextGivesTheEntryItsFirst31Bytes) {
+    build();
+    AppHandles& h = app_handles();
+    start_live_watch();
+    press(kEntryX, kRowY);
+    release(kEntryX, kRowY);
+    h.top_entry->set_text("");
+    // F9 now translates to 40 digits; the dispatch's buffer holds 31 of them and the NUL.
+    const std::string forty(40, '7');
+    XRebindKeysym(d, XK_F9, nullptr, 0, reinterpret_cast<const unsigned char*>(forty.data()),
+                  static_cast<int>(forty.size()));
+    key(XK_F9);
+    EXPECT_EQ(h.top_entry->text, std::string(31, '7'));
+    EXPECT_EQ(monitor_view().top_text, h.top_entry->text);
+}
+
 TEST_F(Dispatch, SpaceOnTheFocusedCheckButtonTogglesAndRefreshes) {
     build();
     AppHandles& h = app_handles();

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include "tests/app/app_session.h"
+#include "tests/common/test_png_decode.h"
+#include "tests/support/temp_dir.h"
 
 using namespace testsupport;
 using namespace testsupport::places;
@@ -188,4 +190,26 @@ TEST(Exposure, AWindowLargerThanTheScreenRunsWithoutAPixmap) {
     ProcessResult r = s.close();
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
+}
+
+TEST(Exposure, TheProgramsOwnScreenshotShowsWhatAnIndependentOneShows) {
+    // The screenshot is taken two seconds after the start; the example run and an independent
+    // capture of the window (ImageMagick's import) come before it.
+    TempDir dir;
+    const std::string own = dir.file("own.png"), other = dir.file("import.png");
+    SessionSetup setup;
+    setup.args = {"--theme", "nord", "--screenshot", own};
+    AppSession s(setup);
+    ASSERT_TRUE(s.ok());
+    ASSERT_TRUE(s.show_example());
+    s.park_pointer();
+    ProcessResult imported = run({"import", "-window", std::to_string(s.window()), other},
+                                 {{"DISPLAY", DisplayString(s.display())}});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    ProcessResult r = s.program().wait(std::chrono::seconds(10));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<uint8_t> a = testpng::decode_with_imagemagick(own);
+    const std::vector<uint8_t> b = testpng::decode_with_imagemagick(other);
+    ASSERT_EQ(a.size(), 960u * 680u * 3u);
+    EXPECT_TRUE(a == b);
 }
