@@ -322,6 +322,11 @@ TEST_F(Dispatch, PressesAndReleasesFollowTheButtonRules) {
     EXPECT_EQ(repaints, 0);
     EXPECT_FALSE(h.stop_button->focused);
 
+    // Button 3 on the graph focuses it, yet it does not take the press: still no repaint.
+    press(400, 150, 3);
+    EXPECT_TRUE(h.rate_graph->focused);
+    EXPECT_EQ(repaints, 0);
+
     // Pressed with button 1, a release of button 3 changes nothing.
     press(kStopX, kRowY);
     EXPECT_TRUE(h.stop_button->pressed);
