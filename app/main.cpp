@@ -11,6 +11,7 @@
 #include <X11/Xutil.h>
 
 #include "app/actions.h"
+#include "app/dispatch.h"
 #include "app/window.h"
 #include "common/options.h"
 #include "common/sampler.h"
@@ -40,20 +41,6 @@ unsigned long background_pixel(Display* display, int screen) {
     c.flags = DoRed | DoGreen | DoBlue;
     if (XAllocColor(display, DefaultColormap(display, screen), &c)) return c.pixel;
     return WhitePixel(display, screen);
-}
-
-// Hands one event to the window. Returns true when the close request arrived.
-bool dispatch_event(const XEvent& ev) {
-    AppHandles& h = app_handles();
-    switch (ev.type) {
-    case Expose:
-        paint_window();
-        return false;
-    case ClientMessage:
-        return static_cast<Atom>(ev.xclient.data.l[0]) == h.delete_atom;
-    default:
-        return false;
-    }
 }
 
 // Opens /dev/null onto each of standard input, output and error that is closed. Otherwise the
@@ -137,7 +124,8 @@ int main(int argc, char** argv) {
         if (ready == 0 && monitor_state().watching) take_sample();
         closing = standard_output_lost();
     }
-    release_window_contents();
+    // The fonts go with the connection; the registry only forgets its styles afterwards.
     XCloseDisplay(display);
+    release_window_contents();
     return 0;
 }

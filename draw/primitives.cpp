@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "common/rounded_style.h"
+#include "draw/box_image.h"
 #include "draw/rasterizer.h"
 
 bool last_box_styled = false;
@@ -111,6 +112,12 @@ int style_radius(int w, int h, int font_height) {
 
 int button_face_radius(int w, int h, int font_height) {
     return cap_radius(round_half_away(base_radius(font_height) * rounded_style.small_factor), w, h);
+}
+
+int styled_box_reach() {
+    // The largest shadow any widget asks for; the margin does not depend on the box's size
+    // or colours.
+    return box_pad(box_key_for(16, 16, 0, kFullShadow, {}, {}, {}, {}, rounded_style));
 }
 
 int text_padding(const Style& style) {

@@ -7,17 +7,28 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace testsupport {
 
-Xvfb::Xvfb(std::vector<std::string> args) {
+Xvfb::Xvfb(std::vector<std::string> args, unsigned long address_space_limit) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         fprintf(stderr, "Xvfb: pipe: %s\n", strerror(errno));
         return;
     }
+    // Built before the fork: the child allocates nothing, so that the memory cap (which an
+    // instrumented test's allocator would run into at once) touches the server alone.
+    // -noreset: without it the server resets when its last client leaves, and a client that
+    // connects during the reset is refused ("cannot open display" under load).
+    std::vector<std::string> all = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-noreset"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
         // The server writes its display number to fd 3.
@@ -28,14 +39,10 @@ Xvfb::Xvfb(std::vector<std::string> args) {
             dup2(devnull, 1);
             dup2(devnull, 2);
         }
-        // -noreset: without it the server resets when its last client leaves, and a client that
-        // connects during the reset is refused ("cannot open display" under load).
-        std::vector<std::string> all = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-noreset"};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
+        if (address_space_limit) {
+            rlimit limit{address_space_limit, address_space_limit};
+            setrlimit(RLIMIT_AS, &limit);
+        }
         execvp("Xvfb", argv.data());
         _exit(127);
     }
