@@ -166,6 +166,16 @@ void Graph::set_line_width(int width) {
     XChangeGC(display, gc, GCLineWidth, &values);
 }
 
+void Graph::clip_to(int x, int y, int w, int h) {
+    XRectangle r{static_cast<short>(to_coord(x)), static_cast<short>(to_coord(y)),
+                 static_cast<unsigned short>(size_of(w)), static_cast<unsigned short>(size_of(h))};
+    XSetClipRectangles(display, gc, 0, 0, &r, 1, Unsorted);
+}
+
+void Graph::unclip() {
+    XSetClipMask(display, gc, None);
+}
+
 void Graph::draw_series(const Series& s, const Mapping& map, IndexRange in_view) {
     const auto count = static_cast<int64_t>(drawn_count(s));
     const int64_t from = std::max<int64_t>(in_view.first, 0);
@@ -295,11 +305,19 @@ void Graph::draw() {
             draw_style_text(display, window, gc, style, p.left - text_width(style.font, label) - 6,
                             y + 4, label);
         }
+        // A view that starts or ends part-way through a slot takes in the index beyond each
+        // edge, whose point lies outside the plot by up to half a slot (a fifth of the plot
+        // wide when zoomed in): the lines stop at the plot's frame, and the ticks and labels
+        // of those indices at the widget's own edges, which the next draw paints over.
+        clip_to(p.left, p.top, p.width + 1, p.height + 1);
         for (const Series& s : series)
             draw_series(s, map, in_view);
+        unclip();
         XSetForeground(display, gc, axis);
         XDrawLine(display, window, gc, p.left, p.bottom(), p.right(), p.bottom());
+        clip_to(left, top, width(), height());
         draw_x_labels(style, map, in_view, axis, style.text_pixel);
+        unclip();
         XSetForeground(display, gc, axis);
         XDrawRectangle(display, window, gc, p.left, p.top, size_of(p.width), size_of(p.height));
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include <X11/Xlib.h>
 
@@ -40,53 +41,65 @@ bool inside_a_widget(int x, int y) {
     return false;
 }
 
+// Where `image` differs from `before` outside the widgets (at most 20 places).
+std::string changed_outside(const WindowImage& image, const WindowImage& before) {
+    std::string stray;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (!inside_a_widget(x, y) && image.at(x, y) != before.at(x, y) && stray.size() < 200)
+                stray += "(" + std::to_string(x) + ", " + std::to_string(y) + ") ";
+    return stray;
+}
+
+// A look of the window: its name, the program's arguments and the server's screen and fonts.
+struct Look {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> screen = SessionSetup{}.screen;
+};
+
+// Runs `body` on a run of the program in each look, once the example run has stopped the
+// samples, and closes it.
+template <typename Body> void in_each_look(const std::vector<Look>& looks, Body body) {
+    for (const Look& look : looks) {
+        SCOPED_TRACE(look.name);
+        SessionSetup setup;
+        setup.args = look.args;
+        setup.screen = look.screen;
+        AppSession s(setup);
+        ASSERT_TRUE(s.ok());
+        ASSERT_TRUE(s.show_example());
+        body(s);
+        EXPECT_EQ(s.close().status, 0);
+    }
+}
+
 } // namespace
 
 TEST(RepaintFaults, FiftyRepaintsLeaveTheSamePixelsAsOne) {
-    struct Case {
-        const char* name;
-        std::vector<std::string> args;
-    };
-    const Case cases[] = {
+    const std::vector<Look> looks = {
         {"flat", {}},
         {"dark theme", {"--theme", "nord"}},
         {"light theme", {"--theme", "github-light"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SessionSetup setup;
-        setup.args = c.args;
-        AppSession s(setup);
-        ASSERT_TRUE(s.ok());
-        ASSERT_TRUE(s.show_example()); // no more samples from here on
+    in_each_look(looks, [](AppSession& s) {
         motions(s, 1);
         const WindowImage once = s.settled();
         ASSERT_FALSE(once.empty());
         motions(s, 49);
         const WindowImage fifty = s.settled();
         EXPECT_EQ(difference(fifty, once), "");
-        EXPECT_EQ(s.close().status, 0);
-    }
+    });
 }
 
 TEST(RepaintFaults, TextScrolledInTheEntryLeavesNoFragments) {
-    struct Case {
-        const char* name;
-        std::vector<std::string> screen;
-    };
     // With the server's built-in fonts only, the window falls back to the 6-pixel "fixed",
     // whose glyphs straddle the field's edges once the text scrolls.
-    const Case cases[] = {
-        {"13-pixel font", {"-screen", "0", "1280x1024x24"}},
-        {"fixed font", {"-screen", "0", "1280x1024x24", "-fp", "built-ins"}},
+    const std::vector<Look> looks = {
+        {"13-pixel font", {}},
+        {"fixed font", {}, {"-screen", "0", "1280x1024x24", "-fp", "built-ins"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SessionSetup setup;
-        setup.screen = c.screen;
-        AppSession s(setup);
-        ASSERT_TRUE(s.ok());
-        ASSERT_TRUE(s.show_example());
+    in_each_look(looks, [](AppSession& s) {
         ASSERT_TRUE(s.click(kEntryX, kRowY));
         s.focus();
         // Twelve digits are wider than the field: it scrolls, and glyphs cut by its edges are
@@ -97,12 +110,36 @@ TEST(RepaintFaults, TextScrolledInTheEntryLeavesNoFragments) {
         s.park_pointer();
         const WindowImage image = s.settled();
         ASSERT_FALSE(image.empty());
-        std::string stray;
-        for (int y = 0; y < image.height; ++y)
-            for (int x = 0; x < image.width; ++x)
-                if (!inside_a_widget(x, y) && image.at(x, y) != kWhite && stray.size() < 200)
-                    stray += "(" + std::to_string(x) + ", " + std::to_string(y) + ") ";
-        EXPECT_EQ(stray, "");
-        EXPECT_EQ(s.close().status, 0);
-    }
+        WindowImage bare = image;
+        bare.pixels.assign(bare.pixels.size(), kWhite);
+        EXPECT_EQ(changed_outside(image, bare), "");
+    });
+}
+
+// Outside the widgets (their shadows included, as the example run left them) nothing changes.
+TEST(RepaintFaults, AGraphZoomedAndPannedPartWayThroughASlotDrawsNothingPastItsEdges) {
+    const std::vector<Look> looks = {{"flat", {}}, {"dark theme", {"--theme", "nord"}}};
+    in_each_look(looks, [](AppSession& s) {
+        s.park_pointer();
+        const WindowImage whole = s.settled();
+        ASSERT_FALSE(whole.empty());
+        // Three wheel steps at the graph's middle leave five samples in view starting part-way
+        // through a slot, so the line runs on towards the point of the sample after the view.
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(s.click(kGraphX, kGraphY, 4));
+        s.park_pointer();
+        const WindowImage zoomed = s.settled();
+        ASSERT_FALSE(zoomed.empty());
+        EXPECT_EQ(changed_outside(zoomed, whole), "");
+        // A drag of most of a slot to the right: now the sample before the view has its
+        // point left of the plot, and what the last view drew must be gone.
+        const std::string w = std::to_string(s.window());
+        ASSERT_TRUE(s.xdotool({"mousemove", "--window", w, "300", "180", "mousedown", "1",
+                               "mousemove", "--window", w, "420", "180", "mouseup", "1"}));
+        s.park_pointer();
+        const WindowImage panned = s.settled();
+        ASSERT_FALSE(panned.empty());
+        EXPECT_NE(panned, zoomed);
+        EXPECT_EQ(changed_outside(panned, whole), "");
+    });
 }

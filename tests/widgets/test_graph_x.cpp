@@ -45,7 +45,8 @@ class GraphPaint : public WidgetCanvas {
         return count(colour, x - r, y - r, x + r + 1, y + r + 1) > 0;
     }
 
-    // Every finite value in view has the series colour at its point.
+    // Every finite value in view whose point lies in the plot has the series colour there
+    // (the lines stop at the plot's frame).
     void expect_points(const Graph& g, const Series& s, Rgb colour) {
         const Mapping map = mapping_of(g);
         const IndexRange view = g.view();
@@ -53,8 +54,10 @@ class GraphPaint : public WidgetCanvas {
              i < std::min<int64_t>(view.end, static_cast<int64_t>(s.values.size())); ++i) {
             const double v = s.values[static_cast<std::size_t>(i)];
             if (!std::isfinite(v)) continue;
-            EXPECT_TRUE(near(colour, map.x(static_cast<double>(i)), map.y(v)))
-                << "index " << i << " at " << map.x(static_cast<double>(i)) << "," << map.y(v);
+            const int x = map.x(static_cast<double>(i));
+            if (x < map.plot.left || x > map.plot.right()) continue;
+            EXPECT_TRUE(near(colour, x, map.y(v)))
+                << "index " << i << " at " << x << "," << map.y(v);
         }
     }
 };
@@ -239,6 +242,26 @@ TEST_F(GraphPaint, WheelZoomAndDragPanRepaintTheView) {
     canvas().clear(kBackdrop);
     g.draw();
     expect_points(g, g.series[0], kRed);
+}
+
+TEST_F(GraphPaint, AViewPartWayThroughASlotKeepsItsLinesInThePlot) {
+    // Five of ten indices in view, so a slot is a fifth of the plot wide. A start part-way
+    // through a slot takes in an index on each side whose point lies outside the plot: to the
+    // left of it (over the value labels) when the start is past half a slot, to the right
+    // (past the widget's edge) when it is short of it.
+    for (double start : {0.1, 0.4, 0.9, 4.6}) {
+        canvas().clear(kBackdrop);
+        Graph g = graph_of(ramp(10, 10));
+        g.x_labels = {"0s", "", "", "", "", "", "", "", "", ""};
+        g.view_count = 5;
+        g.view_start = start;
+        g.draw();
+        const PlotRect p = g.plot();
+        const int in_plot = count(kRed, p.left, p.top, p.right() + 1, p.bottom() + 1);
+        EXPECT_GT(in_plot, 0) << start;
+        EXPECT_EQ(count(kRed, 0, 0, kCanvasWidth, kCanvasHeight), in_plot) << start;
+        EXPECT_EQ(painted_outside(10, 10, 471, 311), 0) << start;
+    }
 }
 
 TEST_F(GraphPaint, FlatSeriesLieAtMidHeightWithTheirLabels) {
