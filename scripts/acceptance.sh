@@ -15,37 +15,11 @@
 # row held.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
-if [ -z "${SKIP_SETUP:-}" ]; then scripts/setup.sh >/dev/null || exit 1; fi
-build=$root/${BUILD_DIR:-build}
-bin=$build/app/sluicemon
-x_tool=$build/tests/app/x_tool
-for f in "$bin" "$x_tool"; do
-  [ -x "$f" ] || { echo "acceptance: $f is missing; build first" >&2; exit 1; }
-done
-if [ "$(id -u)" -ne 0 ]; then
-  echo "acceptance: needs root (network namespaces and private mounts)" >&2
-  exit 1
-fi
-
+. scripts/harness.sh
+harness_start acceptance
 out=$root/out/acceptance
 rm -rf "$out"
 mkdir -p "$out/shots"
-work=$(mktemp -d /tmp/sluicemon-acceptance.XXXXXX)
-title='sluicemon - panelkit'
-ns_a=sacc-$$-a
-ns_b=sacc-$$-b
-pids=()
-xvfbs=()
-
-cleanup() {
-  for p in "${pids[@]}" "${xvfbs[@]}"; do kill "$p" 2>/dev/null; done
-  for p in "${pids[@]}" "${xvfbs[@]}"; do wait "$p" 2>/dev/null; done
-  ip netns del "$ns_a" 2>/dev/null
-  ip netns del "$ns_b" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
 # ---- results -------------------------------------------------------------------------------
 
@@ -64,158 +38,13 @@ check() { # NAME DETAIL CONDITION...
   if "$@"; then record held "$name" "$detail"; else record FAILED "$name" "$detail"; fi
 }
 
-# ---- helpers -------------------------------------------------------------------------------
-
-# Polls COMMAND every 0.1 s until it succeeds or SECONDS pass.
-wait_for() { # SECONDS COMMAND...
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.1
-  done
-}
-
-# Starts a private X server; sets $display.
-start_xvfb() {
-  local file=$work/xvfb.$RANDOM.$RANDOM
-  exec 9>"$file"
-  Xvfb -displayfd 9 -nolisten tcp -screen 0 1280x1024x24 >/dev/null 2>&1 &
-  xvfbs+=($!)
-  exec 9>&-
-  wait_for 10 test -s "$file" || { echo "acceptance: Xvfb did not start" >&2; exit 1; }
-  display=:$(head -n1 "$file")
-}
-
-# Starts the program in the background with DISPLAY=$display; sets $pid. Output goes to
-# PREFIX.out and PREFIX.err. A leading "netns NS" runs it in that namespace, "wrap CMD" under a
-# wrapper command line (one word list, the program and its arguments appended).
-start_program() { # PREFIX [netns NS] ARGS...
-  local prefix=$1
-  shift
-  local launcher=()
-  if [ "${1:-}" = netns ]; then
-    launcher=(ip netns exec "$2")
-    shift 2
-  fi
-  "${launcher[@]}" env DISPLAY="$display" "$bin" "$@" >"$prefix.out" 2>"$prefix.err" &
-  pid=$!
-  pids+=("$pid")
-}
-
-# Waits for a process started here; sets $status to its exit status.
-status_of() { # PID
-  status=0
-  wait "$1" 2>/dev/null || status=$?
-}
-x_close() { DISPLAY=$display "$x_tool" close >/dev/null 2>&1; }
-
-ends_within() { # SECONDS PID
-  wait_for "$1" bash -c "! kill -0 $2 2>/dev/null"
-}
-
-window_shown() { DISPLAY=$display xdotool search --name "^$title\$" >/dev/null 2>&1; }
-window_id() { DISPLAY=$display xdotool search --name "^$title\$" 2>/dev/null | head -n1; }
-click_at() { # X Y, window coordinates
-  local w
-  w=$(window_id) || return 1
-  DISPLAY=$display xdotool mousemove --window "$w" "$1" "$2" click 1
-}
-pointer_away() { DISPLAY=$display xdotool mousemove 1270 1010; }
-
-# Controls at their fixed places (centres of the bottom-row widgets).
-click_example() { click_at 655 562; }
-click_show_all() { click_at 165 562; }
-click_stop() { click_at 490 562; }
-
-count_reports() { grep -c '^softnet backlog: ' "$1" 2>/dev/null || true; }
-reports_past() { [ "$(count_reports "$1")" -ge "$2" ]; }
-
-# Prints "REPORT VALUE" for every report line of IFACE, COLUMN counted from 1 (the name).
-series() { # FILE IFACE COLUMN [FROM-REPORT]
-  awk -v dev="$2" -v col="$3" -v from="${4:-0}" '
-    /^softnet backlog: / { n++ }
-    n > from && $1 == dev && NF == 8 { print n, $col }' "$1"
-}
-# The sum of a rate column of IFACE over the reports after FROM-REPORT.
-column_sum() { series "$@" | awk '{ s += $2 } END { printf "%.1f\n", s + 0 }'; }
-last_value() { series "$@" | tail -n1 | awk '{ print $2 }'; }
-listed_in_last_report() { # FILE IFACE
-  awk -v dev="$2" '/^softnet backlog: / { found = 0 } $1 == dev && NF == 8 { found = 1 }
-    END { exit !found }' "$1"
-}
-near() { # VALUE TARGET FRACTION
-  awk -v v="$1" -v t="$2" -v f="$3" 'BEGIN { d = v - t; if (d < 0) d = -d; exit !(d <= t * f) }'
-}
-
-# ---- live watch in network namespaces ------------------------------------------------------
-
-udp_burst() { # NS ADDR COUNT SIZE
-  ip netns exec "$1" python3 - "$2" "$3" "$4" <<'PY'
-import socket, sys
-addr, count, size = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-s.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 8 << 20)
-s.setblocking(False)
-for _ in range(count):
-    try:
-        s.sendto(b"u" * size, (addr, 9))
-    except BlockingIOError:
-        pass
-PY
-}
-
-# Frames of an unknown ethertype, which the receiving veth end counts in rx_dropped.
-raw_frames() { # NS DEV COUNT
-  ip netns exec "$1" python3 - "$2" "$3" <<'PY'
-import socket, sys
-dev, count = sys.argv[1], int(sys.argv[2])
-s = socket.socket(socket.AF_PACKET, socket.SOCK_RAW)
-s.bind((dev, 0))
-for _ in range(count):
-    s.send(b"\xff" * 6 + b"\x02\x00\x00\x00\x00\x99" + b"\x88\xb6" + b"x" * 46)
-PY
-}
-
-# "root_drops root_backlog children_drops" of DEV's qdiscs, from tc's raw JSON figures.
-tc_figures() { # NS DEV
-  ip netns exec "$1" tc -s -j qdisc show dev "$2" | python3 -c '
-import json, sys
-qs = json.load(sys.stdin)
-root = [q for q in qs if q.get("root")][0]
-kids = [q for q in qs if not q.get("root") and q.get("parent", "").split(":")[0] + ":" == root["handle"]]
-print(root["drops"], root["backlog"], sum(q["drops"] for q in kids))'
-}
-
-counter() { ip netns exec "$1" cat "/sys/class/net/$2/statistics/$3"; }
-
-# A veth pair DEV_A in A (10.S.0.1) and DEV_B in B (10.S.0.2) with fixed MAC addresses and
-# permanent neighbour entries, so no ARP passes through the qdiscs. Extra words go to the
-# "ip link add" of both ends (queue counts).
-veth_pair() { # DEV_A DEV_B SUBNET [LINK-ARGS...]
-  local da=$1 db=$2 s=$3 h
-  h=$(printf %02x "$3")
-  shift 3
-  ip -n "$ns_a" link add "$da" address "02:00:00:00:$h:01" "$@" type veth \
-    peer name "$db" address "02:00:00:00:$h:02" "$@" netns "$ns_b" &&
-    ip -n "$ns_a" addr add "10.$s.0.1/24" dev "$da" &&
-    ip -n "$ns_b" addr add "10.$s.0.2/24" dev "$db" &&
-    ip -n "$ns_a" link set "$da" up && ip -n "$ns_b" link set "$db" up &&
-    ip -n "$ns_a" neigh replace "10.$s.0.2" lladdr "02:00:00:00:$h:02" dev "$da" nud permanent &&
-    ip -n "$ns_b" neigh replace "10.$s.0.1" lladdr "02:00:00:00:$h:01" dev "$db" nud permanent
-}
-
 live_watch() {
   echo "== live watch in network namespaces"
-  ip netns add "$ns_a" && ip netns add "$ns_b" || { record FAILED "namespaces" "ip netns add failed"; return; }
-  for ns in "$ns_a" "$ns_b"; do
-    ip netns exec "$ns" sysctl -q -w net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1
-    ip -n "$ns" link set lo up
-  done
+  make_namespaces || { record FAILED "namespaces" "ip netns add failed"; return; }
   # vA: an htb tree (root, one class, a pfifo leaf of 5 packets).
   veth_pair vA vB 231 &&
     ip netns exec "$ns_a" tc qdisc add dev vA root handle 1: htb default 10 &&
-    ip netns exec "$ns_a" tc class add dev vA parent 1: classid 1:10 htb rate 16kbit ceil 16kbit burst 2k &&
+    ip netns exec "$ns_a" tc class add dev vA parent 1: classid 1:10 htb rate 16kbit ceil 16kbit burst 2k quantum 1514 &&
     ip netns exec "$ns_a" tc qdisc add dev vA parent 1:10 handle 10: pfifo limit 5 ||
     { record FAILED "htb tree" "set-up failed"; return; }
   # vC: device drops (the peer's smaller MTU; frames of an unknown ethertype from the peer).
@@ -551,19 +380,22 @@ themes_and_modes() {
   echo "== every theme in every render mode"
   local themes
   themes=$("$bin" --theme | awk 'NR > 1 { print $1 }')
-  local jobs=0 max=6 list=()
+  local running=() list=()
   for theme in flat $themes; do
     for mode in immediate dirty retained; do
+      # At most six at a time, each on its own X server.
+      while [ ${#running[@]} -ge 6 ]; do
+        local still=()
+        for p in "${running[@]}"; do kill -0 "$p" 2>/dev/null && still+=("$p"); done
+        running=("${still[@]}")
+        [ ${#running[@]} -ge 6 ] && sleep 0.1
+      done
       theme_shot "$theme" "$mode" "$work/result.$theme.$mode" &
+      running+=($!)
       list+=("$theme.$mode")
-      jobs=$((jobs + 1))
-      if [ $jobs -ge $max ]; then
-        wait -n
-        jobs=$((jobs - 1))
-      fi
     done
   done
-  wait
+  for p in "${running[@]}"; do wait "$p"; done
   local bad=() total=0 same_bad=()
   for item in "${list[@]}"; do
     total=$((total + 1))
@@ -574,18 +406,21 @@ themes_and_modes() {
     fi
   done
   # The three render modes repaint the exposed window to the same picture.
+  local compared=0
   for theme in flat $themes; do
     for mode in immediate dirty; do
+      compared=$((compared + 1))
       local diff
-      diff=$(compare -metric AE "$out/shots/$theme-$mode.png" "$out/shots/$theme-retained.png" null: 2>&1)
+      diff=$(compare -metric AE "$out/shots/$theme-$mode.png" "$out/shots/$theme-retained.png" null: 2>&1 | head -c 80)
       [ "$diff" = 0 ] || same_bad+=("$theme-$mode:$diff")
     done
   done
   check "every theme x render mode: own screenshot of the example" \
-    "$((total - ${#bad[@]}))/$total pictures 960x680 with the example's graph${bad:+; ${bad[*]}}" \
+    "$((total - ${#bad[@]}))/$total pictures 960x680 with the example's graph${bad:+; ${bad[*]:0:3}}" \
     test ${#bad[@]} -eq 0
   check "render modes repaint an exposed window alike" \
-    "${#same_bad[@]} differing pixels sets${same_bad:+: ${same_bad[*]}}" test ${#same_bad[@]} -eq 0
+    "$((compared - ${#same_bad[@]}))/$compared pictures equal to the retained one${same_bad:+; ${same_bad[*]:0:3}}" \
+    test ${#same_bad[@]} -eq 0
   echo "   pictures in $out/shots/"
 }
 

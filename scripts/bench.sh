@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# Every benchmark of the project, then the whole program's cost beside the tools a user would
+# run instead, all in one run:
+#   1. each build/bench/bench_* program, its ratios against the floors it measures itself;
+#   2. CPU per second (own time plus the reaped tc children) and resident memory of an idle
+#      live watch, flat and themed, at 5 and 65 interfaces in a network namespace, next to
+#      bmon (-r 1 -o ascii) and `sar -n DEV,EDEV 1` watching the same namespace;
+#   3. where the milliseconds of one sample go at each size.
+# Needs root (namespaces).
+#
+#   scripts/bench.sh                           set up and build first, then measure
+#   SKIP_SETUP=1 BENCH_SECONDS=30 scripts/bench.sh
+#
+# Raw outputs are kept in out/bench/.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+. scripts/harness.sh
+harness_start bench
+out=$root/out/bench
+rm -rf "$out"
+mkdir -p "$out"
+seconds=${BENCH_SECONDS:-20}
+hz=$(getconf CLK_TCK)
+
+# ---- 1. the benchmarks ---------------------------------------------------------------------
+echo "== benchmarks (build/bench)"
+for b in "$build"/bench/bench_*; do
+  [ -f "$b" ] && [ -x "$b" ] || continue
+  name=$(basename "$b")
+  echo "   running $name"
+  timeout 600 "$b" 2>&1 | sed 's/\x1b\[[0-9;]*m//g' >"$out/$name.txt"
+done
+python3 - "$out" <<'PY'
+import glob, os, re, sys
+rows = []
+for path in sorted(glob.glob(os.path.join(sys.argv[1], "bench_*.txt"))):
+    bench = os.path.basename(path)[:-4]
+    for line in open(path, errors="replace"):
+        line = line.rstrip()
+        m = re.match(r"(.*): ([0-9.]+) \(target <= ([0-9.]+)\)", line)
+        if m:
+            rows.append((bench, m.group(1), float(m.group(2)), "<= " + m.group(3)))
+            continue
+        m = re.match(r"(.*?)\s+(\d+) interfaces\s+reader\s+([0-9.]+) us\s+floor\s+([0-9.]+) us\s+reader/floor ([0-9.]+)", line)
+        if m:
+            rows.append((bench, "%s, %s interfaces: reader / openat+read floor" % (m.group(1), m.group(2)), float(m.group(5)), ""))
+            continue
+        m = re.match(r"ratio (.*): ([0-9.]+)(.*)", line)
+        if m:
+            rows.append((bench, m.group(1), float(m.group(2)), m.group(3).strip(" ()")))
+            continue
+        m = re.search(r"\bratio=([0-9.]+)", line)
+        if m:
+            rows.append((bench, "resident memory at the end / after the first 200 samples", float(m.group(1)), ""))
+            continue
+        m = re.match(r"(BM_\S+)\s+([0-9.]+) (ns|us|ms)\s+([0-9.]+) (ns|us|ms)\s+\d+.*budget_us=([0-9.]+)", line)
+        if m:
+            scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3}[m.group(5)]
+            rows.append((bench, m.group(1) + " CPU time / budget", float(m.group(4)) * scale / float(m.group(6)), "<= 1"))
+            continue
+        m = re.match(r"(BM_\S+)\s+([0-9.]+) (ns|us|ms)\s+([0-9.]+) (ns|us|ms)\s+\d+", line)
+        if m:
+            scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3}[m.group(5)]
+            rows.append((bench, m.group(1) + " (us, no floor)", float(m.group(4)) * scale, ""))
+print()
+print("%-22s %-72s %10s  %s" % ("benchmark", "measure", "ratio", "floor"))
+for bench, measure, ratio, limit in rows:
+    print("%-22s %-72s %10.3f  %s" % (bench, measure[:72], ratio, limit))
+PY
+
+# ---- 2. the whole program beside bmon and sar ----------------------------------------------
+
+# Clock ticks of PID and all its live descendants, plus the children each has reaped.
+tree_ticks() { # PID
+  local total=0 p
+  for p in $1 $(ps -o pid= --ppid "$1" 2>/dev/null); do
+    [ "$p" = "$1" ] || { total=$((total + $(tree_ticks "$p"))); continue; }
+    local f
+    f=$(sed 's/^.*) //' "/proc/$p/stat" 2>/dev/null) || continue
+    set -- $f
+    # Fields 14-17 of stat (utime stime cutime cstime) are 12-15 after the name.
+    total=$((total + ${12} + ${13} + ${14} + ${15}))
+  done
+  echo "$total"
+}
+tree_rss() { # PID: resident KiB of PID and its live descendants
+  local total=0 p
+  for p in $1 $(ps -o pid= --ppid "$1" 2>/dev/null); do
+    if [ "$p" = "$1" ]; then
+      total=$((total + $(awk '/^VmRSS:/ { print $2 }' "/proc/$p/status" 2>/dev/null || echo 0)))
+    else
+      total=$((total + $(tree_rss "$p")))
+    fi
+  done
+  echo "$total"
+}
+
+# Fills namespace A with veth pairs (both ends in A) until it holds COUNT interfaces with lo.
+fill_namespace() { # COUNT
+  local have
+  have=$(ip netns exec "$ns_a" ls /sys/class/net | wc -l)
+  local i=$have
+  while [ "$have" -lt "$1" ]; do
+    ip -n "$ns_a" link add "bx$i" type veth peer name "by$i" && ip -n "$ns_a" link set "bx$i" up &&
+      ip -n "$ns_a" link set "by$i" up
+    i=$((i + 1))
+    have=$(ip netns exec "$ns_a" ls /sys/class/net | wc -l)
+  done
+}
+
+# Runs COMMAND... in namespace A for 3 s of warm-up and $seconds of measurement; prints
+# "cpu_percent rss_kib".
+measure() {
+  ip netns exec "$ns_a" env DISPLAY="$display" "$@" >/dev/null 2>"$work/measure.err" &
+  local p=$!
+  pids+=("$p")
+  sleep 3
+  local t0 c0 t1 c1 rss
+  t0=$(date +%s.%N)
+  c0=$(tree_ticks "$p")
+  sleep "$seconds"
+  c1=$(tree_ticks "$p")
+  t1=$(date +%s.%N)
+  rss=$(tree_rss "$p")
+  kill "$p" 2>/dev/null
+  wait "$p" 2>/dev/null
+  awk -v c="$((c1 - c0))" -v hz="$hz" -v a="$t0" -v b="$t1" -v r="$rss" \
+    'BEGIN { printf "%.2f %d\n", 100 * c / hz / (b - a), r }'
+}
+
+make_namespaces || { echo "bench: cannot make namespaces" >&2; exit 1; }
+start_xvfb
+echo
+echo "== an idle live watch, ${seconds} s each (CPU: own + reaped children; memory: resident)"
+printf '%-34s %10s %12s %12s\n' tool interfaces "CPU % core" "RSS MiB" | tee "$out/tools.txt"
+for size in 5 65; do
+  fill_namespace "$size"
+  for tool in flat themed bmon sar; do
+    case $tool in
+    flat) read -r cpu rss < <(measure "$bin") ; label="sluicemon" ;;
+    themed) read -r cpu rss < <(measure "$bin" --theme github-dark) ; label="sluicemon --theme github-dark" ;;
+    bmon) read -r cpu rss < <(measure bmon -r 1 -o ascii) ; label="bmon -r 1 -o ascii" ;;
+    sar) read -r cpu rss < <(measure sar -n DEV,EDEV 1) ; label="sar -n DEV,EDEV 1" ;;
+    esac
+    printf '%-34s %10s %12s %12s\n' "$label" "$size" "$cpu" "$(awk -v r="$rss" 'BEGIN { printf "%.1f", r / 1024 }')" |
+      tee -a "$out/tools.txt"
+    echo "$size $tool $cpu" >>"$work/cpu"
+  done
+done
+
+# ---- 3. where a sample's milliseconds go ---------------------------------------------------
+echo
+echo "== one sample, in milliseconds"
+printf '%-12s %-10s %14s %14s %14s %14s\n' interfaces look "whole sample" "sysfs reads" "tc process" "the rest" |
+  tee "$out/sample.txt"
+for size in 5 65; do
+  # Start again from lo alone, so both sizes are measured in the same namespace.
+  for dev in $(ip netns exec "$ns_a" ls /sys/class/net); do
+    [ "$dev" = lo ] || ip -n "$ns_a" link del "$dev" 2>/dev/null
+  done
+  fill_namespace "$size"
+  ip netns exec "$ns_a" "$build/bench/bench_read" --here >"$out/bench_read_here_$size.txt" 2>&1
+  reads=$(awk '/reader/ && /interfaces/ { for (i = 1; i <= NF; i++) if ($i == "reader") { print $(i + 1) / 1000; exit } }' "$out/bench_read_here_$size.txt")
+  tcms=$(awk '/tc process/ { for (i = 1; i <= NF; i++) if ($i == "us") { print $(i - 1) / 1000; exit } }' "$out/bench_read_here_$size.txt")
+  for look in flat themed; do
+    cpu=$(awk -v s="$size" -v t="$look" '$1 == s && $2 == t { print $3 }' "$work/cpu")
+    # One sample a second: CPU percent of a core is ten times the milliseconds per sample.
+    whole=$(awk -v c="$cpu" 'BEGIN { printf "%.2f", c * 10 }')
+    rest=$(awk -v w="$whole" -v r="${reads:-0}" -v t="${tcms:-0}" 'BEGIN { printf "%.2f", w - r - t }')
+    printf '%-12s %-10s %14s %14s %14s %14s\n' "$size" "$look" "$whole" "${reads:-?}" "${tcms:-?}" "$rest" |
+      tee -a "$out/sample.txt"
+  done
+done
+echo "(sysfs reads and the tc process are wall times from bench_read --here in the same"
+echo " namespace; the rest is report, sampling maths, repaint and the X requests)"
+echo "bench: raw outputs in $out/"
