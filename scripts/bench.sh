@@ -19,7 +19,7 @@ harness_start bench
 out=$root/out/bench
 rm -rf "$out"
 mkdir -p "$out"
-seconds=${BENCH_SECONDS:-20}
+seconds=${BENCH_SECONDS:-30}
 hz=$(getconf CLK_TCK)
 
 # ---- 1. the benchmarks ---------------------------------------------------------------------
@@ -33,6 +33,7 @@ done
 python3 - "$out" <<'PY'
 import glob, os, re, sys
 rows = []
+timings = []
 for path in sorted(glob.glob(os.path.join(sys.argv[1], "bench_*.txt"))):
     bench = os.path.basename(path)[:-4]
     for line in open(path, errors="replace"):
@@ -61,25 +62,35 @@ for path in sorted(glob.glob(os.path.join(sys.argv[1], "bench_*.txt"))):
         m = re.match(r"(BM_\S+)\s+([0-9.]+) (ns|us|ms)\s+([0-9.]+) (ns|us|ms)\s+\d+", line)
         if m:
             scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3}[m.group(5)]
-            rows.append((bench, m.group(1) + " (us, no floor)", float(m.group(4)) * scale, ""))
+            timings.append((bench, m.group(1), float(m.group(4)) * scale))
 print()
-print("%-22s %-72s %10s  %s" % ("benchmark", "measure", "ratio", "floor"))
+print("%-22s %-72s %8s  %s" % ("benchmark", "ratio against the floor measured in the same run", "ratio", "target"))
 for bench, measure, ratio, limit in rows:
-    print("%-22s %-72s %10.3f  %s" % (bench, measure[:72], ratio, limit))
+    print("%-22s %-72s %8.3f  %s" % (bench, measure[:72], ratio, limit))
+print()
+print("%-22s %-72s %8s" % ("benchmark", "timings without a floor of their own", "CPU us"))
+for bench, measure, us in timings:
+    print("%-22s %-72s %8.3f" % (bench, measure[:72], us))
 PY
 
 # ---- 2. the whole program beside bmon and sar ----------------------------------------------
 
-# Clock ticks of PID and all its live descendants, plus the children each has reaped.
-tree_ticks() { # PID
-  local total=0 p
+# CPU nanoseconds of PID and its live descendants: every thread's time on a CPU (schedstat),
+# plus the children each has reaped (cutime and cstime, in clock ticks).
+tree_cpu_ns() { # PID
+  local total=0 p t f
   for p in $1 $(ps -o pid= --ppid "$1" 2>/dev/null); do
-    [ "$p" = "$1" ] || { total=$((total + $(tree_ticks "$p"))); continue; }
-    local f
+    if [ "$p" != "$1" ]; then
+      total=$((total + $(tree_cpu_ns "$p")))
+      continue
+    fi
+    for t in /proc/"$p"/task/*/schedstat; do
+      read -r f _ <"$t" 2>/dev/null && total=$((total + f))
+    done
     f=$(sed 's/^.*) //' "/proc/$p/stat" 2>/dev/null) || continue
     set -- $f
-    # Fields 14-17 of stat (utime stime cutime cstime) are 12-15 after the name.
-    total=$((total + ${12} + ${13} + ${14} + ${15}))
+    # Fields 16 and 17 of stat (cutime, cstime) are the 14th and 15th after the name.
+    total=$((total + (${14} + ${15}) * 1000000000 / hz))
   done
   echo "$total"
 }
@@ -117,15 +128,15 @@ measure() {
   sleep 3
   local t0 c0 t1 c1 rss
   t0=$(date +%s.%N)
-  c0=$(tree_ticks "$p")
+  c0=$(tree_cpu_ns "$p")
   sleep "$seconds"
-  c1=$(tree_ticks "$p")
+  c1=$(tree_cpu_ns "$p")
   t1=$(date +%s.%N)
   rss=$(tree_rss "$p")
   kill "$p" 2>/dev/null
   wait "$p" 2>/dev/null
-  awk -v c="$((c1 - c0))" -v hz="$hz" -v a="$t0" -v b="$t1" -v r="$rss" \
-    'BEGIN { printf "%.2f %d\n", 100 * c / hz / (b - a), r }'
+  awk -v c="$((c1 - c0))" -v a="$t0" -v b="$t1" -v r="$rss" \
+    'BEGIN { printf "%.3f %d\n", 100 * c / 1e9 / (b - a), r }'
 }
 
 make_namespaces || { echo "bench: cannot make namespaces" >&2; exit 1; }
