@@ -66,13 +66,15 @@ void start_live_watch_at(const std::string& root) {
     state.watching = true;
 
     static InterfaceStats table[kMaxInterfaces];
-    const int count = read_interface_stats(table, root);
+    const double now = sample_clock_seconds();
+    const int count = read_watched_interfaces(table, root);
     if (count < 0) {
         monitor_view().status_text = "sluicemon: /sys/class/net not available on this system";
         state.watching = false;
     } else {
         std::memcpy(state.snapshot, table, sizeof state.snapshot);
         state.snapshot_count = count > kMaxInterfaces ? kMaxInterfaces : count;
+        state.snapshot_time = now;
         uint64_t dropped = 0, squeezed = 0;
         state.softnet_available = read_softnet_stat(dropped, squeezed, root) == 0;
         state.prev_softnet_dropped = dropped;

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
-#include <sys/select.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -52,9 +54,24 @@ bool dispatch_event(const XEvent& ev) {
     }
 }
 
+// Opens /dev/null onto each of standard input, output and error that is closed. Otherwise the
+// next descriptor opened, the X connection, would take its number, and the report written to
+// standard output would land in the protocol stream.
+void fill_closed_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1) continue;
+        const int opened = open("/dev/null", O_RDWR);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    fill_closed_standard_descriptors();
     XInitThreads();
 
     int parsed = parse_common_options(argc, argv, kAppName, "1.0.0",
@@ -108,11 +125,10 @@ int main(int argc, char** argv) {
                 return 0;
             }
         }
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(fd, &readable);
-        timeval timeout{1, 0};
-        int ready = select(fd + 1, &readable, nullptr, nullptr, &timeout);
+        // poll, not select: a process started with many descriptors open gets a connection
+        // number beyond what an fd_set holds.
+        pollfd connection{fd, POLLIN, 0};
+        int ready = poll(&connection, 1, 1000);
         if (ready == 0 && monitor_state().watching) take_sample();
     }
 }

@@ -508,24 +508,28 @@ bool write_png(const std::string& path, int width, int height, const std::vector
     create_parent_dirs(path);
     // Truncated after writing rather than on opening: ext4 starts writing back a file that
     // was truncated to zero as soon as it is closed, which costs more than the encoding.
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    // Non-blocking, so that a FIFO without a reader fails at once instead of holding the
+    // display lock forever; anything but a regular file (FIFO, device) is refused.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd < 0) return false;
     struct stat opened {};
-    const bool regular = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        close(fd);
+        return false;
+    }
     bool ok = encode_png_pieces(
         width, height, rgb.data(), rgb.size(),
         [&](const uint8_t* p, size_t n) { return write_all(fd, p, n); }, -1);
-    if (ok && regular && ftruncate(fd, static_cast<off_t>(png_file_size(width, height))) != 0)
-        ok = false;
+    if (ok && ftruncate(fd, static_cast<off_t>(png_file_size(width, height))) != 0) ok = false;
     if (close(fd) != 0) ok = false;
     if (ok) {
         error.clear();
         return true;
     }
     // Remove the partial file, but only if the path still names that regular file itself
-    // (not a device such as /dev/full, not a symbolic link to it).
+    // (not a symbolic link to it).
     struct stat named {};
-    if (regular && lstat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+    if (lstat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
         named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
         unlink(path.c_str());
     return false;

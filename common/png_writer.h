@@ -34,8 +34,9 @@ void write_png_chunk(std::vector<uint8_t>& stream, const char* type, const uint8
 bool encode_png(int width, int height, const uint8_t* rgb, size_t rgb_size,
                 std::vector<uint8_t>& out, int checksum_runs = -1);
 
-// Writes `rgb` as a PNG file at `path`, creating missing parent directories. On any failure
-// returns false with `error` = "cannot write screenshot " + path; a partly written regular
-// file is removed.
+// Writes `rgb` as a PNG file at `path`, creating missing parent directories. Only a regular
+// file or a new path is written: a FIFO or a device is refused without blocking. On any failure
+// returns false with `error` = "cannot write screenshot " + path; a partly written file is
+// removed.
 bool write_png(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
                std::string& error);

@@ -19,6 +19,7 @@
 #undef max
 
 #include "common/capture.h"
+#include "common/child_group.h"
 #include "common/event_log.h"
 #include "common/socket_count.h"
 
@@ -100,6 +101,8 @@ void wait_or_wake(double wait) {
 }
 
 [[noreturn]] void finish(int status) {
+    // The main thread may be waiting for tc right now; it must not outlive the run.
+    kill_running_child_group();
     close_with_shutdown();
     _exit(status);
 }

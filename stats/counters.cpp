@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "stats/command_output.h"
 #include "stats/number_parse.h"
 #include "stats/softnet_parse.h"
 #include "stats/tc_parse.h"
@@ -61,7 +62,7 @@ void read_record(InterfaceStats& rec, int class_fd, size_t class_len, const char
 
 } // namespace
 
-int read_interface_counters(InterfaceStats* table, const std::string& root) {
+int read_interface_counters(InterfaceStats* table, const std::string& root, int* seen) {
     char class_path[kPathMax + 1];
     if (!root_path(class_path, sizeof(class_path), root, "sys/class/net")) return -1;
     DIR* dir = opendir(class_path);
@@ -69,29 +70,31 @@ int read_interface_counters(InterfaceStats* table, const std::string& root) {
     size_t class_len = std::strlen(class_path);
 
     int n = 0;
-    while (n < kMaxInterfaces) {
+    int listed = 0;
+    for (;;) {
+        // Past the table's room only the count goes on, and only when someone asks for it.
+        if (n == kMaxInterfaces && seen == nullptr) break;
         const dirent* entry = readdir(dir);
         if (entry == nullptr) break;
         if (entry->d_name[0] == '.') continue;
+        if (listed < INT32_MAX) ++listed;
+        if (n == kMaxInterfaces) continue;
         read_record(table[n], dirfd(dir), class_len, entry->d_name);
         ++n;
     }
     closedir(dir);
+    if (seen) *seen = listed;
     return n;
 }
 
 void read_qdisc_stats(InterfaceStats* table, int n, const char* command) {
-    FILE* pipe = popen(command, "re");
-    if (pipe == nullptr) return;
-    TcParseState state;
-    char piece[kTcPieceMax + 1];
-    while (std::fgets(piece, sizeof(piece), pipe) != nullptr)
-        tc_parse_piece(state, piece, table, n);
-    pclose(pipe);
+    std::string output;
+    if (!read_command_output(command, kTcTimeoutMs, kTcMaxBytes, output)) return;
+    parse_tc_text(output.data(), output.size(), table, n);
 }
 
-int read_interface_stats(InterfaceStats* table, const std::string& root) {
-    int n = read_interface_counters(table, root);
+int read_interface_stats(InterfaceStats* table, const std::string& root, int* seen) {
+    int n = read_interface_counters(table, root, seen);
     if (n < 0) return -1;
     read_qdisc_stats(table, n, kTcCommand);
     return n;

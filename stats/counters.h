@@ -1,6 +1,7 @@
 // Readers of the kernel's queue counters: /sys/class/net, `tc -s qdisc show`, softnet_stat.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -19,20 +20,29 @@ struct InterfaceStats {
 
 constexpr int kMaxInterfaces = 128;
 
-// The command whose output gives the qdisc figures.
-constexpr const char* kTcCommand = "tc -s qdisc show 2>/dev/null";
+// The command whose output gives the qdisc figures. The shell execs tc, so that tc itself is
+// the child that is killed when the program ends.
+constexpr const char* kTcCommand = "exec tc -s qdisc show 2>/dev/null";
+
+// How long tc may take and how much it may print before its output counts as none for the
+// sample (a stuck netlink lock, a stand-in that never ends or never stops printing).
+constexpr int kTcTimeoutMs = 2000;
+constexpr std::size_t kTcMaxBytes = 4u << 20;
 
 // Fills `table` (room for kMaxInterfaces records) from ROOT/sys/class/net and the output of
 // `tc -s qdisc show`. Returns the number of records filled (0..128), or -1 when the
-// directory cannot be opened.
-int read_interface_stats(InterfaceStats* table, const std::string& root = "/");
+// directory cannot be opened. The first 128 interfaces in listing order are read; `seen`, when
+// given, receives how many the directory lists in all.
+int read_interface_stats(InterfaceStats* table, const std::string& root = "/", int* seen = nullptr);
 
 // The sysfs half of read_interface_stats: names and the five device counters, qdisc fields 0.
-// Same return contract.
-int read_interface_counters(InterfaceStats* table, const std::string& root = "/");
+// Same contract.
+int read_interface_counters(InterfaceStats* table, const std::string& root = "/",
+                            int* seen = nullptr);
 
-// The tc half: runs `command` with popen and adds the qdisc figures of its output to
-// table[0..n). Adds nothing when the command cannot be started or prints nothing.
+// The tc half: runs `command` with /bin/sh and adds the qdisc figures of its output to
+// table[0..n). Adds nothing when the command cannot be started, prints nothing, or does not end
+// within kTcTimeoutMs or kTcMaxBytes (it is then killed, with its process group).
 void read_qdisc_stats(InterfaceStats* table, int n, const char* command = kTcCommand);
 
 // Sums the dropped and time_squeezed columns of ROOT/proc/net/softnet_stat over all CPUs.

@@ -17,6 +17,15 @@ std::string formatted_rate(double value) {
 
 } // namespace
 
+std::string printable_name(const std::string& name) {
+    std::string shown = name;
+    for (char& c : shown) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) c = '?';
+    }
+    return shown;
+}
+
 void print_report(std::FILE* out, uint64_t dropped, uint64_t dropped_increase,
                   uint64_t time_squeezed, uint64_t squeezed_increase, bool softnet_ok,
                   const std::vector<InterfaceRow>& rows) {
@@ -33,7 +42,8 @@ void print_report(std::FILE* out, uint64_t dropped, uint64_t dropped_increase,
                  "QDISC-DROPS");
     if (rows.empty()) std::fputs("(no interface has recorded any drops)\n", out);
     for (const InterfaceRow& r : rows)
-        std::fprintf(out, "%-16s %6llu %10.1f %10.1f %10.1f %10.1f %12llu %12llu\n", r.name.c_str(),
+        std::fprintf(out, "%-16s %6llu %10.1f %10.1f %10.1f %10.1f %12llu %12llu\n",
+                     printable_name(r.name).c_str(),
                      static_cast<unsigned long long>(r.tx_queue_len), r.rx_drop_rate,
                      r.tx_drop_rate, r.rx_missed_rate, r.fifo_error_rate,
                      static_cast<unsigned long long>(r.qdisc_backlog),
@@ -49,12 +59,8 @@ void print_report(uint64_t dropped, uint64_t dropped_increase, uint64_t time_squ
 }
 
 std::vector<std::string> list_cells(const InterfaceRow& row) {
-    return {row.name,
-            formatted_u64(row.tx_queue_len),
-            formatted_rate(row.rx_drop_rate),
-            formatted_rate(row.tx_drop_rate),
-            formatted_rate(row.rx_missed_rate),
-            formatted_rate(row.fifo_error_rate),
-            formatted_u64(row.qdisc_backlog),
-            formatted_u64(row.qdisc_drops)};
+    return {printable_name(row.name),           formatted_u64(row.tx_queue_len),
+            formatted_rate(row.rx_drop_rate),   formatted_rate(row.tx_drop_rate),
+            formatted_rate(row.rx_missed_rate), formatted_rate(row.fifo_error_rate),
+            formatted_u64(row.qdisc_backlog),   formatted_u64(row.qdisc_drops)};
 }

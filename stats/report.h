@@ -19,6 +19,10 @@ void print_report(uint64_t dropped, uint64_t dropped_increase, uint64_t time_squ
                   uint64_t squeezed_increase, bool softnet_ok,
                   const std::vector<InterfaceRow>& rows);
 
-// The eight texts the interface list shows for a row: name, queue length, the four rates with
-// one decimal, backlog, qdisc drops.
+// An interface name as it is shown: every byte below 0x20 and the byte 0x7f become "?", so a
+// name from the kernel cannot carry terminal control sequences. Matching uses the real name.
+std::string printable_name(const std::string& name);
+
+// The eight texts the interface list shows for a row: printable name, queue length, the four rates
+// with one decimal, backlog, qdisc drops.
 std::vector<std::string> list_cells(const InterfaceRow& row);

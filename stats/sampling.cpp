@@ -5,7 +5,9 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
+#include <ctime>
 
 #include "stats/monitor_view.h"
 #include "stats/report.h"
@@ -20,6 +22,20 @@ int clamp_count(int count) {
 double increase_of(uint64_t current, uint64_t previous) {
     return current < previous ? 0.0 : static_cast<double>(current - previous);
 }
+
+// Samples wait for a quiet second, so readings may lie several seconds apart; a time that
+// cannot divide counts as one second.
+double usable_seconds(double seconds) {
+    return seconds > 0.0 && std::isfinite(seconds) ? seconds : 1.0;
+}
+
+double monotonic_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+double (*sample_clock)() = monotonic_seconds;
 
 uint64_t clamped_increase(uint64_t current, uint64_t previous) {
     return current < previous ? 0 : current - previous;
@@ -88,8 +104,9 @@ uint64_t drop_total_of(const InterfaceStats& s) {
 SampleFigures compute_sample(const InterfaceStats* prev, int prev_count,
                              const InterfaceStats* fresh, int fresh_count,
                              const SoftnetReading& prev_softnet,
-                             const SoftnetReading& fresh_softnet) {
+                             const SoftnetReading& fresh_softnet, double seconds) {
     SampleFigures f;
+    seconds = usable_seconds(seconds);
     prev_count = prev ? clamp_count(prev_count) : 0;
     fresh_count = fresh ? clamp_count(fresh_count) : 0;
     f.rows.reserve(static_cast<std::size_t>(fresh_count));
@@ -103,10 +120,10 @@ SampleFigures compute_sample(const InterfaceStats* prev, int prev_count,
         row.qdisc_drops = cur.qdisc_drops;
         row.drop_total = drop_total_of(cur);
         if (const InterfaceStats* old = previous.find(cur)) {
-            row.rx_drop_rate = increase_of(cur.rx_dropped, old->rx_dropped);
-            row.tx_drop_rate = increase_of(cur.tx_dropped, old->tx_dropped);
-            row.rx_missed_rate = increase_of(cur.rx_missed_errors, old->rx_missed_errors);
-            row.fifo_error_rate = increase_of(cur.fifo_errors, old->fifo_errors);
+            row.rx_drop_rate = increase_of(cur.rx_dropped, old->rx_dropped) / seconds;
+            row.tx_drop_rate = increase_of(cur.tx_dropped, old->tx_dropped) / seconds;
+            row.rx_missed_rate = increase_of(cur.rx_missed_errors, old->rx_missed_errors) / seconds;
+            row.fifo_error_rate = increase_of(cur.fifo_errors, old->fifo_errors) / seconds;
             f.drop_increase += clamped_increase(row.drop_total, drop_total_of(*old));
         }
         f.drop_rate +=
@@ -118,9 +135,22 @@ SampleFigures compute_sample(const InterfaceStats* prev, int prev_count,
         f.softnet_dropped_increase = clamped_increase(fresh_softnet.dropped, prev_softnet.dropped);
         f.softnet_squeezed_increase =
             clamped_increase(fresh_softnet.squeezed, prev_softnet.squeezed);
-        f.softnet_rate = static_cast<double>(f.softnet_dropped_increase);
+        f.softnet_rate = static_cast<double>(f.softnet_dropped_increase) / seconds;
     }
     return f;
+}
+
+uint64_t per_second(uint64_t increase, double seconds) {
+    return static_cast<uint64_t>(
+        std::llround(static_cast<double>(increase) / usable_seconds(seconds)));
+}
+
+double sample_clock_seconds() {
+    return sample_clock();
+}
+
+void set_sample_clock(double (*clock)()) {
+    sample_clock = clock ? clock : monotonic_seconds;
 }
 
 bool compare_rows_by_total(const InterfaceRow& a, const InterfaceRow& b) {
@@ -212,6 +242,20 @@ std::string softnet_status_text(const SoftnetReading& reading, uint64_t dropped_
     return text;
 }
 
+int read_watched_interfaces(InterfaceStats* table, const std::string& root) {
+    static bool told = false;
+    int seen = 0;
+    const int count = read_interface_stats(table, root, &seen);
+    if (seen > kMaxInterfaces && !told) {
+        told = true;
+        std::fprintf(stderr,
+                     "sluicemon: %d interfaces seen; only the first %d in listing order are "
+                     "watched\n",
+                     seen, kMaxInterfaces);
+    }
+    return count;
+}
+
 MonitorState& monitor_state() {
     static MonitorState state;
     return state;
@@ -226,7 +270,9 @@ void take_sample_at(const std::string& root) {
     // Static: a table of 128 records is too large for comfort on the stack, and the main
     // thread is the only caller.
     static InterfaceStats fresh[kMaxInterfaces];
-    const int count = read_interface_stats(fresh, root);
+    // Stamped just before the counters are read; tc's figures follow right after.
+    const double now = sample_clock_seconds();
+    const int count = read_watched_interfaces(fresh, root);
     if (count < 0) {
         monitor_view().status_text = "sluicemon: /sys/class/net went away";
         request_repaint();
@@ -236,21 +282,23 @@ void take_sample_at(const std::string& root) {
     softnet.ok = read_softnet_stat(softnet.dropped, softnet.squeezed, root) == 0;
     const SoftnetReading previous{state.prev_softnet_dropped, state.prev_softnet_squeezed,
                                   state.softnet_available};
-    SampleFigures figures =
-        compute_sample(state.snapshot, state.snapshot_count, fresh, count, previous, softnet);
+    const double seconds = now - state.snapshot_time;
+    SampleFigures figures = compute_sample(state.snapshot, state.snapshot_count, fresh, count,
+                                           previous, softnet, seconds);
 
     const std::vector<InterfaceRow> shown =
         select_rows(figures.rows, top_limit(), monitor_view().show_all);
-    print_report(softnet.dropped, figures.softnet_dropped_increase, softnet.squeezed,
-                 figures.softnet_squeezed_increase, softnet.ok, shown);
+    const uint64_t dropped_increase = per_second(figures.softnet_dropped_increase, seconds);
+    const uint64_t squeezed_increase = per_second(figures.softnet_squeezed_increase, seconds);
+    print_report(softnet.dropped, dropped_increase, softnet.squeezed, squeezed_increase, softnet.ok,
+                 shown);
 
-    const uint64_t dropped_increase = figures.softnet_dropped_increase;
-    const uint64_t squeezed_increase = figures.softnet_squeezed_increase;
     apply_sample(state, std::move(figures));
     monitor_view().status_text = softnet_status_text(softnet, dropped_increase, squeezed_increase);
 
     std::memcpy(state.snapshot, fresh, sizeof state.snapshot);
     state.snapshot_count = std::clamp(count, 0, kMaxInterfaces);
+    state.snapshot_time = now;
     state.prev_softnet_dropped = softnet.dropped;
     state.prev_softnet_squeezed = softnet.squeezed;
     state.softnet_available = softnet.ok;

@@ -8,8 +8,8 @@
 
 #include "stats/counters.h"
 
-// One interface in one sample, as ranked and shown. The rates are increases since the previous
-// sample (one sample follows one idle second, hence "per second").
+// One interface in one sample, as ranked and shown. The rates are the increases since the
+// previous reading divided by the seconds between the two readings.
 struct InterfaceRow {
     std::string name;
     uint64_t tx_queue_len = 0;
@@ -34,6 +34,7 @@ struct MonitorState {
     uint64_t total_drops = 0;
     InterfaceStats snapshot[kMaxInterfaces] = {};
     int32_t snapshot_count = 0;
+    double snapshot_time = 0.0; // when the snapshot was read, in seconds of the sample clock
     uint64_t prev_softnet_dropped = 0;
     uint64_t prev_softnet_squeezed = 0;
     bool softnet_available = false;
@@ -56,20 +57,31 @@ struct SampleFigures {
     double drop_rate = 0.0;         // R: sum of the rows' four rates (qdisc drops excluded)
     uint64_t softnet_dropped_increase = 0;
     uint64_t softnet_squeezed_increase = 0;
-    double softnet_rate = 0.0;
+    double softnet_rate = 0.0; // softnet dropped increase per second
 };
 
 // rx_dropped + tx_dropped + rx_missed_errors + fifo_errors + qdisc_drops, modulo 2^64.
 uint64_t drop_total_of(const InterfaceStats& s);
 
-// Compares one fresh table with the previous one: interfaces are matched by name (the first
-// previous record with the same name), each rate is the increase of its counter or 0 when the
-// counter went down, and an unmatched interface has rates 0 and adds nothing to D. The rows
-// come back ranked. `prev_count` and `fresh_count` are clamped to 0..kMaxInterfaces.
+// Compares one fresh table with the previous one, read `seconds` apart: interfaces are matched
+// by name (the first previous record with the same name), each rate is the increase of its
+// counter divided by `seconds`, or 0 when the counter went down, and an unmatched interface has
+// rates 0 and adds nothing to D. The softnet rate is divided the same way; D and the softnet
+// increases stay whole increases. A `seconds` that is not a positive number counts as one. The
+// rows come back ranked. `prev_count` and `fresh_count` are clamped to 0..kMaxInterfaces.
 SampleFigures compute_sample(const InterfaceStats* prev, int prev_count,
                              const InterfaceStats* fresh, int fresh_count,
                              const SoftnetReading& prev_softnet,
-                             const SoftnetReading& fresh_softnet);
+                             const SoftnetReading& fresh_softnet, double seconds = 1.0);
+
+// An increase over `seconds` as a whole number per second, rounded to the nearest, for the
+// softnet line; `seconds` as in compute_sample.
+uint64_t per_second(uint64_t increase, double seconds);
+
+// The clock that stamps each reading, in seconds: CLOCK_MONOTONIC unless a test installed its
+// own (nullptr restores the monotonic clock).
+double sample_clock_seconds();
+void set_sample_clock(double (*clock)());
 
 // True when a ranks above b: a.drop_total > b.drop_total as unsigned 64-bit values.
 bool compare_rows_by_total(const InterfaceRow& a, const InterfaceRow& b);
@@ -98,6 +110,10 @@ void apply_sample(MonitorState& state, SampleFigures&& figures);
 // The status line: the softnet figures when ok, else the "not available" text.
 std::string softnet_status_text(const SoftnetReading& reading, uint64_t dropped_increase,
                                 uint64_t squeezed_increase);
+
+// read_interface_stats for a watch: when the directory lists more interfaces than a table
+// holds, says once per run on standard error that only the first 128 are watched.
+int read_watched_interfaces(InterfaceStats* table, const std::string& root);
 
 // The single process-wide sampling state.
 MonitorState& monitor_state();

@@ -100,7 +100,13 @@ void tc_parse_piece(TcParseState& state, const char* piece, InterfaceStats* tabl
         uint64_t bytes = 0;
         if (parse_tc_size(b + 8, bytes) && n != 0) add_to_device(state, table, n, bytes, 0);
     }
-    if (const char* d = std::strstr(piece, "dropped ")) {
+    // The drop count is read from the line of sent bytes only: some qdiscs (pie, fq_pie)
+    // repeat it on a statistics line of their own.
+    const char* line = piece;
+    while (*line == ' ' || *line == '\t')
+        ++line;
+    if (std::strncmp(line, "Sent ", 5) != 0) return;
+    if (const char* d = std::strstr(line, "dropped ")) {
         const char* p = d + 8;
         uint64_t drops = 0;
         if (parse_decimal_u64(p, drops) && n != 0) add_to_device(state, table, n, 0, drops);

@@ -22,8 +22,9 @@ struct TcParseState {
 bool parse_tc_size(const char* text, uint64_t& bytes);
 
 // Processes one piece (NUL-terminated, as fgets returns it) against table[0..n). A "qdisc " line
-// opens a block; the block's "backlog " and "dropped " figures are added to the record named
-// exactly like its device, but only for a qdisc that no other qdisc of the device contains: one
+// opens a block; the block's "backlog " figure and the "dropped " figure of its line of sent
+// bytes (the one beginning with "Sent " after blanks) are added to the record named exactly like
+// its device, but only for a qdisc that no other qdisc of the device contains: one
 // at the root, or one hung on the ingress hook (parent ffff:fff1). The kernel already folds a
 // child's figures into its parent's, so adding children too would count them twice.
 void tc_parse_piece(TcParseState& state, const char* piece, InterfaceStats* table, int n);

@@ -7,6 +7,7 @@
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -277,8 +278,15 @@ TEST(PngWriter, FailuresAreReported) {
     const std::string paths[] = {
         dir.file("plain/shot.png"), // parent is a regular file
         dir.file("adir"),           // the path is a directory
-        "/dev/full",                // every write fails with ENOSPC
+        "/dev/full",                // a device, where every write would fail with ENOSPC
+        "/dev/null",                // a device that would take anything
+        dir.file("fifo"),           // a FIFO without a reader: opening it would block
+        dir.file("read fifo"),      // a FIFO with a reader
     };
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo(dir.file("read fifo").c_str(), 0644), 0);
+    const int reader = open(dir.file("read fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
     // One size summed as it is written, one whose checksum threads must be stopped.
     const int sizes[][2] = {{200, 150}, {960, 680}};
     for (const auto& size : sizes) {
@@ -292,6 +300,11 @@ TEST(PngWriter, FailuresAreReported) {
     struct stat st {};
     ASSERT_EQ(stat("/dev/full", &st), 0) << "/dev/full must never be removed";
     EXPECT_TRUE(S_ISCHR(st.st_mode));
+    char byte;
+    EXPECT_EQ(read(reader, &byte, 1), 0) << "nothing reached the FIFO";
+    close(reader);
+    ASSERT_EQ(stat(dir.file("fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_EQ(testsupport::read_file(dir.file("plain")), "not a directory");
 }
 

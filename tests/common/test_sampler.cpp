@@ -11,6 +11,7 @@
 
 #include "tests/common/log_lines.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -154,7 +155,15 @@ TEST_F(SamplerRun, ScreenshotIsWrittenAndAnnounced) {
 TEST_F(SamplerRun, ScreenshotFailuresEndWithStatusOne) {
     dir_.write("plain", "a regular file");
     mkdir(dir_.file("adir").c_str(), 0755);
-    const std::string paths[] = {dir_.file("plain/shot.png"), dir_.file("adir"), "/dev/full"};
+    // A FIFO, with or without a reader, and devices are refused at once: the capture holds
+    // the display lock, so a blocked open would keep the window from closing.
+    ASSERT_EQ(mkfifo(dir_.file("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo(dir_.file("read fifo").c_str(), 0644), 0);
+    const int reader = open(dir_.file("read fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const std::string paths[] = {
+        dir_.file("plain/shot.png"), dir_.file("adir"),     "/dev/full", "/dev/null",
+        dir_.file("fifo"),           dir_.file("read fifo")};
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         const std::string log = dir_.file("fail.csv");
@@ -170,6 +179,7 @@ TEST_F(SamplerRun, ScreenshotFailuresEndWithStatusOne) {
     struct stat st {};
     ASSERT_EQ(stat("/dev/full", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode)) << "/dev/full is left in place";
+    close(reader);
     EXPECT_EQ(read_file(dir_.file("plain")), "a regular file");
 }
 

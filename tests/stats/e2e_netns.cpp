@@ -232,7 +232,7 @@ TEST(NetnsEndToEnd, QdiscDropsAreCountedOnceAndRankTheInterfaceFirst) {
     EXPECT_EQ(find_row(last, "lo"), nullptr);
 }
 
-TEST(NetnsEndToEnd, TransmitDropsShowAsOneSampleRateAndAddUpToTheKernelCount) {
+TEST(NetnsEndToEnd, TransmitDropsShowInOneSampleAsARatePerSecond) {
     testsupport::Xvfb x;
     ASSERT_TRUE(x.ok());
     VethPair net("txdrop");
@@ -250,19 +250,24 @@ TEST(NetnsEndToEnd, TransmitDropsShowAsOneSampleRateAndAddUpToTheKernelCount) {
     ASSERT_TRUE(monitor.wait_for_reports(before + 3, 10s));
     const testsupport::ProcessResult result = monitor.stop();
 
+    // The 50 drops show in one sample, as a rate per second of the time since the reading
+    // before: at most 50, since samples are at least a quiet second apart.
     const std::vector<Report> reports = parse_reports(result.out);
-    int reports_with_50 = 0;
-    double summed = 0;
+    int reports_with_drops = 0;
+    double rate = 0;
     for (const Report& r : reports) {
         EXPECT_TRUE(r.header_ok);
         if (const ReportRow* row = find_row(r, "vA")) {
-            summed += row->tx;
-            if (row->tx == 50.0) ++reports_with_50;
+            if (row->tx != 0.0) {
+                ++reports_with_drops;
+                rate = row->tx;
+            }
             EXPECT_EQ(row->qdisc_drops, 0u);
         }
     }
-    EXPECT_EQ(reports_with_50, 1) << result.out;
-    EXPECT_EQ(summed, 50.0);
+    EXPECT_EQ(reports_with_drops, 1) << result.out;
+    EXPECT_LE(rate, 50.0);
+    EXPECT_GE(rate, 50.0 / 3) << "readings more than three seconds apart";
     // Once dropped, vA stays in every later report with its cumulative total and no new rate.
     const ReportRow* last = find_row(reports.back(), "vA");
     ASSERT_NE(last, nullptr);

@@ -83,6 +83,13 @@ void count_repaint() {
     ++repaints;
 }
 
+// The sample clock of these tests: each reading comes one second after the one before, unless
+// a test moves the clock on by more in between.
+double fake_now = 0.0;
+double one_second_later() {
+    return fake_now += 1.0;
+}
+
 // A counter tree under a temporary root: ROOT/sys/class/net/IF/... and ROOT/proc/net/softnet_stat.
 class FixtureHost {
   public:
@@ -130,8 +137,10 @@ class Actions : public ::testing::Test {
         v.summary_text.clear();
         repaints = 0;
         set_repaint_hook(&count_repaint);
+        set_sample_clock(&one_second_later);
     }
     void TearDown() override {
+        set_sample_clock(nullptr);
         set_repaint_hook(nullptr);
         monitor_state().watching = false;
         reset_monitor();
@@ -294,6 +303,58 @@ TEST_F(Actions, LiveSamplesReportTheIncreasesAndTheStopLineCarriesTheTotals) {
 
     EXPECT_EQ(captured(stop_watch),
               "sluicemon: stopped after 31 samples; peak 100.00 drops/s, 190 total drops\n");
+}
+
+TEST_F(Actions, ReadingsFurtherApartThanASecondGivePerSecondFigures) {
+    // A steady 1000 rx drops a second, with the sample postponed to 5.5 s after the last.
+    FixtureHost host;
+    host.set("fx0", {1000, 0, 0, 0, 0, 500});
+    host.set_softnet(100, 10);
+    captured([&] { start_live_watch_at(host.root()); });
+    host.set("fx0", {6500, 0, 0, 0, 0, 500});
+    host.set_softnet(100 + 55, 10 + 11);
+    fake_now += 4.5;
+    EXPECT_EQ(captured([&] { take_sample_at(host.root()); }),
+              "softnet backlog: dropped=155 (+10/s) time_squeezed=21 (+2/s)\n" + kHeader +
+                  "fx0                 500     1000.0        0.0        0.0        0.0            "
+                  "0            0\n");
+    EXPECT_EQ(monitor_view().status_text,
+              "softnet backlog: dropped=155 (+10/s) time_squeezed=21 (+2/s)");
+    EXPECT_EQ(monitor_state().peak_drop_rate, 1000.0);
+    EXPECT_EQ(monitor_state().drop_history, (std::vector<double>{1000.0}));
+    EXPECT_EQ(monitor_state().softnet_history, (std::vector<double>{10.0}));
+    EXPECT_EQ(monitor_state().total_drops, 5500u) << "the total counts every drop";
+    EXPECT_EQ(monitor_view().list_rows[0][2], "1000.0");
+}
+
+TEST_F(Actions, MoreInterfacesThanATableHoldsAreSaidOnceOnStandardError) {
+    FixtureHost host;
+    for (int i = 0; i < 130; ++i)
+        host.set("fx" + std::to_string(i), {});
+    ::testing::internal::CaptureStderr();
+    captured([&] { start_live_watch_at(host.root()); });
+    captured([&] { take_sample_at(host.root()); });
+    captured([&] { take_sample_at(host.root()); });
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "sluicemon: 130 interfaces seen; only the first 128 in listing order are watched\n");
+    EXPECT_EQ(monitor_state().rows.size(), 128u);
+}
+
+TEST_F(Actions, ControlBytesOfANameAreShownAsQuestionMarksButMatchedAsTheyAre) {
+    // "e?x" is an interface of its own: the real "e\x1bx" must not match it.
+    FixtureHost host;
+    host.set("e\x1bx", {1});
+    host.set("e?x", {100});
+    host.set_softnet(0, 0);
+    captured([&] { start_live_watch_at(host.root()); });
+    host.set("e\x1bx", {5});
+    const std::string out = captured([&] { take_sample_at(host.root()); });
+    EXPECT_NE(out.find("e?x                1000        4.0"), std::string::npos) << out;
+    EXPECT_NE(out.find("e?x                1000        0.0"), std::string::npos) << out;
+    EXPECT_EQ(out.find('\x1b'), std::string::npos);
+    ASSERT_EQ(monitor_state().rows.size(), 2u);
+    EXPECT_EQ(monitor_state().rows[1].name, "e\x1bx");
+    EXPECT_EQ(monitor_view().list_rows[1][0], "e?x");
 }
 
 TEST_F(Actions, SampleWithNoDropsPrintsTheEmptyListLineAndShowAllListsEverything) {

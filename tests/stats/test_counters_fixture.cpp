@@ -2,17 +2,21 @@
 // softnet files.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 
 #include "stats/counters.h"
+#include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
+using testsupport::read_file;
 using testsupport::TempDir;
 
 const std::string kNet = "sys/class/net/";
@@ -126,7 +130,8 @@ TEST(ReadInterfaceStats, LongNamesAreCut) {
 
     // Its qdisc figures never reach the cut record.
     const std::string tc = dir.file("tc.txt");
-    std::ofstream(tc) << "qdisc pfifo 0: dev " << name << " root\n (dropped 5, x)\n";
+    std::ofstream(tc) << "qdisc pfifo 0: dev " << name
+                      << " root\n Sent 0 bytes 0 pkt (dropped 5, x)\n";
     read_qdisc_stats(table, 1, ("cat " + tc).c_str());
     EXPECT_EQ(table[0].qdisc_drops, 0u);
 }
@@ -186,6 +191,17 @@ TEST(ReadInterfaceStats, AtMost128Interfaces) {
     }
     EXPECT_EQ(seen.size(), static_cast<size_t>(kMaxInterfaces));
     EXPECT_STREQ(table[kMaxInterfaces].name, "Z"); // nothing written past the table
+
+    // Asked for, the count goes on past the table: every interface, and no "." entry.
+    int listed = 0;
+    ASSERT_EQ(read_interface_counters(table, dir.path(), &listed), kMaxInterfaces);
+    EXPECT_EQ(listed, 140);
+    EXPECT_STREQ(table[kMaxInterfaces].name, "Z");
+    for (int i = 0; i < kMaxInterfaces; ++i)
+        EXPECT_TRUE(seen.count(table[i].name)) << "the same first 128 in listing order";
+    write_interface(dir, "fx0", 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(read_interface_stats(table, dir.path(), &listed), kMaxInterfaces);
+    EXPECT_EQ(listed, 140);
 }
 
 TEST(ReadInterfaceStats, EmptyAndMissingDirectory) {
@@ -232,6 +248,47 @@ TEST(ReadQdiscStats, AFailingOrSilentCommandAddsNothing) {
         EXPECT_EQ(table[0].qdisc_drops, 0u) << command;
         EXPECT_EQ(table[0].qdisc_backlog, 0u) << command;
         EXPECT_EQ(table[0].rx_dropped, 1u) << command;
+    }
+}
+
+TEST(ReadQdiscStats, CommandsThatDoNotEndAreKilledAndCountAsNoFigures) {
+    // Each command notes the pids of its processes in the file named by $P.
+    const std::string figures = "printf 'qdisc pfifo 0: dev vA root\\n Sent 0 bytes 0 pkt "
+                                "(dropped 5, x)\\n backlog 7b 1p\\n'";
+    struct Case {
+        const char* what;
+        std::string command;
+        bool counted;
+    } const cases[] = {
+        {"hangs before printing", "echo $$ >> \"$P\"; exec sleep 30", false},
+        {"hangs after printing", "echo $$ >> \"$P\"; " + figures + "; exec sleep 30", false},
+        {"never stops printing",
+         "echo $$ >> \"$P\"; " + figures + "; exec yes ' Sent 0 bytes 0 pkt (dropped 1, x)'",
+         false},
+        {"a background child keeps the pipe open",
+         "echo $$ >> \"$P\"; sleep 30 & echo $! >> \"$P\"; " + figures, false},
+        {"ends its output but stays", "echo $$ >> \"$P\"; " + figures + "; exec sleep 30 >&-",
+         true},
+        {"ends", "echo $$ >> \"$P\"; " + figures, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        write_interface(dir, "vA", 1000, 0, 0, 0, 0, 0);
+        InterfaceStats table[kMaxInterfaces];
+        ASSERT_EQ(read_interface_counters(table, dir.path()), 1);
+        const std::string pids = dir.file("pids");
+        const std::string command = "P='" + pids + "'; " + c.command;
+        const auto start = std::chrono::steady_clock::now();
+        read_qdisc_stats(table, 1, command.c_str());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_EQ(table[0].qdisc_drops, c.counted ? 5u : 0u);
+        EXPECT_EQ(table[0].qdisc_backlog, c.counted ? 7u : 0u);
+        std::istringstream listed(read_file(pids));
+        int count = 0;
+        for (pid_t pid; listed >> pid; ++count)
+            EXPECT_TRUE(testsupport::wait_until_ended(pid)) << "pid " << pid << " still runs";
+        EXPECT_GE(count, 1);
     }
 }
 

@@ -197,27 +197,47 @@ TEST(TcParse, AddsTopLevelQdiscsOfExactlyMatchingDevices) {
          {{0, 0}}},
         {"a qdisc line without dev ends the previous block",
          {"eth0"},
-         "qdisc pfifo_fast 0: dev eth0 root\n (dropped 2, overlimits 0)\n"
-         "qdisc something 0: root\n backlog 500b 5p\n (dropped 7, overlimits 0)\n",
+         "qdisc pfifo_fast 0: dev eth0 root\n Sent 0 bytes 0 pkt (dropped 2, overlimits 0)\n"
+         "qdisc something 0: root\n backlog 500b 5p\n Sent 0 bytes 0 pkt (dropped 7, overlimits "
+         "0)\n",
          {{0, 2}}},
         {"lines before any block, unknown words and prefixes other than qdisc are ignored",
          {"eth0"},
-         "backlog 5b\n (dropped 3, x)\nclass htb 1:10 dev eth0 root\n backlog 7b\n"
-         "Qdisc pfifo 0: dev eth0 root\n (dropped 4,)\nqdiscs pfifo 0: dev eth0 root\n"
+         "backlog 5b\n Sent 0 bytes 0 pkt (dropped 3, x)\nclass htb 1:10 dev eth0 root\n backlog "
+         "7b\n"
+         "Qdisc pfifo 0: dev eth0 root\n Sent 0 bytes 0 pkt (dropped 4,)\nqdiscs pfifo 0: dev eth0 "
+         "root\n"
          "frobnicate 12 wibble\n",
          {{0, 0}}},
         {"lines cut short",
          {"eth0"},
          "qdisc pfifo 0: dev \n backlog 5b\n"
          "qdisc pfifo 0: dev eth0 root\n backlog \n Sent 1 bytes (dropped\n"
-         " (dropped ,\n backlog Kb\n backlog 4",
+         " Sent 0 bytes 0 pkt (dropped ,\n backlog Kb\n backlog 4",
          {{4, 0}}},
         {"negative or unrepresentable figures add nothing",
          {"eth0"},
-         "qdisc pfifo 0: dev eth0 root\n (dropped -5, x)\n backlog -3b\n"
-         " (dropped 18446744073709551616, x)\n backlog 18446744073709551616b\n"
-         " backlog 2b 1p (dropped 1, x)\n",
+         "qdisc pfifo 0: dev eth0 root\n Sent 0 bytes 0 pkt (dropped -5, x)\n backlog -3b\n"
+         " Sent 0 bytes 0 pkt (dropped 18446744073709551616, x)\n backlog 18446744073709551616b\n"
+         " backlog 2b 1p\n Sent 0 bytes 0 pkt (dropped 1, x)\n",
          {{2, 1}}},
+        {"pie and fq_pie repeat the drop count on their statistics line: counted once",
+         {"eth0", "eth1"},
+         "qdisc fq_pie 8001: dev eth0 root refcnt 2 limit 10240p flows 1024 target 15ms\n"
+         " Sent 1000 bytes 10 pkt (dropped 80, overlimits 0 requeues 0)\n"
+         " backlog 1514b 1p requeues 0\n"
+         "  pkts_in 20811 overlimit 0 overmemory 0 dropped 80 ecn_mark 0 new_flow_count 1\n"
+         "qdisc pie 8002: dev eth1 root refcnt 2 limit 1000p target 15ms tupdate 15ms\n"
+         "\tSent 0 bytes 0 pkt (dropped 12, overlimits 0 requeues 0)\n"
+         " backlog 0b 0p requeues 0\n"
+         "prob 0 delay 0us\n"
+         "pkts_in 20811 overlimit 0 dropped 12 maxq 511 ecn_mark 0\n",
+         {{1514, 80}, {0, 12}}},
+        {"drops stand only on the line of sent bytes",
+         {"eth0"},
+         "qdisc pfifo 0: dev eth0 root\n (dropped 3, x)\n backlog 2b 1p (dropped 4, x)\n"
+         " xSent 1 bytes (dropped 5, x)\n Sent 1 bytes 1 pkt (dropped 6, x)\n",
+         {{2, 6}}},
         {"no output", {"eth0"}, "", {{0, 0}}},
     };
     for (const auto& c : cases) {
@@ -233,12 +253,14 @@ TEST(TcParse, AddsTopLevelQdiscsOfExactlyMatchingDevices) {
 TEST(TcParse, DeviceNamesLongerThanARecordNeverMatch) {
     std::string long_name(70, 'n');
     auto got = parse({long_name.substr(0, 63)},
-                     "qdisc pfifo 0: dev " + long_name + " root\n (dropped 5, x)\n backlog 9b\n");
+                     "qdisc pfifo 0: dev " + long_name +
+                         " root\n Sent 0 bytes 0 pkt (dropped 5, x)\n backlog 9b\n");
     EXPECT_EQ(got[0].drops, 0u);
     EXPECT_EQ(got[0].backlog, 0u);
 
     std::string max_name(63, 'm'); // the longest name a record holds still matches
-    got = parse({max_name}, "qdisc pfifo 0: dev " + max_name + " root\n (dropped 5, x)\n");
+    got = parse({max_name},
+                "qdisc pfifo 0: dev " + max_name + " root\n Sent 0 bytes 0 pkt (dropped 5, x)\n");
     EXPECT_EQ(got[0].drops, 5u);
 }
 
@@ -246,19 +268,20 @@ TEST(TcParse, LongLinesAreProcessedAsPiecesOf1023Bytes) {
     const std::string head = "qdisc pfifo 0: dev eth0 root\n";
     const std::string pad(1023, 'x');
     // The figure lies wholly in the second piece of a long line: still counted.
-    auto got = parse({"eth0", "eth1"}, head + pad + " (dropped 7, x)\n");
+    auto got = parse({"eth0", "eth1"}, head + pad + " Sent 0 bytes 0 pkt (dropped 7, x)\n");
     EXPECT_EQ(got[0].drops, 7u);
     // A token split by the piece boundary is seen in neither piece.
     got = parse({"eth0"}, head + std::string(1019, 'x') + "dropped 7\n");
     EXPECT_EQ(got[0].drops, 0u);
     // A second piece that begins with "qdisc " opens a block of its own.
-    got = parse({"eth0", "eth1"}, head + pad + "qdisc pfifo 0: dev eth1 root\n (dropped 3, x)\n");
+    got = parse({"eth0", "eth1"},
+                head + pad + "qdisc pfifo 0: dev eth1 root\n Sent 0 bytes 0 pkt (dropped 3, x)\n");
     EXPECT_EQ(got[0].drops, 0u);
     EXPECT_EQ(got[1].drops, 3u);
     // A line of exactly 1023 bytes plus its newline: the newline alone is a piece of its own.
-    std::string exact = " (dropped 4, x)";
+    std::string exact = " Sent 0 bytes 0 pkt (dropped 4, x)";
     exact += std::string(1023 - exact.size(), ' ');
-    got = parse({"eth0"}, head + exact + "\n (dropped 1, x)\n");
+    got = parse({"eth0"}, head + exact + "\n Sent 0 bytes 0 pkt (dropped 1, x)\n");
     EXPECT_EQ(got[0].drops, 5u);
 }
 

@@ -86,6 +86,27 @@ TEST(PrintReport, LongNamesAndWideNumbersWidenTheirLine) {
               "           0\n");
 }
 
+TEST(PrintableName, ControlBytesShowAsQuestionMarks) {
+    struct Case {
+        std::string name, shown;
+    } const cases[] = {
+        {"eth0", "eth0"},
+        {"\x1b[31mred", "?[31mred"},
+        {std::string("a\0b", 3), "a?b"},
+        {"\t\n\r\x1f", "????"},
+        {"del\x7f", "del?"},
+        {" ~\x80\xff", " ~\x80\xff"}, // blanks, tildes and bytes above 0x7f are shown as they are
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(printable_name(c.name), c.shown);
+        const InterfaceRow r = row(c.name, 1, 0, 0, 0, 0, 0, 0);
+        EXPECT_EQ(list_cells(r)[0], c.shown);
+        const std::string text = report(0, 0, 0, 0, true, {r});
+        EXPECT_EQ(text.substr(text.find(kHeader) + kHeader.size(), c.shown.size()), c.shown);
+    }
+}
+
 TEST(ListCells, EightTextsInColumnOrder) {
     EXPECT_EQ(
         list_cells(row("eth0", 1000, 25.0, 2.5, 0.05, 7, 25000, 8)),

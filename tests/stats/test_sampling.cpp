@@ -275,6 +275,54 @@ TEST(ComputeSample, SoftnetIncreasesNeedBothReadingsAndAreClamped) {
     }
 }
 
+TEST(ComputeSample, RatesAreIncreasesPerSecondBetweenTheReadings) {
+    // fx0 rises by 1000 rx, 200 tx, 40 missed and 20 FIFO errors and 300 qdisc drops; the
+    // softnet sums by 600 and 60.
+    const Reading prev{{"fx0", 100, 10, 0, 0, 5}};
+    const Reading fresh{{"fx0", 1100, 210, 40, 20, 305}};
+    const SoftnetReading prev_net{1000, 100, true}, fresh_net{1600, 160, true};
+    struct Case {
+        double seconds;
+        double per_second; // what one counted drop weighs in a rate
+    } const cases[] = {
+        {1.0, 1.0},
+        {4.0, 0.25},
+        {5.5, 1.0 / 5.5},
+        {0.5, 2.0},
+        // no usable time between the readings: taken as one second
+        {0.0, 1.0},
+        {-3.0, 1.0},
+        {std::numeric_limits<double>::quiet_NaN(), 1.0},
+        {std::numeric_limits<double>::infinity(), 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        const SampleFigures f = compute_sample(prev.table, prev.count, fresh.table, fresh.count,
+                                               prev_net, fresh_net, c.seconds);
+        ASSERT_EQ(f.rows.size(), 1u);
+        EXPECT_DOUBLE_EQ(f.rows[0].rx_drop_rate, 1000 * c.per_second);
+        EXPECT_DOUBLE_EQ(f.rows[0].tx_drop_rate, 200 * c.per_second);
+        EXPECT_DOUBLE_EQ(f.rows[0].rx_missed_rate, 40 * c.per_second);
+        EXPECT_DOUBLE_EQ(f.rows[0].fifo_error_rate, 20 * c.per_second);
+        EXPECT_DOUBLE_EQ(f.drop_rate, 1260 * c.per_second);
+        EXPECT_DOUBLE_EQ(f.softnet_rate, 600 * c.per_second);
+        // Whole increases and cumulative figures are not divided.
+        EXPECT_EQ(f.drop_increase, 1560u);
+        EXPECT_EQ(f.softnet_dropped_increase, 600u);
+        EXPECT_EQ(f.softnet_squeezed_increase, 60u);
+        EXPECT_EQ(f.rows[0].qdisc_drops, 305u);
+        EXPECT_EQ(f.rows[0].drop_total, 1675u);
+    }
+}
+
+TEST(PerSecond, RoundsTheIncreasePerSecondToTheNearest) {
+    EXPECT_EQ(per_second(5500, 5.5), 1000u);
+    EXPECT_EQ(per_second(3, 1.003), 3u);
+    EXPECT_EQ(per_second(5, 2.0), 3u); // 2.5 rounds away from zero
+    EXPECT_EQ(per_second(7, 0.0), 7u);
+    EXPECT_EQ(per_second(0, 4.0), 0u);
+}
+
 TEST(SelectRows, FiltersZeroTotalsUnlessShowAllAndStopsAtTheLimit) {
     std::vector<InterfaceRow> ranked(5);
     const uint64_t totals[] = {90, 50, 0, 0, 0};

@@ -10,6 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <thread>
+
+#include "tests/support/temp_dir.h"
+
 namespace testsupport {
 
 Process::Process(const std::vector<std::string>& argv, const EnvChanges& env) {
@@ -106,6 +110,18 @@ ProcessResult run(const std::vector<std::string>& argv, const EnvChanges& env,
                   std::chrono::milliseconds timeout) {
     Process p(argv, env);
     return p.wait(timeout);
+}
+
+bool wait_until_ended(pid_t pid, std::chrono::milliseconds timeout) {
+    const std::string proc = "/proc/" + std::to_string(pid) + "/stat";
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const std::string stat = read_file(proc);
+        const size_t paren = stat.rfind(')');
+        if (paren == std::string::npos || stat.compare(paren, 3, ") Z") == 0) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 std::string sluicemon_path() {

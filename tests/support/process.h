@@ -49,6 +49,10 @@ class Process {
 ProcessResult run(const std::vector<std::string>& argv, const EnvChanges& env = {},
                   std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
+// Waits until process `pid` is gone, or has ended and only waits to be reaped by whichever
+// process it now belongs to; false when it still runs after `timeout`.
+bool wait_until_ended(pid_t pid, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
 // Path of the sluicemon binary under test.
 std::string sluicemon_path();
 
