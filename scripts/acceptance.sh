@@ -8,8 +8,8 @@
 #   scripts/acceptance.sh            set up and build first (scripts/setup.sh), then run
 #   SKIP_SETUP=1 BUILD_DIR=build scripts/acceptance.sh [SECTION...]
 #
-# Sections: command_line live_watch fixtures example_data themes_and_modes logging (all by
-# default).
+# Sections: command_line output_paths live_watch fixtures example_data themes_and_modes
+# logging (all by default).
 #
 # Screenshots and the program's output are kept in out/acceptance/. Exit status 0 when every
 # row held.
@@ -250,6 +250,29 @@ fixtures() {
   ends_within 10 "$run"
   status_of "$run"
 
+  # 130 interfaces, one of them named with a terminal escape sequence and holding drops.
+  local many=$work/many
+  mkdir -p "$many"
+  for i in $(seq 100 229); do mkdir -p "$many/m$i/statistics"; done
+  local esc_name
+  esc_name=$(printf 'm\033[31mred')
+  rm -rf "$many/m100"
+  mkdir -p "$many/$esc_name/statistics"
+  echo 7 >"$many/$esc_name/statistics/rx_dropped"
+  log=$out/many
+  start_on_fixture "$log" "$many" "$fx/no-tc" "$fx/net"
+  run=$pid
+  wait_for 20 reports_past "$log.out" 3
+  x_close
+  ends_within 10 "$run"
+  status_of "$run"
+  local notes
+  notes=$(grep -c '^sluicemon: 130 interfaces seen; only the first 128 in listing order are watched$' "$log.err")
+  check "more than 128 interfaces" "$notes message(s) on standard error over $(count_reports "$log.out") reports" \
+    test "$notes" = 1
+  check "control bytes in an interface name" "listed as '$(awk '$2 == 0 && $1 ~ /^m.*red$/ { print $1; exit }' "$log.out")'" \
+    bash -c "grep -q '^m?\[31mred ' '$log.out' && ! grep -q \$'\033' '$log.out'"
+
   # A tc that never answers: samples go on, the window still closes, no tc is left behind.
   log=$out/hanging-tc
   start_on_fixture "$log" "$fx/sys" "$fx/hanging-tc" "$fx/net"
@@ -471,6 +494,30 @@ logging() {
     bash -c "[ $status = 2 ] && [ \"\$(cat '$work/other.csv')\" = \"\$(printf 'a,b,c\n1,2,3')\" ]"
 }
 
+# ---- output paths --------------------------------------------------------------------------
+
+output_paths() {
+  echo "== output paths"
+  start_xvfb
+  mkfifo "$work/fifo.png" "$work/fifo.csv"
+  local err
+  err=$(DISPLAY=$display timeout 20 "$bin" --screenshot "$work/fifo.png" 2>&1 >/dev/null)
+  status=$?
+  check "screenshot onto a FIFO" "status $status: $(tail -n1 <<<"$err")" \
+    test "$status" = 1 -a "$(tail -n1 <<<"$err")" = "error: cannot write screenshot $work/fifo.png"
+  err=$(DISPLAY=$display timeout 20 "$bin" --screenshot /dev/full 2>&1 >/dev/null)
+  status=$?
+  check "screenshot onto /dev/full" "status $status: $(tail -n1 <<<"$err")" test "$status" = 1
+  err=$(DISPLAY=$display timeout 20 "$bin" --logging "$work/fifo.csv" 2>&1 >/dev/null)
+  status=$?
+  check "log onto a FIFO without a reader" "status $status: $(head -n1 <<<"$err")" \
+    bash -c "[ $status = 2 ] && grep -q '^error: cannot open logging file $work/fifo.csv' <<<'$err'"
+  DISPLAY=$display timeout 20 "$bin" --quiet --screenshot "$out/shots/quiet.png" >/dev/null 2>"$work/quiet.err"
+  status=$?
+  check "screenshot with --quiet" "status $status; $(wc -c <"$work/quiet.err") bytes on standard error" \
+    test "$status" = 0 -a ! -s "$work/quiet.err" -a -s "$out/shots/quiet.png"
+}
+
 # ---- the command line ----------------------------------------------------------------------
 
 command_line() {
@@ -530,7 +577,7 @@ command_line() {
 
 started=$SECONDS
 sections=("$@")
-[ ${#sections[@]} -gt 0 ] || sections=(command_line live_watch fixtures example_data themes_and_modes logging)
+[ ${#sections[@]} -gt 0 ] || sections=(command_line output_paths live_watch fixtures example_data themes_and_modes logging)
 for section in "${sections[@]}"; do
   "$section"
 done
