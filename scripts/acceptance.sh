@@ -340,7 +340,7 @@ example_data() {
     test "$got" = "$(expected_example)"
   check "Show example data: peak and total" "$(grep -m1 '^peak ' "$log.out")" \
     grep -qx 'peak 92.00 drops/s, 214 total drops during run' "$log.out"
-  import -window "$(window_id)" "$out/shots/example.png" 2>/dev/null
+  DISPLAY=$display import -window "$(window_id)" "$out/shots/example.png" 2>/dev/null
 
   # With "Show all" ticked the example lists lo as well, with every figure 0.
   click_show_all
@@ -358,6 +358,22 @@ example_data() {
   click_stop
   sleep 0.3
   check "Stop outside a live watch prints nothing" "no stop line" bash -c "! grep -q '^sluicemon: stopped' '$log.out'"
+
+  # Refresh returns to a live watch; Stop then ends it with the stop line.
+  local live_from
+  live_from=$(count_reports "$log.out")
+  click_refresh
+  pointer_away
+  wait_for 10 reports_past "$log.out" $((live_from + 2))
+  click_stop
+  pointer_away
+  wait_for 5 grep -q '^sluicemon: stopped' "$log.out"
+  local after_stop
+  after_stop=$(count_reports "$log.out")
+  sleep 1.5
+  check "Refresh, then Stop" \
+    "$((after_stop - live_from)) live reports, then '$(grep -m1 '^sluicemon: stopped' "$log.out")'; $(($(count_reports "$log.out") - after_stop)) reports after it" \
+    bash -c "grep -Eq '^sluicemon: stopped after [1-9][0-9]* samples; peak [0-9]+\.[0-9]{2} drops/s, [0-9]+ total drops\$' '$log.out' && [ $after_stop = \$(grep -c '^softnet backlog: ' '$log.out') ]"
   x_close
   ends_within 10 "$run"
   status_of "$run"
@@ -392,8 +408,8 @@ theme_shot() { # THEME MODE RESULT
   wait "$xvfb" 2>/dev/null
   local size colours red=0
   size=$(identify -format '%wx%h' "$shot" 2>/dev/null)
-  colours=$(convert "$shot" -unique-colors txt:- 2>/dev/null | tail -n +2 | wc -l)
-  convert "$shot" -unique-colors txt:- 2>/dev/null | grep -qi '#C81E1E' && red=1
+  colours=$(/usr/bin/convert "$shot" -unique-colors txt:- 2>/dev/null | tail -n +2 | wc -l)
+  /usr/bin/convert "$shot" -unique-colors txt:- 2>/dev/null | grep -qi '#C81E1E' && red=1
   local example=0
   grep -q '^example: ok' "$prefix.out" && example=1
   echo "$theme $mode $status ${size:-none} $colours $red $example" >"$result"

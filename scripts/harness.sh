@@ -97,6 +97,7 @@ pointer_away() { DISPLAY=$display xdotool mousemove 1270 1010; }
 click_example() { click_at 655 562; }
 click_show_all() { click_at 165 562; }
 click_stop() { click_at 490 562; }
+click_refresh() { click_at 355 562; }
 
 count_reports() { grep -c '^softnet backlog: ' "$1" 2>/dev/null || true; }
 reports_past() { [ "$(count_reports "$1")" -ge "$2" ]; }
