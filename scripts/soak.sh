@@ -124,7 +124,11 @@ echo "$((SECONDS - t0)),$rss,$fds,$threads,$zombies,$(count_reports "$out/soak.o
 x_close
 ends_within 15 "$watch"
 status_of "$watch"
-tc_left=$(pgrep -x tc | wc -l)
+# Any tc still running in the watched namespace was left behind by the program.
+tc_left=0
+for p in $(ip netns pids "$ns_a"); do
+  [ "$(cat "/proc/$p/comm" 2>/dev/null)" = tc ] && tc_left=$((tc_left + 1))
+done
 
 # Flat: after the first minute, resident memory grows by less than 1 MiB and the descriptor
 # count never changes.
