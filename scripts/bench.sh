@@ -10,6 +10,7 @@
 #
 #   scripts/bench.sh                           set up and build first, then measure
 #   SKIP_SETUP=1 BENCH_SECONDS=30 scripts/bench.sh
+#   BENCH_TOOLS_ONLY=1 ...                     leave out the build/bench programs
 #
 # Raw outputs are kept in out/bench/.
 set -uo pipefail
@@ -25,6 +26,7 @@ hz=$(getconf CLK_TCK)
 # ---- 1. the benchmarks ---------------------------------------------------------------------
 echo "== benchmarks (build/bench)"
 for b in "$build"/bench/bench_*; do
+  [ -z "${BENCH_TOOLS_ONLY:-}" ] || break
   [ -f "$b" ] && [ -x "$b" ] || continue
   name=$(basename "$b")
   echo "   running $name"
@@ -119,24 +121,37 @@ fill_namespace() { # COUNT
   done
 }
 
+# Clock ticks of the children PID has reaped, in nanoseconds.
+reaped_ns() { # PID
+  local f
+  f=$(sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null) || { echo 0; return; }
+  set -- $f
+  echo $(((${14} + ${15}) * 1000000000 / hz))
+}
+
 # Runs COMMAND... in namespace A for 3 s of warm-up and $seconds of measurement; prints
-# "cpu_percent rss_kib".
+# "cpu_percent rss_kib reaped_percent ms_per_report" (reports counted on standard output).
 measure() {
-  ip netns exec "$ns_a" env DISPLAY="$display" "$@" >/dev/null 2>"$work/measure.err" &
+  ip netns exec "$ns_a" env DISPLAY="$display" "$@" >"$work/measure.out" 2>"$work/measure.err" &
   local p=$!
   pids+=("$p")
   sleep 3
-  local t0 c0 t1 c1 rss
+  local t0 c0 r0 n0 t1 c1 r1 n1 rss
   t0=$(date +%s.%N)
   c0=$(tree_cpu_ns "$p")
+  r0=$(reaped_ns "$p")
+  n0=$(count_reports "$work/measure.out")
   sleep "$seconds"
   c1=$(tree_cpu_ns "$p")
+  r1=$(reaped_ns "$p")
+  n1=$(count_reports "$work/measure.out")
   t1=$(date +%s.%N)
   rss=$(tree_rss "$p")
   kill "$p" 2>/dev/null
   wait "$p" 2>/dev/null
-  awk -v c="$((c1 - c0))" -v a="$t0" -v b="$t1" -v r="$rss" \
-    'BEGIN { printf "%.3f %d\n", 100 * c / 1e9 / (b - a), r }'
+  awk -v c="$((c1 - c0))" -v r="$((r1 - r0))" -v n="$((n1 - n0))" -v a="$t0" -v b="$t1" -v m="$rss" \
+    'BEGIN { w = b - a; printf "%.3f %d %.3f %.2f\n", 100 * c / 1e9 / w, m, 100 * r / 1e9 / w,
+      n ? c / 1e6 / n : 0 }'
 }
 
 make_namespaces || { echo "bench: cannot make namespaces" >&2; exit 1; }
@@ -148,22 +163,25 @@ for size in 5 65; do
   fill_namespace "$size"
   for tool in flat themed bmon sar; do
     case $tool in
-    flat) read -r cpu rss < <(measure "$bin") ; label="sluicemon" ;;
-    themed) read -r cpu rss < <(measure "$bin" --theme github-dark) ; label="sluicemon --theme github-dark" ;;
-    bmon) read -r cpu rss < <(measure bmon -r 1 -o ascii) ; label="bmon -r 1 -o ascii" ;;
-    sar) read -r cpu rss < <(measure sar -n DEV,EDEV 1) ; label="sar -n DEV,EDEV 1" ;;
+    flat) read -r cpu rss reaped per < <(measure "$bin") ; label="sluicemon" ;;
+    themed) read -r cpu rss reaped per < <(measure "$bin" --theme github-dark) ; label="sluicemon --theme github-dark" ;;
+    bmon) read -r cpu rss reaped per < <(measure bmon -r 1 -o ascii) ; label="bmon -r 1 -o ascii" ;;
+    sar) read -r cpu rss reaped per < <(measure sar -n DEV,EDEV 1) ; label="sar -n DEV,EDEV 1" ;;
     esac
     printf '%-34s %10s %12s %12s\n' "$label" "$size" "$cpu" "$(awk -v r="$rss" 'BEGIN { printf "%.1f", r / 1024 }')" |
       tee -a "$out/tools.txt"
-    echo "$size $tool $cpu" >>"$work/cpu"
+    echo "$size $tool $cpu $reaped $per" >>"$work/cpu"
   done
 done
 
 # ---- 3. where a sample's milliseconds go ---------------------------------------------------
+# Whole sample: the program's CPU time per report. The reaped children (tc, and the shell that
+# starts it if any) are measured in the same run; the sysfs reads are timed by bench_read in
+# the same namespace; the rest is the report, the sampling maths, the repaint and Xlib.
 echo
-echo "== one sample, in milliseconds"
-printf '%-12s %-10s %14s %14s %14s %14s\n' interfaces look "whole sample" "sysfs reads" "tc process" "the rest" |
-  tee "$out/sample.txt"
+echo "== one sample, CPU milliseconds"
+printf '%-12s %-8s %14s %16s %14s %14s\n' interfaces look "whole sample" "tc (children)" "sysfs reads" \
+  "the rest" | tee "$out/sample.txt"
 for size in 5 65; do
   # Start again from lo alone, so both sizes are measured in the same namespace.
   for dev in $(ip netns exec "$ns_a" ls /sys/class/net); do
@@ -171,17 +189,14 @@ for size in 5 65; do
   done
   fill_namespace "$size"
   ip netns exec "$ns_a" "$build/bench/bench_read" --here >"$out/bench_read_here_$size.txt" 2>&1
-  reads=$(awk '/reader/ && /interfaces/ { for (i = 1; i <= NF; i++) if ($i == "reader") { print $(i + 1) / 1000; exit } }' "$out/bench_read_here_$size.txt")
-  tcms=$(awk '/tc process/ { for (i = 1; i <= NF; i++) if ($i == "us") { print $(i - 1) / 1000; exit } }' "$out/bench_read_here_$size.txt")
+  reads=$(awk '/reader/ && /interfaces/ { for (i = 1; i <= NF; i++) if ($i == "reader") { printf "%.3f", $(i + 1) / 1000; exit } }' "$out/bench_read_here_$size.txt")
   for look in flat themed; do
-    cpu=$(awk -v s="$size" -v t="$look" '$1 == s && $2 == t { print $3 }' "$work/cpu")
-    # One sample a second: CPU percent of a core is ten times the milliseconds per sample.
-    whole=$(awk -v c="$cpu" 'BEGIN { printf "%.2f", c * 10 }')
-    rest=$(awk -v w="$whole" -v r="${reads:-0}" -v t="${tcms:-0}" 'BEGIN { printf "%.2f", w - r - t }')
-    printf '%-12s %-10s %14s %14s %14s %14s\n' "$size" "$look" "$whole" "${reads:-?}" "${tcms:-?}" "$rest" |
+    read -r cpu reaped per < <(awk -v s="$size" -v t="$look" '$1 == s && $2 == t { print $3, $4, $5 }' "$work/cpu")
+    # Children's share of the whole, applied to the milliseconds per report.
+    children=$(awk -v c="$cpu" -v r="$reaped" -v p="$per" 'BEGIN { printf "%.2f", c ? p * r / c : 0 }')
+    rest=$(awk -v p="$per" -v k="$children" -v r="${reads:-0}" 'BEGIN { printf "%.2f", p - k - r }')
+    printf '%-12s %-8s %14s %16s %14s %14s\n' "$size" "$look" "$per" "$children" "${reads:-?}" "$rest" |
       tee -a "$out/sample.txt"
   done
 done
-echo "(sysfs reads and the tc process are wall times from bench_read --here in the same"
-echo " namespace; the rest is report, sampling maths, repaint and the X requests)"
 echo "bench: raw outputs in $out/"
