@@ -95,7 +95,7 @@ void stop_watch() {
                   static_cast<long>(state.sample_count), state.peak_drop_rate,
                   static_cast<unsigned long long>(state.total_drops));
     std::printf("%s\n", message);
-    std::fflush(stdout);
+    flush_report_output(stdout);
     monitor_view().status_text = "stopped";
     monitor_view().summary_text = message;
     request_repaint();
@@ -159,7 +159,7 @@ void show_example_data() {
     std::printf("peak %.2f drops/s, %llu total drops during run\n", state.peak_drop_rate,
                 static_cast<unsigned long long>(state.total_drops));
     std::printf("example: ok (8 samples, synthetic queue sequence)\n");
-    std::fflush(stdout);
+    flush_report_output(stdout);
     monitor_view().status_text = "sluicemon (mock data)";
     refresh_widgets();
     request_repaint();

@@ -1,4 +1,5 @@
 // sluicemon entry point: start-up, the window, and the wait-then-sample main loop.
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,10 +11,12 @@
 #include <X11/Xutil.h>
 
 #include "app/actions.h"
+#include "app/dispatch.h"
 #include "app/window.h"
 #include "common/options.h"
 #include "common/sampler.h"
 #include "common/theme.h"
+#include "stats/report.h"
 #include "stats/sampling.h"
 
 namespace {
@@ -40,20 +43,6 @@ unsigned long background_pixel(Display* display, int screen) {
     return WhitePixel(display, screen);
 }
 
-// Hands one event to the window. Returns true when the close request arrived.
-bool dispatch_event(const XEvent& ev) {
-    AppHandles& h = app_handles();
-    switch (ev.type) {
-    case Expose:
-        paint_window();
-        return false;
-    case ClientMessage:
-        return static_cast<Atom>(ev.xclient.data.l[0]) == h.delete_atom;
-    default:
-        return false;
-    }
-}
-
 // Opens /dev/null onto each of standard input, output and error that is closed. Otherwise the
 // next descriptor opened, the X connection, would take its number, and the report written to
 // standard output would land in the protocol stream.
@@ -72,6 +61,9 @@ void fill_closed_standard_descriptors() {
 
 int main(int argc, char** argv) {
     fill_closed_standard_descriptors();
+    // A reader of the report that goes away (a pipe into head) ends the run through the main
+    // loop, with the log's shutdown row, rather than killing the process.
+    signal(SIGPIPE, SIG_IGN);
     XInitThreads();
 
     int parsed = parse_common_options(argc, argv, kAppName, "1.0.0",
@@ -115,20 +107,25 @@ int main(int argc, char** argv) {
     start_live_watch();
 
     const int fd = ConnectionNumber(display);
-    for (;;) {
-        while (XPending(display)) {
+    // Runs until the close request, or until standard output has lost its reader (a pipe into
+    // head that has ended): both end the run the same way.
+    bool closing = false;
+    while (!closing) {
+        if (XPending(display)) {
             XEvent ev;
             XNextEvent(display, &ev);
-            if (dispatch_event(ev)) {
-                release_window_contents();
-                XCloseDisplay(display);
-                return 0;
-            }
+            closing = dispatch_event(ev) || standard_output_lost();
+            continue;
         }
         // poll, not select: a process started with many descriptors open gets a connection
         // number beyond what an fd_set holds.
         pollfd connection{fd, POLLIN, 0};
         int ready = poll(&connection, 1, 1000);
         if (ready == 0 && monitor_state().watching) take_sample();
+        closing = standard_output_lost();
     }
+    // The fonts go with the connection; the registry only forgets its styles afterwards.
+    XCloseDisplay(display);
+    release_window_contents();
+    return 0;
 }

@@ -1,17 +1,221 @@
-// The window's contents: the view's status, table and summary lines painted as plain text.
+// The window's contents: styles, the eleven widgets, their callbacks, and the painting order.
 #include "app/window.h"
 
 #include <string>
 
+#include "app/actions.h"
+#include "common/theme.h"
+#include "draw/primitives.h"
+#include "draw/rasterizer.h"
+#include "draw/repaint.h"
 #include "stats/monitor_view.h"
+#include "stats/sampling.h"
+#include "widgets/button.h"
+#include "widgets/check_button.h"
+#include "widgets/entry.h"
+#include "widgets/graph.h"
+#include "widgets/label.h"
+#include "widgets/list_view.h"
 
 namespace {
 
-XFontStruct* font = nullptr;
+const char* const kFontName = "-misc-fixed-medium-r-normal--13-*";
+constexpr int kStyleRadius = 6;
+constexpr int kStyleLineWidth = 1;
 
-void draw_line(int x, int y, const std::string& text) {
-    AppHandles& h = app_handles();
-    XDrawString(h.display, h.window, h.gc, x, y, text.c_str(), static_cast<int>(text.size()));
+// The fixed places of the widgets, laid out for the default 960 x 680 window.
+struct Place {
+    int x, y, w, h;
+};
+constexpr Place kTitlePlace{20, 12, 920, 26};
+constexpr Place kStatusPlace{20, 40, 920, 26};
+constexpr Place kGraphPlace{20, 70, 920, 220};
+constexpr Place kListPlace{20, 300, 920, 230};
+constexpr Place kTopLabelPlace{20, 545, 50, 34};
+constexpr Place kTopEntryPlace{75, 545, 60, 34};
+constexpr Place kShowAllPlace{150, 545, 130, 34};
+constexpr Place kRefreshPlace{295, 545, 120, 34};
+constexpr Place kStopPlace{430, 545, 120, 34};
+constexpr Place kExamplePlace{565, 545, 180, 34};
+constexpr Place kSummaryPlace{20, 600, 920, 28};
+
+struct ListColumnSpec {
+    const char* title;
+    int width;
+};
+constexpr ListColumnSpec kColumns[] = {
+    {"INTERFACE", 130}, {"TXQLEN", 80},      {"RX-DROP/s", 100},     {"TX-DROP/s", 100},
+    {"RX-MISS/s", 100}, {"FIFO-ERR/s", 100}, {"QDISC-BACKLOG", 130}, {"QDISC-DROPS", 120},
+};
+
+// The refresh the graph and the list were last loaded from; they are loaded again only when
+// a refresh has run since, so that a zoom, a pan or a selection outlives pointer motion.
+// Until the first refresh the graph keeps its demonstration labels.
+unsigned long loaded_refresh = 0;
+
+template <typename W> W* make_widget(AppHandles& h, Place p) {
+    return new W(h.display, h.screen, h.window, h.gc, &h.fonts, p.x, p.y, p.w, p.h);
+}
+
+Rgb theme_rgb(const AppHandles& h, int slot) {
+    return theme_slot_rgb(*h.theme, slot);
+}
+
+Rgb theme_or(const AppHandles& h, int slot, Rgb fallback) {
+    return h.theme ? theme_rgb(h, slot) : fallback;
+}
+
+void add_styles(AppHandles& h) {
+    FontRegistry& f = h.fonts;
+    f.display = h.display;
+    f.window = h.window;
+    f.screen = h.screen;
+    f.gc = h.gc;
+    f.default_index = 0;
+    f.add_style("default", theme_or(h, kSlotSurface, {225, 225, 225}),
+                theme_or(h, kSlotBorder, {120, 120, 120}), theme_or(h, kSlotText, {60, 60, 60}),
+                theme_or(h, kSlotText, {20, 20, 20}), kStyleRadius, kStyleLineWidth, kFontName);
+    f.add_style("dark", {45, 45, 48}, {20, 20, 22}, {200, 200, 200}, {240, 240, 240}, kStyleRadius,
+                kStyleLineWidth, kFontName);
+    for (std::size_t i = 0; i < f.styles.size(); ++i) {
+        if (f.styles[i].name == "default") {
+            f.default_index = static_cast<int>(i);
+            break;
+        }
+    }
+}
+
+Label* make_label(AppHandles& h, Place p, const std::string& text) {
+    Label* label = make_widget<Label>(h, p);
+    if (h.theme) label->selection_colour = theme_rgb(h, kSlotSurface);
+    label->set_text(text);
+    return label;
+}
+
+Button* make_button(AppHandles& h, Place p, const char* caption, void (*action)()) {
+    Button* button = make_widget<Button>(h, p);
+    button->text = caption;
+    button->on_click = action;
+    return button;
+}
+
+void create_widgets(AppHandles& h) {
+    h.title_label =
+        make_label(h, kTitlePlace, "sluicemon -- interface queue/backlog monitor (drops, qdisc)");
+    h.status_label = make_label(h, kStatusPlace, "starting live watch...");
+
+    Graph* graph = h.rate_graph = make_widget<Graph>(h, kGraphPlace);
+    if (h.theme) {
+        graph->background_colour = theme_rgb(h, kSlotBackground);
+        graph->grid_colour = theme_rgb(h, kSlotBorder);
+        graph->axis_colour = theme_rgb(h, kSlotMuted);
+    }
+    graph->series.clear();
+    graph->view_start = 0;
+    graph->view_count = 0;
+    graph->auto_range = true;
+
+    ListView* list = h.interface_list = make_widget<ListView>(h, kListPlace);
+    if (h.theme) {
+        list->background_colour = theme_rgb(h, kSlotSurface);
+        list->selection_colour = theme_rgb(h, kSlotSelection);
+        list->grid_colour = theme_rgb(h, kSlotBorder);
+        list->disabled_colour = theme_rgb(h, kSlotText);
+    }
+    list->columns.clear();
+    for (const ListColumnSpec& c : kColumns)
+        list->add_column(c.title, c.width);
+
+    h.top_label = make_label(h, kTopLabelPlace, "Top:");
+
+    Entry* entry = h.top_entry = make_widget<Entry>(h, kTopEntryPlace);
+    if (h.theme) entry->background_colour = theme_rgb(h, kSlotSurface);
+    entry->set_text("20");
+    entry->placeholder = "";
+
+    CheckButton* check = h.show_all_check = make_widget<CheckButton>(h, kShowAllPlace);
+    if (h.theme) check->box_colour = theme_rgb(h, kSlotSurface);
+    check->text = "Show all";
+    // Before any callback is attached, so that nothing runs during construction.
+    check->set_checked(false);
+    check->on_toggled = [](bool checked) {
+        monitor_view().show_all = checked;
+        refresh_widgets();
+        repaint_all();
+    };
+
+    h.refresh_button = make_button(h, kRefreshPlace, "Refresh", &start_live_watch);
+    h.stop_button = make_button(h, kStopPlace, "Stop", &stop_watch);
+    h.example_button = make_button(h, kExamplePlace, "Show example data", &show_example_data);
+
+    h.summary_label = make_label(h, kSummaryPlace, "");
+}
+
+// The graph's series, labels and view and the list's rows and selection, from the view.
+void load_view_data(AppHandles& h, const MonitorView& view) {
+    Graph& graph = *h.rate_graph;
+    graph.series.clear();
+    for (const ViewSeries& s : view.series)
+        graph.add_line_series(s.name, s.colour, s.values);
+    graph.x_labels = view.x_labels;
+    graph.view_start = static_cast<double>(view.graph_view_start);
+    graph.view_count = static_cast<double>(view.graph_view_count);
+    graph.auto_range = view.graph_auto_range;
+
+    ListView& list = *h.interface_list;
+    list.rows = view.list_rows;
+    list.selected = view.list_selected;
+    list.top_row = view.list_top_row;
+}
+
+void take_view(AppHandles& h) {
+    const MonitorView& view = monitor_view();
+    if (h.status_label) h.status_label->set_text(view.status_text);
+    if (h.summary_label) h.summary_label->set_text(view.summary_text);
+    if (!h.rate_graph || !h.interface_list) return;
+    if (loaded_refresh == view.refresh_count) return;
+    load_view_data(h, view);
+    loaded_refresh = view.refresh_count;
+}
+
+void clear_area(const AppHandles& h, int x, int y, int w, int ht) {
+    if (w <= 0 || ht <= 0) return;
+    XClearArea(h.display, h.window, x, y, static_cast<unsigned>(w), static_cast<unsigned>(ht),
+               False);
+}
+
+void clear_area(const AppHandles& h, const Widget* w, int reach_x, int reach_y) {
+    if (!w) return;
+    clear_area(h, w->left - reach_x, w->top - reach_y, w->width() + 2 * reach_x,
+               w->height() + 2 * reach_y);
+}
+
+// How far a glyph the entry draws can stick out of its rectangle: the entry draws every byte
+// that lies partly inside, whole.
+int entry_glyph_reach(AppHandles& h) {
+    const Style style = find_style(h.fonts, h.top_entry->style_name);
+    return style.font ? style.font->max_bounds.width : 8;
+}
+
+// Brings back to the window background everything a repaint paints over that may differ
+// from the last paint, before any widget paints, so that every blend sees what the first
+// paint saw. Flat: the status and summary lines and the entry with the glyphs it may draw
+// past its edges. Styled: also every styled widget with the reach of its soft edge and
+// shadow; the reaches of neighbours overlap, so all are cleared before anything is painted.
+void clear_changing_areas(AppHandles& h) {
+    clear_area(h, h.status_label, 0, 0);
+    clear_area(h, h.summary_label, 0, 0);
+    if (h.top_entry) clear_area(h, h.top_entry, entry_glyph_reach(h), 0);
+    if (!rounding_enabled()) return;
+    const int reach = styled_box_reach();
+    const Widget* styled[] = {h.rate_graph,     h.interface_list, h.top_entry,     h.show_all_check,
+                              h.refresh_button, h.stop_button,    h.example_button};
+    for (const Widget* w : styled)
+        clear_area(h, w, reach, reach);
+}
+
+template <typename W> void draw(W* widget) {
+    if (widget) widget->draw();
 }
 
 } // namespace
@@ -23,35 +227,40 @@ AppHandles& app_handles() {
 
 void build_window_contents() {
     AppHandles& h = app_handles();
-    font = XLoadQueryFont(h.display, "-misc-fixed-medium-r-normal--13-*");
-    if (!font) font = XLoadQueryFont(h.display, "fixed");
-    set_repaint_hook(&paint_window);
+    h.theme = current_theme;
+    loaded_refresh = 0;
+    add_styles(h);
+    create_widgets(h);
+    set_repaint_target(h.display, h.window, &paint_window);
+    set_repaint_hook(&repaint_all);
 }
 
 void paint_window() {
     AppHandles& h = app_handles();
-    const MonitorView& v = monitor_view();
-    XClearWindow(h.display, h.window);
-    if (font) XSetFont(h.display, h.gc, font->fid);
-    XSetForeground(h.display, h.gc, BlackPixel(h.display, h.screen));
-    draw_line(20, 30, "sluicemon -- interface queue/backlog monitor (drops, qdisc)");
-    draw_line(20, 56, v.status_text);
-    int y = 320;
-    for (const auto& row : v.list_rows) {
-        std::string line;
-        for (const auto& cell : row)
-            line += cell + "  ";
-        draw_line(20, y, line);
-        y += 18;
-        if (y > 530) break;
-    }
-    draw_line(20, 618, v.summary_text);
-    XFlush(h.display);
+    take_view(h);
+    clear_changing_areas(h);
+    draw(h.title_label);
+    draw(h.status_label);
+    draw(h.rate_graph);
+    draw(h.interface_list);
+    draw(h.top_label);
+    draw(h.top_entry);
+    draw(h.show_all_check);
+    draw(h.refresh_button);
+    draw(h.stop_button);
+    draw(h.example_button);
+    draw(h.summary_label);
+}
+
+void entry_text_to_view() {
+    AppHandles& h = app_handles();
+    if (h.top_entry) monitor_view().top_text = h.top_entry->text;
 }
 
 void release_window_contents() {
     AppHandles& h = app_handles();
-    if (font) XFreeFont(h.display, font);
-    font = nullptr;
     set_repaint_hook(nullptr);
+    set_repaint_target(nullptr, 0, nullptr);
+    h.fonts.styles.clear();
+    h.fonts.styles.shrink_to_fit();
 }

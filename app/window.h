@@ -1,24 +1,56 @@
-// The window's contents: until the widget set exists, a plain painting of the view's texts.
+// The window's contents: the two drawing styles, the eleven widgets at their fixed places, the
+// callbacks that connect the controls to the actions, and the painting of the whole window in
+// its fixed order (installed as the repaint's paint function).
 #pragma once
 
 #include <X11/Xlib.h>
 
-// Application-wide handles, set once during start-up.
+#include "draw/fonts.h"
+
+struct Theme;
+struct Label;
+struct Graph;
+struct ListView;
+struct Entry;
+struct CheckButton;
+struct Button;
+
+// Application-wide handles, set once during start-up. The widgets live until exit.
 struct AppHandles {
     Display* display = nullptr;
     int screen = 0;
     Window window = 0;
     GC gc = nullptr;
     Atom delete_atom = 0;
+    FontRegistry fonts;
+    const Theme* theme = nullptr;
+
+    Label* title_label = nullptr;
+    Label* status_label = nullptr;
+    Graph* rate_graph = nullptr;
+    ListView* interface_list = nullptr;
+    Label* top_label = nullptr;
+    Entry* top_entry = nullptr;
+    CheckButton* show_all_check = nullptr;
+    Button* refresh_button = nullptr;
+    Button* stop_button = nullptr;
+    Button* example_button = nullptr;
+    Label* summary_label = nullptr;
 };
 
 AppHandles& app_handles();
 
-// Builds what the window shows and installs the repaint hook.
+// Registers the styles, creates the widgets with their content and theme colours, attaches
+// the four callbacks and installs repaint_all as the repaint of the sampling code.
 void build_window_contents();
 
-// Paints the whole window from the monitor view.
+// Clears what changes from one repaint to the next and paints the eleven widgets in order;
+// the status and summary lines take the view's texts, and the graph and the list take the
+// view's data when a refresh has run since they last did.
 void paint_window();
 
-// Releases what build_window_contents loaded (before the display is closed).
+// The entry's text as the "Top:" limit of the view; called after every key the entry takes.
+void entry_text_to_view();
+
+// Releases the style registry; called after the display is closed (the fonts went with it).
 void release_window_contents();

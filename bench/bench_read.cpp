@@ -126,7 +126,7 @@ void measure(const char* label, const std::string& root) {
         tc.push_back(now_ns() - t0);
     }
     double t = median(tc);
-    std::printf("%-22s tc process (popen + parse) %8.1f us  = %.1fx the sysfs reading\n", label,
+    std::printf("%-22s tc process (fork + parse) %8.1f us  = %.1fx the sysfs reading\n", label,
                 t / 1e3, t / r);
     std::fflush(stdout);
 }

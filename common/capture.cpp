@@ -40,6 +40,23 @@ bool window_size(Display* display, Window window, int& width, int& height) {
     return true;
 }
 
+// One colour channel of a pixel value: where its mask puts it, and how to widen it to 8 bits.
+struct Channel {
+    int shift = 0;         // position of the mask's lowest bit
+    unsigned long max = 0; // the mask shifted down: the channel's largest value
+    explicit Channel(unsigned long mask) {
+        if (mask == 0) return;
+        while (((mask >> shift) & 1) == 0)
+            ++shift;
+        max = mask >> shift;
+    }
+    uint8_t of(unsigned long pixel) const {
+        const unsigned long v = (pixel >> shift) & max;
+        if (max == 0xff) return static_cast<uint8_t>(v);
+        return static_cast<uint8_t>((v * 255 + max / 2) / max);
+    }
+};
+
 } // namespace
 
 bool capture_window_png(Display* display, Window window, int width, int height,
@@ -57,15 +74,22 @@ bool capture_window_png(Display* display, Window window, int width, int height,
             error = "XGetImage failed";
             return false;
         }
+        // Each channel is taken from the visual's own masks (a 16-bit screen packs 5, 6 and 5
+        // bits), scaled to 8 bits; 24- and 32-bit TrueColor take the bytes as they are. An
+        // image without masks is read in that usual layout.
+        const bool masked = image->red_mask && image->green_mask && image->blue_mask;
+        const Channel red(masked ? image->red_mask : 0xff0000);
+        const Channel green(masked ? image->green_mask : 0xff00);
+        const Channel blue(masked ? image->blue_mask : 0xff);
         pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0);
         uint8_t* out = pixels.data();
         black = true;
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
                 unsigned long p = XGetPixel(image, x, y);
-                out[0] = static_cast<uint8_t>(p >> 16);
-                out[1] = static_cast<uint8_t>(p >> 8);
-                out[2] = static_cast<uint8_t>(p);
+                out[0] = red.of(p);
+                out[1] = green.of(p);
+                out[2] = blue.of(p);
                 if (out[0] | out[1] | out[2]) black = false;
                 out += 3;
             }

@@ -5,7 +5,11 @@
 #include <cstring>
 #include <ctime>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 EventLog event_log;
 std::mutex log_mutex;
@@ -34,12 +38,50 @@ void append_row(std::string& row, const EventLog& log, const std::vector<std::st
     row += '\n';
 }
 
+// How long a row or the header check waits for another process's lock on the log before it
+// goes ahead without it; the one write per row keeps rows whole even then.
+constexpr int kLockWaitMs = 2000;
+constexpr int kLockRetryMs = 10;
+
+bool lock_log(int fd) {
+    for (int waited = 0;; waited += kLockRetryMs) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= kLockWaitMs) return false;
+        poll(nullptr, 0, kLockRetryMs);
+    }
+}
+
+// Appends `text` with one write. When a regular file's write fails or comes up short (a full
+// disk), the file is cut back to its length before, so no half row is left to glue onto the
+// next one. A FIFO or terminal takes a row this short whole or not at all. The caller holds
+// the file's lock, if it could get it.
+void write_whole(const EventLog& log, const std::string& text) {
+    struct stat before {};
+    const bool sized = log.regular && fstat(log.file, &before) == 0;
+    ssize_t written = 0;
+    do
+        written = write(log.file, text.data(), text.size());
+    while (written < 0 && errno == EINTR);
+    if (written != static_cast<ssize_t>(text.size()) && sized) {
+        int ignored = ftruncate(log.file, before.st_size);
+        (void)ignored;
+    }
+}
+
+// write_whole under the file's lock, so that the length read before the write is still the
+// file's length when a short write is cut away.
+void append_whole(const EventLog& log, const std::string& text) {
+    const bool locked = log.regular && lock_log(log.file);
+    write_whole(log, text);
+    if (locked) flock(log.file, LOCK_UN);
+}
+
 // Writes the shutdown row and closes the file; the caller decides about the mutex.
 void shut_down(EventLog& log) {
-    if (!log.file || log.closed) return;
+    if (log.file < 0 || log.closed) return;
     write_row(log, {}, "shutdown");
-    fclose(log.file);
-    log.file = nullptr;
+    close(log.file);
+    log.file = -1;
     log.closed = true;
 }
 
@@ -49,24 +91,69 @@ struct FirstLine {
     bool ends_in_lf = true; // the file is empty or its last byte is a line feed
 };
 
+// The first line of the regular file open on `fd`, read from its start.
+FirstLine read_first_line(int fd) {
+    FirstLine first;
+    char buf[kMaxHeaderLine];
+    const ssize_t got = pread(fd, buf, sizeof buf, 0);
+    if (got <= 0) return first;
+    first.present = true;
+    for (ssize_t i = 0; i < got && buf[i] != '\n'; ++i)
+        first.text.push_back(buf[i]);
+    while (!first.text.empty() && (first.text.back() == '\r' || first.text.back() == '\n'))
+        first.text.pop_back();
+    // A last line without its line feed would swallow the first appended row.
+    struct stat st {};
+    char last = '\n';
+    if (fstat(fd, &st) == 0 && st.st_size > 0 && pread(fd, &last, 1, st.st_size - 1) == 1)
+        first.ends_in_lf = last == '\n';
+    return first;
+}
+
+// The first line of `path` when it is a regular file that can be read; otherwise none.
 FirstLine read_first_line(const std::string& path) {
     FirstLine first;
-    FILE* f = fopen(path.c_str(), "re");
-    if (!f) return first;
-    int c = 0;
-    while (first.text.size() < kMaxHeaderLine && (c = getc(f)) != EOF) {
-        first.present = true;
-        if (c == '\n') break;
-        first.text.push_back(static_cast<char>(c));
-    }
-    if (first.present) {
-        while (!first.text.empty() && (first.text.back() == '\r' || first.text.back() == '\n'))
-            first.text.pop_back();
-        // A last line without its line feed would swallow the first appended row.
-        if (fseek(f, -1, SEEK_END) == 0) first.ends_in_lf = getc(f) == '\n';
-    }
-    fclose(f);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return first;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) first = read_first_line(fd);
+    close(fd);
     return first;
+}
+
+// The refusal of a file whose first line is not the header. The line is quoted with each NUL
+// byte shown as \0, since the message is printed as a C string.
+std::string other_header_error(const std::string& path, const std::string& line,
+                               const std::string& header) {
+    std::string quoted;
+    for (char c : line) {
+        if (c == '\0')
+            quoted += "\\0";
+        else
+            quoted += c;
+    }
+    return "logging file " + path + " exists with different header '" + quoted + "', expected '" +
+           header + "'; refusing to append/truncate";
+}
+
+std::string open_error(const std::string& path, int error_number) {
+    return "cannot open logging file " + path + ": " + strerror(error_number);
+}
+
+// A FIFO, pipe or terminal: opened without blocking (a FIFO that nothing reads fails at once
+// with ENXIO), never read, written as a fresh log.
+bool open_special(EventLog& log, const std::string& path, const std::string& header,
+                  std::string& error) {
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        error = open_error(path, errno);
+        return false;
+    }
+    log.file = fd;
+    log.regular = false;
+    log.closed = false;
+    write_whole(log, header + "\n");
+    return true;
 }
 
 } // namespace
@@ -101,31 +188,46 @@ bool open_log(EventLog& log, const std::string& path, const std::string& app,
     log.app = app;
     log.columns = columns;
     create_parent_dirs(path);
-
     const std::string header = log_header(columns);
-    FirstLine first = read_first_line(path);
-    if (first.present && first.text != header) {
-        // The message is printed as a C string: a NUL byte in the line would cut it short.
-        const std::string quoted = first.text.substr(0, first.text.find('\0'));
-        error = "logging file " + path + " exists with different header '" + quoted +
-                "', expected '" + header + "'; refusing to append/truncate";
+
+    struct stat named {};
+    if (stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode) && !S_ISDIR(named.st_mode))
+        return open_special(log, path, header, error);
+
+    const int fd = open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        const int open_errno = errno;
+        // A file that can be read but not written still shows another header first.
+        const FirstLine first = read_first_line(path);
+        error = first.present && first.text != header ? other_header_error(path, first.text, header)
+                                                      : open_error(path, open_errno);
         return false;
+    }
+    struct stat opened {};
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        // Replaced by a FIFO or the like since it was looked at.
+        close(fd);
+        return open_special(log, path, header, error);
     }
 
-    FILE* f = fopen(path.c_str(), "ae");
-    if (!f) {
-        error = "cannot open logging file " + path + ": " + strerror(errno);
+    // Held while the header is checked and written: instances started together on a missing
+    // log would otherwise each find it empty and each write the header.
+    const bool locked = lock_log(fd);
+    const FirstLine first = read_first_line(fd);
+    if (first.present && first.text != header) {
+        if (locked) flock(fd, LOCK_UN);
+        close(fd);
+        error = other_header_error(path, first.text, header);
         return false;
     }
-    log.file = f;
+    log.file = fd;
+    log.regular = true;
     log.closed = false;
-    if (!first.present) {
-        fputs((header + "\n").c_str(), f);
-        fflush(f);
-    } else if (!first.ends_in_lf) {
-        fputc('\n', f);
-        fflush(f);
-    }
+    if (!first.present)
+        write_whole(log, header + "\n");
+    else if (!first.ends_in_lf)
+        write_whole(log, "\n");
+    if (locked) flock(fd, LOCK_UN);
     return true;
 }
 
@@ -135,12 +237,10 @@ bool open_log(const std::string& path, const std::string& app,
 }
 
 void write_row(EventLog& log, const std::vector<std::string>& values, const char* event) {
-    if (!log.file) return;
+    if (log.file < 0) return;
     std::string row;
     append_row(row, log, values, event);
-    // One write per row, so a row reaches the file whole or not at all as far as stdio goes.
-    fwrite(row.data(), 1, row.size(), log.file);
-    fflush(log.file);
+    append_whole(log, row);
 }
 
 void write_row(const std::vector<std::string>& values, const char* event) {

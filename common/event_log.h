@@ -1,7 +1,6 @@
 // The process-wide CSV event log: header check, appended rows, and one closing "shutdown" row.
 #pragma once
 
-#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -9,7 +8,8 @@
 // One CSV log. The process has exactly one (`event_log`); tests make their own.
 // Destroying a log that is still open writes its "shutdown" row (without `log_mutex`).
 struct EventLog {
-    FILE* file = nullptr;
+    int file = -1;        // descriptor opened for appending; -1 for none
+    bool regular = false; // a regular file: locked while written, cut back after a failed row
     std::string app;
     std::vector<std::string> columns;
     bool closed = true;
@@ -31,15 +31,20 @@ std::string log_header(const std::vector<std::string>& columns);
 
 // Opens `path` for appending, writing the header unless the file already starts with it.
 // Returns false with `error` set when the file has another header (the file is left alone)
-// or cannot be opened; the log then stays closed.
+// or cannot be opened; the log then stays closed. The header is checked and written under an
+// exclusive flock, so instances started together write it once. A path that names neither a
+// regular file nor a directory (a FIFO, a pipe, a terminal) is never read: it is opened
+// without blocking, refused when nothing reads it, and written as a fresh log.
 bool open_log(EventLog& log, const std::string& path, const std::string& app,
               const std::vector<std::string>& columns, std::string& error);
 bool open_log(const std::string& path, const std::string& app,
               const std::vector<std::string>& columns, std::string& error);
 
 // Appends one row: UTC timestamp, app, `event`, then `values` matched to the columns by
-// position (missing ones empty, extra ones dropped), and flushes it. Does nothing while the
-// log has no file. The caller holds `log_mutex`.
+// position (missing ones empty, extra ones dropped), with one write under the file's flock.
+// When that write fails or comes up short, a regular file is cut back to its length before the
+// row, so it only ever holds whole rows. Does nothing while the log has no file. The caller
+// holds `log_mutex`.
 void write_row(EventLog& log, const std::vector<std::string>& values, const char* event);
 void write_row(const std::vector<std::string>& values, const char* event);
 

@@ -222,6 +222,7 @@ void start_sampler(Display* display, Window window, const CommonOptions& options
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr); // the terminal went away: a stop like any other
 
     std::thread(sampler_main, display, window).detach();
 }

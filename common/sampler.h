@@ -1,5 +1,5 @@
 // The background sampler thread: CSV sample rows at the logging interval, the delayed
-// self-screenshot, and a clean end of the process on SIGINT and SIGTERM.
+// self-screenshot, and a clean end of the process on SIGINT, SIGTERM and SIGHUP.
 #pragma once
 
 #include <atomic>
@@ -23,7 +23,8 @@ void start_sampler(Display* display, Window window, const CommonOptions& options
 // Runs only after start_sampler has set it up.
 [[noreturn]] void sampler_main(Display* display, Window window);
 
-// SIGTERM and SIGINT handler: sets `stop_requested` and writes one byte to `wake_pipe`.
+// SIGTERM, SIGINT and SIGHUP handler: sets `stop_requested` and writes one byte to
+// `wake_pipe`.
 // The interrupted code's errno is left as it was.
 void on_stop_signal(int signal_number);
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "common/rounded_style.h"
+#include "draw/box_image.h"
 #include "draw/rasterizer.h"
 
 bool last_box_styled = false;
@@ -113,6 +114,12 @@ int button_face_radius(int w, int h, int font_height) {
     return cap_radius(round_half_away(base_radius(font_height) * rounded_style.small_factor), w, h);
 }
 
+int styled_box_reach() {
+    // The largest shadow any widget asks for; the margin does not depend on the box's size
+    // or colours.
+    return box_pad(box_key_for(16, 16, 0, kFullShadow, {}, {}, {}, {}, rounded_style));
+}
+
 int text_padding(const Style& style) {
     return round_half_away(base_radius(font_height(style)) * rounded_style.inner_factor);
 }
@@ -193,10 +200,11 @@ void outline_panel(Display* display, Window window, GC gc, const Style& style, i
     values.line_width = style.line_width;
     XChangeGC(display, gc, GCLineWidth, &values);
     const int w = x1 - x0, h = y1 - y0;
-    // An inverted box would wrap to a huge size in the 16-bit protocol fields.
-    if (w < 0 || h < 0) return;
     const int r = style.radius;
     if (r <= 0) {
+        // An inverted box would wrap to a huge size in the 16-bit protocol fields. The lines
+        // and arcs below take corners, not sizes, so they stay well defined when inverted.
+        if (w < 0 || h < 0) return;
         XDrawRectangle(display, window, gc, x0, y0, static_cast<unsigned>(w),
                        static_cast<unsigned>(h));
         return;

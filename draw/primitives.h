@@ -41,6 +41,10 @@ int style_radius(int w, int h, int font_height);
 // Corner radius of a styled button face: size-independent, capped at half the short side.
 int button_face_radius(int w, int h, int font_height);
 
+// How many pixels past its rectangle a styled box may paint (soft edge and drop shadow) with
+// the current RoundedStyle; a repaint clears that much around every styled widget.
+int styled_box_reach();
+
 // Horizontal text padding in pixels inside a styled box of this style.
 int text_padding(const Style& style);
 

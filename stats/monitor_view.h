@@ -31,6 +31,9 @@ struct MonitorView {
     // Set to 0 by each refresh: the selected row and the first row shown.
     int list_selected = 0;
     int list_top_row = 0;
+    // How many refreshes have run: the window loads the graph and the list again only when
+    // it changed, so that pointer motion does not undo a zoom, a pan or a selection.
+    unsigned long refresh_count = 0;
 };
 
 // The single process-wide view.

@@ -1,7 +1,12 @@
 // The fixed-width text report printed for every sample, and the texts of an interface row.
 #include "stats/report.h"
 
+#include <cerrno>
+
 namespace {
+
+// Set and read on the main thread only.
+bool output_lost = false;
 
 std::string formatted_u64(uint64_t value) {
     char text[32];
@@ -48,7 +53,17 @@ void print_report(std::FILE* out, uint64_t dropped, uint64_t dropped_increase,
                      r.tx_drop_rate, r.rx_missed_rate, r.fifo_error_rate,
                      static_cast<unsigned long long>(r.qdisc_backlog),
                      static_cast<unsigned long long>(r.qdisc_drops));
-    std::fflush(out);
+    flush_report_output(out);
+}
+
+void flush_report_output(std::FILE* out) {
+    // A write that failed while a line was printed leaves the error flag and its errno behind.
+    const bool failed = std::fflush(out) != 0 || std::ferror(out);
+    if (failed && errno == EPIPE && out == stdout) output_lost = true;
+}
+
+bool standard_output_lost() {
+    return output_lost;
 }
 
 void print_report(uint64_t dropped, uint64_t dropped_increase, uint64_t time_squeezed,

@@ -9,10 +9,17 @@
 #include "stats/sampling.h"
 
 // Writes one report to `out`: the softnet line, the column header, then one line per row (or
-// the empty-list line), and flushes `out`.
+// the empty-list line), and flushes `out` with flush_report_output.
 void print_report(std::FILE* out, uint64_t dropped, uint64_t dropped_increase,
                   uint64_t time_squeezed, uint64_t squeezed_increase, bool softnet_ok,
                   const std::vector<InterfaceRow>& rows);
+
+// Flushes `out`. When `out` is standard output and nothing reads it any more (EPIPE), the
+// output is marked lost: the run then ends the way a closed window ends it.
+void flush_report_output(std::FILE* out);
+
+// True once a write to standard output failed because its reader has gone.
+bool standard_output_lost();
 
 // The same report on standard output.
 void print_report(uint64_t dropped, uint64_t dropped_increase, uint64_t time_squeezed,

@@ -340,6 +340,7 @@ void refresh_widgets() {
     else
         std::snprintf(summary, sizeof summary, "(no samples yet)");
     view.summary_text = summary;
+    ++view.refresh_count;
 }
 
 int top_limit() {

@@ -122,6 +122,58 @@ TEST_F(CaptureTest, FileHoldsTheWindowPixels) {
     XFreePixmap(display_, pattern);
 }
 
+TEST(CaptureDepths, ChannelsComeFromTheVisualsMasks) {
+    // White and the three primaries are exact at every depth; a grey is as near as the
+    // channel's bits allow.
+    const Rgb8 colours[5] = {
+        {255, 255, 255}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {128, 64, 200}};
+    for (const char* depth : {"24", "16", "15"}) {
+        SCOPED_TRACE(std::string("depth ") + depth);
+        Xvfb server({"-screen", "0", std::string("640x480x") + depth});
+        ASSERT_TRUE(server.ok());
+        Display* display = XOpenDisplay(server.display().c_str());
+        ASSERT_NE(display, nullptr);
+        const int w = 100, h = 20;
+        Window win = XCreateSimpleWindow(display, DefaultRootWindow(display), 10, 10, w, h, 0, 0,
+                                         WhitePixel(display, 0));
+        XMapWindow(display, win);
+        Pixmap pattern = XCreatePixmap(display, win, w, h, DefaultDepth(display, 0));
+        GC gc = XCreateGC(display, pattern, 0, nullptr);
+        for (int i = 0; i < 5; ++i) {
+            XColor c{};
+            c.red = static_cast<unsigned short>(colours[i].r * 257);
+            c.green = static_cast<unsigned short>(colours[i].g * 257);
+            c.blue = static_cast<unsigned short>(colours[i].b * 257);
+            c.flags = DoRed | DoGreen | DoBlue;
+            ASSERT_TRUE(XAllocColor(display, DefaultColormap(display, 0), &c));
+            XSetForeground(display, gc, c.pixel);
+            XFillRectangle(display, pattern, gc, i * 20, 0, 20, h);
+        }
+        XSetWindowBackgroundPixmap(display, win, pattern);
+        XClearWindow(display, win);
+        XSync(display, False);
+
+        TempDir dir;
+        const std::string path = dir.file("depth.png");
+        std::string error;
+        ASSERT_TRUE(capture_window_png(display, win, 0, 0, path, error)) << error;
+        testpng::Decoded d = testpng::decode_with_python(path);
+        ASSERT_TRUE(d.ok) << d.message;
+        ASSERT_EQ(d.width, uint32_t(w));
+        for (int i = 0; i < 5; ++i) {
+            SCOPED_TRACE(i);
+            const uint8_t* p = &d.rgb[(size_t(h / 2) * w + i * 20 + 10) * 3];
+            const int tolerance = i < 4 ? 0 : 8;
+            EXPECT_NEAR(p[0], colours[i].r, tolerance);
+            EXPECT_NEAR(p[1], colours[i].g, tolerance);
+            EXPECT_NEAR(p[2], colours[i].b, tolerance);
+        }
+        XFreeGC(display, gc);
+        XFreePixmap(display, pattern);
+        XCloseDisplay(display);
+    }
+}
+
 TEST_F(CaptureTest, BlackWindowIsTakenThreeTimesThenRefused) {
     Window win = make_window(0, 0, 200, 150, {0, 0, 0});
     const std::string path = dir_.file("black.png");

@@ -2,10 +2,17 @@
 // parent directories; and the socket counts that fill sluicemon's rows.
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -121,10 +128,11 @@ TEST(EventLog, OtherHeaderIsRefusedAndLeftAlone) {
         // Only the first 4095 bytes of a longer line are read and quoted.
         {"5000 bytes", long_line + "\n", long_line.substr(0, 4095)},
         {"crlf of another header", "a,b\r\n", "a,b"},
-        // The line is text: it ends at a NUL byte (a UTF-16 file, say), so that the message
-        // prints whole.
-        {"nul byte", std::string("\xff\xfet\0i\0m\0e\r\n", 11), "\xff\xfet"},
-        {"nul byte before cr", kHeader + std::string("\0x\r\n", 4), kHeader},
+        // The message is printed as a C string: a NUL byte (of a UTF-16 file, say) is quoted
+        // as \0, so that the line prints whole and never looks like the header itself.
+        {"nul byte", std::string("\xff\xfet\0i\0m\0e\r\n", 11), "\xff\xfet\\0i\\0m\\0e"},
+        {"nul byte before cr", kHeader + std::string("\0x\r\n", 4), kHeader + "\\0x"},
+        {"nul byte at the end", kHeader + std::string("\0\n", 2), kHeader + "\\0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,7 +145,7 @@ TEST(EventLog, OtherHeaderIsRefusedAndLeftAlone) {
         EXPECT_EQ(error, "logging file " + path + " exists with different header '" + c.first_line +
                              "', expected '" + kHeader + "'; refusing to append/truncate");
         EXPECT_TRUE(log.closed);
-        EXPECT_EQ(log.file, nullptr);
+        EXPECT_EQ(log.file, -1);
         close_with_shutdown(log);
         EXPECT_EQ(read_file(path), c.content);
     }
@@ -236,6 +244,162 @@ TEST(EventLog, RowsOfOtherApplications) {
     EXPECT_EQ(lines[0], "timestamp,app,event");
     EXPECT_EQ(lines[1].substr(20), ",other,sample");
     EXPECT_EQ(lines[2].substr(20), ",other,shutdown");
+}
+
+// What can be read from `fd` right now, without blocking.
+std::string drain(int fd) {
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
+        text.append(buf, static_cast<size_t>(n));
+    return text;
+}
+
+TEST(EventLog, FifosPipesAndDevicesAreNeverReadAndGetAFreshLog) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo(dir.file("lonely fifo").c_str(), 0644), 0);
+    // A FIFO and a pipe, each with a reader and a first "line" that is not the header: it must
+    // be neither read nor mistaken for another header.
+    const int fifo_reader = open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fifo_reader, 0);
+    int pipe_fds[2];
+    ASSERT_EQ(pipe2(pipe_fds, O_NONBLOCK | O_CLOEXEC), 0);
+    const std::string pipe_path = "/proc/self/fd/" + std::to_string(pipe_fds[1]);
+    ASSERT_EQ(write(pipe_fds[1], "other,header\n", 13), 13);
+    ASSERT_EQ(drain(pipe_fds[0]), "other,header\n");
+    struct Case {
+        std::string path;
+        int reader; // -1: nothing to read back
+    } const cases[] = {
+        {dir.file("fifo"), fifo_reader}, {pipe_path, pipe_fds[0]}, {"/dev/null", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EventLog log;
+        std::string error;
+        ASSERT_TRUE(open_log(log, c.path, "sluicemon", kColumns, error)) << error;
+        EXPECT_FALSE(log.regular);
+        write_row(log, {"1", "2"}, "sample");
+        close_with_shutdown(log);
+        if (c.reader < 0) continue;
+        const std::vector<std::string> lines = lines_of(drain(c.reader));
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0], kHeader);
+        EXPECT_TRUE(is_row(lines[1], "sample", ",1,2"));
+        EXPECT_TRUE(is_row(lines[2], "shutdown", ",,"));
+    }
+    close(fifo_reader);
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+
+    // Nothing reads the FIFO: refused at once instead of waiting for a reader.
+    EventLog log;
+    std::string error;
+    EXPECT_FALSE(open_log(log, dir.file("lonely fifo"), "sluicemon", kColumns, error));
+    EXPECT_EQ(error, "cannot open logging file " + dir.file("lonely fifo") +
+                         ": No such device or address");
+    EXPECT_TRUE(log.closed);
+}
+
+// Runs `body` in a child with a private mount namespace and a tmpfs of `size` at `mount_point`;
+// the child's exit status (0 when all went well).
+int in_small_file_system(const std::string& mount_point, const char* size,
+                         const std::function<int()>& body) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0) _exit(100);
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(101);
+        if (mount("tmpfs", mount_point.c_str(), "tmpfs", 0, size) != 0) _exit(102);
+        _exit(body());
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST(EventLog, AFullDiskLeavesOnlyWholeRows) {
+    // Two pages: one taken by a filler, one for the log. The rows that cross the end of the
+    // log's page come up short; each is cut away, and once there is room the rows go on.
+    TempDir dir;
+    const std::string small = dir.file("small");
+    ASSERT_EQ(mkdir(small.c_str(), 0755), 0);
+    const std::string copy = dir.file("copy.csv");
+    const int status = in_small_file_system(small, "size=8k", [&] {
+        const std::string filler = small + "/filler";
+        {
+            std::ofstream f(filler);
+            f << std::string(4096, 'f');
+        }
+        EventLog log;
+        std::string error;
+        if (!open_log(log, small + "/log.csv", "sluicemon", kColumns, error)) return 1;
+        int short_rows = 0;
+        for (int i = 0; i < 200; ++i) {
+            struct stat before {};
+            fstat(log.file, &before);
+            write_row(log, {std::to_string(i), "0"}, "sample");
+            struct stat after {};
+            fstat(log.file, &after);
+            if (after.st_size == before.st_size) ++short_rows;
+        }
+        if (short_rows == 0) return 2; // the disk never filled: nothing was shown
+        unlink(filler.c_str());
+        write_row(log, {"after", "0"}, "sample");
+        close_with_shutdown(log);
+        std::ofstream(copy) << read_file(small + "/log.csv");
+        return 0;
+    });
+    ASSERT_EQ(status, 0) << "100-102: namespace set-up, 1: open, 2: the disk never filled";
+    const std::string text = read_file(copy);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    const std::vector<std::string> lines = lines_of(text);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0], kHeader);
+    // Rows 0, 1, 2, ... up to the full page, then the one written after the space came back.
+    for (size_t i = 1; i + 2 < lines.size(); ++i)
+        EXPECT_TRUE(is_row(lines[i], "sample", "," + std::to_string(i - 1) + ",0")) << lines[i];
+    EXPECT_TRUE(is_row(lines[lines.size() - 2], "sample", ",after,0"));
+    EXPECT_TRUE(is_row(lines.back(), "shutdown", ",,"));
+}
+
+TEST(EventLog, InstancesStartedTogetherWriteOneHeader) {
+    constexpr int kInstances = 5;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        TempDir dir;
+        const std::string path = dir.file("shared.csv");
+        int gate[2];
+        ASSERT_EQ(pipe(gate), 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < kInstances; ++i) {
+            const pid_t child = fork();
+            if (child == 0) {
+                close(gate[1]);
+                char byte;
+                if (read(gate[0], &byte, 1) != 0) _exit(3); // all go when the gate closes
+                EventLog log;
+                std::string error;
+                if (!open_log(log, path, "sluicemon", kColumns, error)) _exit(1);
+                write_row(log, {std::to_string(i), "0"}, "sample");
+                close_with_shutdown(log);
+                _exit(0);
+            }
+            ASSERT_GT(child, 0);
+            children.push_back(child);
+        }
+        close(gate[0]);
+        close(gate[1]);
+        for (pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        const std::string text = read_file(path);
+        EXPECT_EQ(count_of(text, "timestamp,"), 1) << text;
+        EXPECT_EQ(lines_of(text).size(), 1u + 2 * kInstances) << text;
+        EXPECT_EQ(lines_of(text)[0], kHeader);
+    }
 }
 
 TEST(CreateParentDirs, CreatesEachLevel) {

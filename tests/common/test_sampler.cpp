@@ -238,7 +238,8 @@ TEST_F(SamplerRun, HalfSecondRowsThenScreenshotThenShutdown) {
 }
 
 TEST_F(SamplerRun, StopSignalsEndTheLogWithShutdown) {
-    for (int sig : {SIGTERM, SIGINT}) {
+    // SIGHUP: the terminal was closed.
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(sig));
         const std::string log = dir_.file(std::string("sig") + std::to_string(sig) + ".csv");
         // The default interval: one row at the start, the next not before 5 s.
@@ -365,6 +366,7 @@ TEST_F(SamplerRun, UnusableLogsAreRefusedWithStatusTwo) {
     dir_.write("long.csv", std::string(5000, 'z') + "\n");
     dir_.write("plain", "x");
     mkdir(dir_.file("adir").c_str(), 0755);
+    ASSERT_EQ(mkfifo(dir_.file("fifo").c_str(), 0644), 0); // nothing reads it
     struct Case {
         std::string path;
         std::string message;
@@ -381,14 +383,73 @@ TEST_F(SamplerRun, UnusableLogsAreRefusedWithStatusTwo) {
         {dir_.file("adir"), "cannot open logging file " + dir_.file("adir") + ": Is a directory"},
         {dir_.file("plain/log.csv"),
          "cannot open logging file " + dir_.file("plain/log.csv") + ": Not a directory"},
+        {dir_.file("fifo"),
+         "cannot open logging file " + dir_.file("fifo") + ": No such device or address"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        const std::string before = read_file(c.path);
+        // (Reading the FIFO back would wait for a writer.)
+        const bool fifo = c.path == dir_.file("fifo");
+        const std::string before = fifo ? "" : read_file(c.path);
         ProcessResult r = run_binary({"--logging", c.path, "--screenshot", dir_.file("y.png")});
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err, "error: " + c.message + "\n");
-        EXPECT_EQ(read_file(c.path), before) << "left byte for byte";
+        if (!fifo) {
+            EXPECT_EQ(read_file(c.path), before) << "left byte for byte";
+        }
         EXPECT_FALSE(exists(dir_.file("y.png")));
     }
+}
+
+TEST_F(SamplerRun, LogsOnAFifoOrStandardOutputAreWrittenWithoutReadingThem) {
+    // Standard output is the test's pipe: the header check would wait on it for ever.
+    {
+        ProcessResult r = run_binary(
+            {"--logging", "/dev/stdout", "--screenshot", dir_.file("a.png"), "--interval", "0.5"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::vector<std::string> lines = lines_of(r.out);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], kHeader);
+        int samples = 0, shutdowns = 0;
+        for (const std::string& l : lines) {
+            samples += is_sample(l);
+            shutdowns += starts_with_stamp(l) && l.substr(20) == ",sluicemon,shutdown,,";
+        }
+        EXPECT_GE(samples, 3) << r.out;
+        EXPECT_EQ(shutdowns, 1);
+        EXPECT_TRUE(starts_with_stamp(lines.back())) << "the shutdown row comes last";
+    }
+    // A FIFO that the test reads.
+    const std::string fifo = dir_.file("log fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ProcessResult r = run_binary({"--logging", fifo, "--screenshot", dir_.file("b.png")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = read(reader, buf, sizeof buf)) > 0;)
+        text.append(buf, static_cast<size_t>(n));
+    close(reader);
+    const std::vector<std::string> lines = lines_of(text);
+    ASSERT_EQ(lines.size(), 3u) << text;
+    EXPECT_EQ(lines[0], kHeader);
+    EXPECT_TRUE(is_sample(lines[1]));
+    EXPECT_EQ(lines[2].substr(20), ",sluicemon,shutdown,,");
+}
+
+TEST_F(SamplerRun, AReaderOfTheReportThatGoesAwayEndsTheRunWithItsShutdownRow) {
+    // head reads one byte and exits; the next report then meets a pipe without a reader.
+    const std::string log = dir_.file("piped.csv");
+    const std::string status = dir_.file("status");
+    ProcessResult r = run({"sh", "-c", "{ \"$0\" --logging \"$1\"; echo $? > \"$2\"; } | head -c 1",
+                           sluicemon_path(), log, status},
+                          env_for(server_), 30s);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.out.size(), 1u);
+    EXPECT_EQ(read_file(status), "0\n") << "not ended by SIGPIPE (141)";
+    LogSummary s = summarize(log);
+    EXPECT_EQ(s.shutdowns, 1);
+    EXPECT_TRUE(s.shutdown_last);
+    EXPECT_EQ(s.malformed, 0);
 }

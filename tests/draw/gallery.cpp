@@ -16,12 +16,12 @@
 #include "draw/color_cache.h"
 #include "draw/fonts.h"
 #include "draw/primitives.h"
+#include "tests/draw/gallery_styles.h"
 
 namespace {
 
 constexpr int kWidth = 900;
 constexpr int kHeight = 560;
-const char* const kFont = "-misc-fixed-medium-r-normal--13-*";
 
 struct Gallery {
     Display* display;
@@ -186,18 +186,7 @@ int main(int argc, char** argv) {
     XMapWindow(display, window);
 
     FontRegistry registry;
-    registry.display = display;
-    registry.window = window;
-    registry.screen = screen;
-    registry.gc = DefaultGC(display, screen);
-    registry.add_style("default", theme_color_or(kSlotSurface, {225, 225, 225}),
-                       theme_color_or(kSlotBorder, {120, 120, 120}),
-                       theme_color_or(kSlotText, {60, 60, 60}),
-                       theme_color_or(kSlotText, {20, 20, 20}), 6, 1, kFont);
-    registry.add_style("dark", {45, 45, 48}, {20, 20, 22}, {200, 200, 200}, {240, 240, 240}, 6, 1,
-                       kFont);
-    for (std::size_t i = 0; i < registry.styles.size(); ++i)
-        if (registry.styles[i].name == "default") registry.default_index = static_cast<int>(i);
+    register_window_styles(registry, display, window, screen);
 
     Gallery gallery{display, window, registry.gc, screen, &registry, background};
     bool announced = false;

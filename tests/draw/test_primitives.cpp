@@ -360,13 +360,26 @@ TEST_F(Primitives, EmptyAndInvertedBoxesPaintNothing) {
     fill_panel(d(), w(), gc(), style_, 100, 100, 40, 140);
     fill_panel(d(), w(), gc(), style_, 100, 100, 100, 140);
     fill_panel(d(), w(), gc(), style_, 100, 100, 140, 60);
-    draw_panel(d(), w(), gc(), style_, 100, 100, 40, 60);
-    outline_panel(d(), w(), gc(), style_, 100, 100, 40, 60);
     style_.radius = 0;
+    draw_panel(d(), w(), gc(), style_, 100, 100, 40, 60);
     outline_panel(d(), w(), gc(), style_, 100, 100, 40, 140);
     XSetForeground(d(), gc(), style_.fill_pixel);
     fill_styled_box(d(), w(), gc(), style_, kFill, true, 1.0, 100, 100, 40, 60, true);
     EXPECT_EQ(canvas().differing(kBlack, 0, 0, 480, 320), "");
+}
+
+TEST_F(Primitives, InvertedRoundedOutlineDrawsItsLinesAndArcs) {
+    // Lines and arcs are given by their corners, so an inverted box stays where its corners are.
+    outline_panel(d(), w(), gc(), style_, 100, 100, 40, 60);
+    // A thin line may leave out its end point.
+    EXPECT_GE(canvas().count(kBorder, 34, 100, 107, 101), 72); // (106, 100) to (34, 100)
+    EXPECT_GE(canvas().count(kBorder, 34, 60, 107, 61), 72);   // (106, 60) to (34, 60)
+    EXPECT_GE(canvas().count(kBorder, 40, 54, 41, 107), 52);   // (40, 106) to (40, 54)
+    EXPECT_GE(canvas().count(kBorder, 100, 54, 101, 107), 52); // (100, 106) to (100, 54)
+    // The arcs' 12 x 12 squares sit at x 28 or 100 and y 48 or 100: nothing beyond them.
+    EXPECT_GT(canvas().count(kBorder, 100, 100, 113, 113), 2);
+    const int all = canvas().count(kBorder, 0, 0, 480, 320);
+    EXPECT_EQ(canvas().count(kBorder, 28, 48, 113, 113), all);
 }
 
 TEST_F(Primitives, ButtonFaceRadiusDoesNotGrowWithTheBox) {

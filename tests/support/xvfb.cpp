@@ -7,12 +7,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace testsupport {
 
-Xvfb::Xvfb(std::vector<std::string> args) {
+Xvfb::Xvfb(std::vector<std::string> args, unsigned long address_space_limit) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         fprintf(stderr, "Xvfb: pipe: %s\n", strerror(errno));
@@ -27,6 +28,10 @@ Xvfb::Xvfb(std::vector<std::string> args) {
             dup2(devnull, 0);
             dup2(devnull, 1);
             dup2(devnull, 2);
+        }
+        if (address_space_limit) {
+            rlimit limit{address_space_limit, address_space_limit};
+            setrlimit(RLIMIT_AS, &limit);
         }
         std::vector<std::string> all = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp"};
         all.insert(all.end(), args.begin(), args.end());

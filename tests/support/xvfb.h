@@ -10,8 +10,11 @@ namespace testsupport {
 class Xvfb {
   public:
     // Starts `Xvfb -displayfd N -nolisten tcp` followed by `args`
-    // (default: one 1280x1024x24 screen). ok() is false when it did not start.
-    explicit Xvfb(std::vector<std::string> args = {"-screen", "0", "1280x1024x24"});
+    // (default: one 1280x1024x24 screen). ok() is false when it did not start. A non-zero
+    // `address_space_limit` (bytes) caps the server's memory, so that large allocations such
+    // as a huge pixmap fail with BadAlloc.
+    explicit Xvfb(std::vector<std::string> args = {"-screen", "0", "1280x1024x24"},
+                  unsigned long address_space_limit = 0);
     ~Xvfb();
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;

@@ -1,0 +1,457 @@
+// The window's contents and the input dispatch in the test's own process, on a private Xvfb:
+// the fixed places and colours, the orders in which events reach the widgets, when a repaint
+// follows, and what the view hands the widgets.
+#include <gtest/gtest.h>
+
+#include "app/dispatch.h"
+#include "app/window.h"
+
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include "app/actions.h"
+#include "common/render_mode.h"
+#include "common/rounded_style.h"
+#include "common/theme.h"
+#include "draw/repaint.h"
+#include "stats/monitor_view.h"
+#include "stats/sampling.h"
+#include "tests/support/xvfb.h"
+#include "widgets/button.h"
+#include "widgets/check_button.h"
+#include "widgets/entry.h"
+#include "widgets/graph.h"
+#include "widgets/label.h"
+#include "widgets/list_view.h"
+
+namespace {
+
+Display* shared_display() {
+    static testsupport::Xvfb server;
+    static Display* display = server.ok() ? XOpenDisplay(server.display().c_str()) : nullptr;
+    return display;
+}
+
+int repaints = 0;
+void counting_paint() {
+    ++repaints;
+    paint_window();
+}
+
+class Dispatch : public ::testing::Test {
+  protected:
+    void build(const Theme* theme = nullptr) {
+        d = shared_display();
+        ASSERT_NE(d, nullptr);
+        const int screen = DefaultScreen(d);
+        window = XCreateSimpleWindow(d, RootWindow(d, screen), 20, 20, 960, 680, 1,
+                                     BlackPixel(d, screen), WhitePixel(d, screen));
+        XSelectInput(d, window, ExposureMask | StructureNotifyMask);
+        XMapWindow(d, window);
+        XEvent ev;
+        XWindowEvent(d, window, ExposureMask, &ev);
+
+        AppHandles& h = app_handles();
+        h.display = d;
+        h.screen = screen;
+        h.window = window;
+        h.gc = DefaultGC(d, screen);
+        h.delete_atom = XInternAtom(d, "WM_DELETE_WINDOW", False);
+        current_theme = theme;
+        rounded_style = RoundedStyle{};
+        apply_rounded_style(theme);
+        reset_render_state();
+        current_render_mode() = RenderMode::Retained;
+        monitor_view() = MonitorView{};
+        reset_monitor();
+        build_window_contents();
+        set_repaint_target(d, window, &counting_paint);
+        repaints = 0;
+    }
+
+    void TearDown() override {
+        AppHandles& h = app_handles();
+        delete h.title_label;
+        delete h.status_label;
+        delete h.rate_graph;
+        delete h.interface_list;
+        delete h.top_label;
+        delete h.top_entry;
+        delete h.show_all_check;
+        delete h.refresh_button;
+        delete h.stop_button;
+        delete h.example_button;
+        delete h.summary_label;
+        release_window_contents();
+        h = AppHandles{};
+        current_theme = nullptr;
+        rounded_style = RoundedStyle{};
+        if (d && window) XDestroyWindow(d, window);
+        if (d) XSync(d, False);
+        window = 0;
+    }
+
+    bool send_button(int type, int x, int y, unsigned button) {
+        XEvent ev{};
+        ev.xbutton.type = type;
+        ev.xbutton.display = d;
+        ev.xbutton.window = window;
+        ev.xbutton.x = x;
+        ev.xbutton.y = y;
+        ev.xbutton.button = button;
+        return dispatch_event(ev);
+    }
+    void press(int x, int y, unsigned button = 1) { send_button(ButtonPress, x, y, button); }
+    void release(int x, int y, unsigned button = 1) { send_button(ButtonRelease, x, y, button); }
+    void click(int x, int y) {
+        press(x, y);
+        release(x, y);
+    }
+    void key(KeySym keysym) {
+        XEvent ev{};
+        ev.xkey.type = KeyPress;
+        ev.xkey.display = d;
+        ev.xkey.window = window;
+        ev.xkey.keycode = XKeysymToKeycode(d, keysym);
+        dispatch_event(ev);
+    }
+    void motion(int x, int y) {
+        XEvent ev{};
+        ev.xmotion.type = MotionNotify;
+        ev.xmotion.display = d;
+        ev.xmotion.window = window;
+        ev.xmotion.x = x;
+        ev.xmotion.y = y;
+        dispatch_event(ev);
+    }
+
+    Display* d = nullptr;
+    Window window = 0;
+};
+
+// Centres of the controls.
+constexpr int kRefreshX = 355, kStopX = 490, kExampleX = 655, kCheckX = 215, kEntryX = 105;
+constexpr int kRowY = 562;
+
+} // namespace
+
+TEST_F(Dispatch, WidgetsSitAtTheirFixedPlacesWithTheirFirstContent) {
+    build();
+    AppHandles& h = app_handles();
+    struct Case {
+        const char* name;
+        const Widget* widget;
+        int x, y, w, h;
+    };
+    const Case cases[] = {
+        {"title", h.title_label, 20, 12, 920, 26},
+        {"status", h.status_label, 20, 40, 920, 26},
+        {"graph", h.rate_graph, 20, 70, 920, 220},
+        {"list", h.interface_list, 20, 300, 920, 230},
+        {"top label", h.top_label, 20, 545, 50, 34},
+        {"top entry", h.top_entry, 75, 545, 60, 34},
+        {"show all", h.show_all_check, 150, 545, 130, 34},
+        {"refresh", h.refresh_button, 295, 545, 120, 34},
+        {"stop", h.stop_button, 430, 545, 120, 34},
+        {"example", h.example_button, 565, 545, 180, 34},
+        {"summary", h.summary_label, 20, 600, 920, 28},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.widget, nullptr);
+        EXPECT_EQ(c.widget->left, c.x);
+        EXPECT_EQ(c.widget->top, c.y);
+        EXPECT_EQ(c.widget->width(), c.w);
+        EXPECT_EQ(c.widget->height(), c.h);
+    }
+    EXPECT_EQ(h.title_label->text, "sluicemon -- interface queue/backlog monitor (drops, qdisc)");
+    EXPECT_EQ(h.status_label->text, "starting live watch...");
+    EXPECT_EQ(h.top_label->text, "Top:");
+    EXPECT_EQ(h.top_entry->text, "20");
+    EXPECT_EQ(h.top_entry->placeholder, "");
+    EXPECT_EQ(h.show_all_check->text, "Show all");
+    EXPECT_FALSE(h.show_all_check->checked);
+    EXPECT_EQ(h.refresh_button->text, "Refresh");
+    EXPECT_EQ(h.stop_button->text, "Stop");
+    EXPECT_EQ(h.example_button->text, "Show example data");
+    EXPECT_EQ(h.summary_label->text, "");
+    EXPECT_TRUE(h.rate_graph->series.empty());
+    EXPECT_FALSE(h.rate_graph->x_labels.empty()); // the demonstration labels stay until a refresh
+
+    const std::vector<std::pair<std::string, int>> columns = {
+        {"INTERFACE", 130}, {"TXQLEN", 80},      {"RX-DROP/s", 100},     {"TX-DROP/s", 100},
+        {"RX-MISS/s", 100}, {"FIFO-ERR/s", 100}, {"QDISC-BACKLOG", 130}, {"QDISC-DROPS", 120}};
+    ASSERT_EQ(h.interface_list->columns.size(), columns.size());
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        EXPECT_EQ(h.interface_list->columns[i].title, columns[i].first);
+        EXPECT_EQ(h.interface_list->columns[i].width, columns[i].second);
+    }
+    // Unchecking ran before the callback was attached: no refresh, nothing in the view.
+    EXPECT_EQ(monitor_view().refresh_count, 0u);
+    EXPECT_FALSE(monitor_view().show_all);
+    EXPECT_TRUE(static_cast<bool>(h.show_all_check->on_toggled));
+    EXPECT_FALSE(static_cast<bool>(h.show_all_check->on_click));
+    EXPECT_FALSE(static_cast<bool>(h.top_entry->on_change));
+    EXPECT_FALSE(static_cast<bool>(h.top_entry->on_activate));
+
+    ASSERT_EQ(h.fonts.styles.size(), 2u);
+    const Style& style = h.fonts.styles[0];
+    EXPECT_EQ(style.name, "default");
+    EXPECT_EQ(h.fonts.default_index, 0);
+    EXPECT_EQ(style.fill_rgb, (Rgb{225, 225, 225}));
+    EXPECT_EQ(style.active_rgb, (Rgb{120, 120, 120}));
+    EXPECT_EQ(style.border_rgb, (Rgb{60, 60, 60}));
+    EXPECT_EQ(style.text_rgb, (Rgb{20, 20, 20}));
+    EXPECT_EQ(h.fonts.styles[1].name, "dark");
+    EXPECT_EQ(h.fonts.styles[1].fill_rgb, (Rgb{45, 45, 48}));
+}
+
+TEST_F(Dispatch, ATakesTheThemeColoursIntoItsSlots) {
+    const Theme* nord = find_theme("nord");
+    ASSERT_NE(nord, nullptr);
+    build(nord);
+    AppHandles& h = app_handles();
+    const Rgb background = theme_slot_rgb(*nord, kSlotBackground);
+    const Rgb text = theme_slot_rgb(*nord, kSlotText);
+    const Rgb surface = theme_slot_rgb(*nord, kSlotSurface);
+    const Rgb selection = theme_slot_rgb(*nord, kSlotSelection);
+    const Rgb border = theme_slot_rgb(*nord, kSlotBorder);
+    const Rgb muted = theme_slot_rgb(*nord, kSlotMuted);
+    for (const Label* label : {h.title_label, h.status_label, h.top_label, h.summary_label})
+        EXPECT_EQ(label->selection_colour, surface);
+    EXPECT_EQ(h.rate_graph->background_colour, background);
+    EXPECT_EQ(h.rate_graph->grid_colour, border);
+    EXPECT_EQ(h.rate_graph->axis_colour, muted);
+    EXPECT_EQ(h.interface_list->background_colour, surface);
+    EXPECT_EQ(h.interface_list->selection_colour, selection);
+    EXPECT_EQ(h.interface_list->grid_colour, border);
+    EXPECT_EQ(h.interface_list->disabled_colour, text);
+    EXPECT_EQ(h.top_entry->background_colour, surface);
+    EXPECT_EQ(h.show_all_check->box_colour, surface);
+    const Style& style = h.fonts.styles[0];
+    EXPECT_EQ(style.fill_rgb, surface);
+    EXPECT_EQ(style.active_rgb, border);
+    EXPECT_EQ(style.border_rgb, text);
+    EXPECT_EQ(style.text_rgb, text);
+}
+
+TEST_F(Dispatch, KeysReachTheFocusedWidgetsInTheFixedOrder) {
+    build();
+    AppHandles& h = app_handles();
+    start_live_watch();
+    click(kRefreshX, kRowY);
+    click(kStopX, kRowY);
+    ASSERT_FALSE(monitor_state().watching);
+    EXPECT_TRUE(h.refresh_button->focused && h.stop_button->focused);
+    // Both are focused; Refresh is asked first, so Return starts a watch again.
+    repaints = 0;
+    key(XK_Return);
+    EXPECT_TRUE(monitor_state().watching);
+    EXPECT_GE(repaints, 1);
+
+    // A key nothing takes repaints nothing.
+    repaints = 0;
+    key(XK_F5);
+    EXPECT_EQ(repaints, 0);
+}
+
+TEST_F(Dispatch, OnceTheEntryIsFocusedItTakesSpaceReturnAndTheSideArrowsFirst) {
+    build();
+    AppHandles& h = app_handles();
+    start_live_watch();
+    click(kCheckX, kRowY); // checks "Show all" and focuses it
+    ASSERT_TRUE(h.show_all_check->checked);
+    press(kEntryX, kRowY);
+    release(kEntryX, kRowY);
+    ASSERT_TRUE(h.top_entry->focused);
+    const int caret = h.top_entry->caret;
+    key(XK_space);
+    key(XK_Return);
+    EXPECT_TRUE(h.show_all_check->checked); // neither reached the check box
+    EXPECT_EQ(h.top_entry->caret, caret + 1);
+    EXPECT_EQ(monitor_view().top_text, h.top_entry->text); // the limit follows each key
+    key(XK_Left);
+    EXPECT_EQ(h.top_entry->caret, caret);
+    key(XK_BackSpace);
+    key(XK_BackSpace);
+    key(XK_5);
+    EXPECT_EQ(monitor_view().top_text, h.top_entry->text);
+    EXPECT_EQ(top_limit(), parse_top_limit(h.top_entry->text.c_str()));
+}
+
+TEST_F(Dispatch, AKeyThatTranslatesToALongTextGivesTheEntryItsFirst31Bytes) {
+    build();
+    AppHandles& h = app_handles();
+    start_live_watch();
+    press(kEntryX, kRowY);
+    release(kEntryX, kRowY);
+    h.top_entry->set_text("");
+    // F9 now translates to 40 digits; the dispatch's buffer holds 31 of them and the NUL.
+    const std::string forty(40, '7');
+    XRebindKeysym(d, XK_F9, nullptr, 0, reinterpret_cast<const unsigned char*>(forty.data()),
+                  static_cast<int>(forty.size()));
+    key(XK_F9);
+    EXPECT_EQ(h.top_entry->text, std::string(31, '7'));
+    EXPECT_EQ(monitor_view().top_text, h.top_entry->text);
+}
+
+TEST_F(Dispatch, SpaceOnTheFocusedCheckButtonTogglesAndRefreshes) {
+    build();
+    AppHandles& h = app_handles();
+    start_live_watch();
+    press(kCheckX, kRowY);
+    release(kCheckX, kRowY);
+    ASSERT_TRUE(monitor_view().show_all);
+    const unsigned long refreshes = monitor_view().refresh_count;
+    repaints = 0;
+    key(XK_space);
+    EXPECT_FALSE(h.show_all_check->checked);
+    EXPECT_FALSE(monitor_view().show_all);
+    EXPECT_EQ(monitor_view().refresh_count, refreshes + 1);
+    EXPECT_GE(repaints, 1);
+}
+
+TEST_F(Dispatch, PressesAndReleasesFollowTheButtonRules) {
+    build();
+    AppHandles& h = app_handles();
+    start_live_watch();
+
+    // Another mouse button on Stop passes on and nothing else lies there: no repaint.
+    repaints = 0;
+    press(kStopX, kRowY, 3);
+    EXPECT_EQ(repaints, 0);
+    EXPECT_FALSE(h.stop_button->focused);
+
+    // Pressed with button 1, a release of button 3 changes nothing.
+    press(kStopX, kRowY);
+    EXPECT_TRUE(h.stop_button->pressed);
+    repaints = 0;
+    release(kStopX, kRowY, 3);
+    EXPECT_EQ(repaints, 0);
+    EXPECT_TRUE(h.stop_button->pressed);
+
+    // Released away from the button: no click, the pressed state ends, and a repaint.
+    release(900, 660);
+    EXPECT_FALSE(h.stop_button->pressed);
+    EXPECT_TRUE(monitor_state().watching);
+    EXPECT_EQ(repaints, 1);
+    EXPECT_TRUE(h.stop_button->focused);
+
+    // Released on it: the click.
+    press(kStopX, kRowY);
+    release(kStopX + 30, kRowY + 5);
+    EXPECT_FALSE(monitor_state().watching);
+}
+
+TEST_F(Dispatch, TheListKeepsItsLastRowAndTheGraphItsViewUntilTheNextRefresh) {
+    build();
+    AppHandles& h = app_handles();
+    show_example_data();
+    ASSERT_EQ(h.interface_list->rows.size(), 2u); // eth0 and wlan0
+    press(100, 340);
+    ASSERT_TRUE(h.interface_list->focused);
+    key(XK_Down);
+    key(XK_Down);
+    EXPECT_EQ(h.interface_list->selected, 1);
+    repaints = 0;
+    key(XK_Down);
+    EXPECT_EQ(h.interface_list->selected, 1);
+    EXPECT_EQ(repaints, 1);
+
+    // The view's data is loaded once per refresh: motion keeps the zoom and the selection.
+    h.rate_graph->view_count = 5;
+    for (int i = 0; i < 5; ++i)
+        motion(900 + i, 660);
+    EXPECT_EQ(repaints, 6);
+    EXPECT_EQ(h.rate_graph->view_count, 5);
+    EXPECT_EQ(h.interface_list->selected, 1);
+    refresh_widgets();
+    repaint_all();
+    EXPECT_EQ(h.rate_graph->view_count, 0);
+    EXPECT_EQ(h.interface_list->selected, 0);
+    ASSERT_EQ(h.rate_graph->series.size(), 2u);
+    EXPECT_EQ(h.rate_graph->series[0].name, "drops/s");
+    EXPECT_EQ(h.rate_graph->series[0].values.size(), 8u);
+    EXPECT_EQ(h.rate_graph->x_labels, monitor_view().x_labels);
+}
+
+TEST_F(Dispatch, MotionGoesToTheDraggingEntryInsteadOfTheGraph) {
+    build();
+    AppHandles& h = app_handles();
+    start_live_watch();
+    press(kEntryX, kRowY);
+    ASSERT_TRUE(h.top_entry->dragging);
+    motion(300, 150);
+    EXPECT_FALSE(h.rate_graph->hover);
+    release(300, 150);
+    EXPECT_FALSE(h.top_entry->dragging);
+    motion(300, 150);
+    EXPECT_TRUE(h.rate_graph->hover);
+    EXPECT_EQ(h.rate_graph->hover_x, 300);
+}
+
+TEST_F(Dispatch, LabelsTakeTheViewTextsAtEveryRepaint) {
+    build();
+    AppHandles& h = app_handles();
+    start_live_watch();
+    stop_watch();
+    EXPECT_EQ(h.status_label->text, "stopped");
+    EXPECT_EQ(h.summary_label->text.rfind("sluicemon: stopped after 0 samples", 0), 0u);
+    monitor_view().status_text = "sluicemon: /sys/class/net went away";
+    motion(10, 10);
+    EXPECT_EQ(h.status_label->text, "sluicemon: /sys/class/net went away");
+}
+
+TEST_F(Dispatch, EventsOfOtherKindsAndOtherMessagesChangeNothing) {
+    build();
+    start_live_watch();
+    repaints = 0;
+    for (int type : {KeyRelease, ConfigureNotify, NoExpose, GraphicsExpose, MapNotify, UnmapNotify,
+                     PropertyNotify, EnterNotify}) {
+        SCOPED_TRACE(type);
+        XEvent ev{};
+        ev.type = type;
+        EXPECT_FALSE(dispatch_event(ev));
+    }
+    EXPECT_EQ(repaints, 0);
+
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_TAKE_FOCUS", False));
+    EXPECT_FALSE(dispatch_event(message));
+    // Only the first data word counts, whatever the message type.
+    message.xclient.message_type = XInternAtom(d, "SOMETHING_ELSE", False);
+    message.xclient.data.l[0] = static_cast<long>(app_handles().delete_atom);
+    EXPECT_TRUE(dispatch_event(message));
+    EXPECT_EQ(repaints, 0);
+}
+
+TEST_F(Dispatch, ExposeRepaintsOnlyWhenThePixmapCannotAnswer) {
+    struct Case {
+        const char* name;
+        RenderMode mode;
+        int repaints_for_two; // two Expose events after the first one
+    };
+    for (const Case c :
+         {Case{"immediate", RenderMode::Immediate, 2}, Case{"dirty", RenderMode::Dirty, 0},
+          Case{"retained", RenderMode::Retained, 0}}) {
+        SCOPED_TRACE(c.name);
+        build();
+        current_render_mode() = c.mode;
+        start_live_watch();
+        XEvent ev{};
+        ev.xexpose.type = Expose;
+        ev.xexpose.window = window;
+        ev.xexpose.width = 100;
+        ev.xexpose.height = 100;
+        repaints = 0;
+        dispatch_event(ev); // the first finds no pixmap
+        EXPECT_EQ(repaints, 1);
+        repaints = 0;
+        dispatch_event(ev);
+        dispatch_event(ev);
+        EXPECT_EQ(repaints, c.repaints_for_two);
+        TearDown();
+    }
+}

@@ -1,0 +1,102 @@
+// Zooming and panning the graph and moving through the list, with the real pointer and keys.
+// The example data stops the watch, so no sample resets the view in between.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/app/app_session.h"
+
+using namespace testsupport;
+using namespace testsupport::places;
+
+namespace {
+
+// The graph's rectangle of a window image.
+WindowImage graph_part(const WindowImage& image) {
+    WindowImage part;
+    part.width = 921;
+    part.height = 221;
+    for (int y = 70; y <= 290; ++y)
+        for (int x = 20; x <= 940; ++x)
+            part.pixels.push_back(image.at(x, y));
+    return part;
+}
+
+// The graph as it looks with the pointer parked.
+WindowImage graph_now(AppSession& s) {
+    s.park_pointer();
+    return graph_part(s.settled());
+}
+
+void start_example(AppSession& s) {
+    ASSERT_TRUE(s.ok());
+    ASSERT_TRUE(s.show_example());
+    s.focus();
+}
+
+} // namespace
+
+TEST(ViewInput, TheWheelAndThePlusAndMinusKeysZoomAndHomeResets) {
+    AppSession s;
+    start_example(s);
+    const WindowImage whole = graph_now(s);
+    ASSERT_FALSE(whole.empty());
+
+    ASSERT_TRUE(s.click(kGraphX, kGraphY, 4)); // wheel up: zoom in, and focus the graph
+    const WindowImage zoomed = graph_now(s);
+    EXPECT_NE(zoomed, whole);
+    ASSERT_TRUE(s.keys({"Home"}));
+    EXPECT_EQ(graph_now(s), whole);
+
+    ASSERT_TRUE(s.keys({"plus"}));
+    EXPECT_NE(graph_now(s), whole);
+    ASSERT_TRUE(s.keys({"minus"})); // back out to all eight samples
+    EXPECT_EQ(graph_now(s), whole);
+
+    ASSERT_TRUE(s.click(kGraphX, kGraphY, 4));
+    ASSERT_TRUE(s.click(kGraphX, kGraphY, 5)); // wheel down undoes it
+    EXPECT_EQ(graph_now(s), whole);
+    EXPECT_EQ(s.close().status, 0);
+}
+
+TEST(ViewInput, DraggingPansTheZoomedGraph) {
+    AppSession s;
+    start_example(s);
+    const WindowImage whole = graph_now(s);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(s.click(kGraphX, kGraphY, 4)); // down to five samples in view
+    const std::string w = std::to_string(s.window());
+    auto drag = [&](int from, int to) {
+        return s.xdotool({"mousemove", "--window", w, std::to_string(from), "180", "mousedown", "1",
+                          "mousemove", "--window", w, std::to_string(to), "180", "mouseup", "1"});
+    };
+    // Dragging to the right goes back to the first samples, as far as it can.
+    ASSERT_TRUE(drag(300, 900));
+    const WindowImage first = graph_now(s);
+    EXPECT_NE(first, whole);
+    // Dragging to the left brings later samples into view.
+    ASSERT_TRUE(drag(700, 300));
+    const WindowImage later = graph_now(s);
+    EXPECT_NE(later, first);
+    EXPECT_NE(later, whole);
+    ASSERT_TRUE(drag(300, 900));
+    EXPECT_EQ(graph_now(s), first);
+    EXPECT_EQ(s.close().status, 0);
+}
+
+TEST(ViewInput, TheArrowKeysMoveTheListSelection) {
+    AppSession s;
+    start_example(s);
+    const int row0 = list_row_top(0) + 2, row1 = list_row_top(1) + 2;
+    ASSERT_TRUE(s.click(600, row0)); // focus the list on row 0
+    s.park_pointer();
+    ASSERT_TRUE(s.wait_for_pixel(900, row0, kSelection));
+    ASSERT_TRUE(s.keys({"Down"}));
+    ASSERT_TRUE(s.wait_for_pixel(900, row1, kSelection));
+    EXPECT_EQ(s.pixel(900, row0), kWhite);
+    ASSERT_TRUE(s.keys({"Down"})); // wlan0 is the last row: it stays selected
+    ASSERT_TRUE(s.keys({"Up"}));
+    ASSERT_TRUE(s.wait_for_pixel(900, row0, kSelection));
+    EXPECT_EQ(s.pixel(900, row1), kWhite);
+    EXPECT_EQ(s.close().status, 0);
+}

@@ -1,0 +1,420 @@
+// The graph's numeric rules without a display: demonstration data, number labels, range and
+// ticks (with the flat and huge data that used to hang or overflow them), margin, plot
+// rectangle, mappings, label steps, hover index, zoom and pan limits.
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "widgets/graph_model.h"
+
+namespace {
+
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+Series line(std::vector<double> values) {
+    Series s;
+    s.name = "s";
+    s.values = std::move(values);
+    return s;
+}
+
+// The auto range of one line series with everything in view.
+YRange range_of(std::vector<double> values) {
+    const std::vector<Series> series{line(std::move(values))};
+    const std::size_t n = max_series_length(series);
+    return compute_range(series, index_range(0, static_cast<double>(n), n), true, 0, 1);
+}
+
+std::vector<std::string> labels(const std::vector<double>& ticks) {
+    std::vector<std::string> out;
+    for (double t : ticks)
+        out.push_back(format_number(t));
+    return out;
+}
+
+// A 920 x 230 graph at (20, 30) with the default margins: plot 856 x 198 at (76, 36).
+Mapping wide_mapping(double view_start, double n, YRange range) {
+    Mapping map;
+    map.plot = plot_rect(20, 30, 940, 260, 56, 20);
+    map.view_start = view_start;
+    map.slot = slot_width(map.plot.width, n);
+    map.range = range;
+    return map;
+}
+
+} // namespace
+
+TEST(GraphDemo, CandlesFollowTheGeneratorInDoubles) {
+    const std::vector<Candle> candles = demo_candles();
+    ASSERT_EQ(candles.size(), 48u);
+    EXPECT_EQ(candles[0].open, 100.0);
+    EXPECT_EQ(candles[0].high, 101.14646809289833);
+    EXPECT_EQ(candles[0].low, 99.19002655110324);
+    EXPECT_EQ(candles[0].close, 100.78068544572282);
+    for (std::size_t i = 1; i < candles.size(); ++i) {
+        const Candle& c = candles[i];
+        EXPECT_EQ(c.open, candles[i - 1].close) << i;
+        EXPECT_GE(c.high, std::max(c.open, c.close)) << i;
+        EXPECT_LE(c.low, std::min(c.open, c.close)) << i;
+    }
+}
+
+TEST(GraphDemo, MovingAverageAndClockLabels) {
+    const std::vector<Candle> candles = demo_candles();
+    const std::vector<double> ma = moving_average_of_closes(candles);
+    ASSERT_EQ(ma.size(), 48u);
+    EXPECT_EQ(ma[0], candles[0].close);
+    EXPECT_DOUBLE_EQ(ma[1], (candles[0].close + candles[1].close) / 2);
+    double sum = 0;
+    for (int j = 3; j <= 7; ++j)
+        sum += candles[j].close;
+    EXPECT_DOUBLE_EQ(ma[7], sum / 5);
+
+    const std::vector<std::string> x = demo_x_labels();
+    ASSERT_EQ(x.size(), 48u);
+    EXPECT_EQ(x[0], "9:30");
+    EXPECT_EQ(x[1], "10:00");
+    EXPECT_EQ(x[29], "24:00");
+    EXPECT_EQ(x[47], "33:00");
+}
+
+TEST(GraphFormat, TwoDecimalsWithoutTrailingZeros) {
+    struct Case {
+        double x;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {2.5, "2.5"},         {100.0, "100"},   {0.004, "0"},    {-0.004, "-0"},
+        {0.0, "0"},           {-2.25, "-2.25"}, {0.1, "0.1"},    {1e6, "1000000"},
+        {12.345678, "12.35"}, {kInf, "inf"},    {-kInf, "-inf"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(format_number(c.x), c.text) << c.x;
+    EXPECT_NE(format_number(kNan).find("nan"), std::string::npos);
+    // The largest double fits the buffer whole: 309 digits.
+    EXPECT_EQ(format_number(DBL_MAX).size(), 309u);
+    EXPECT_EQ(format_number(-DBL_MAX).size(), 310u);
+}
+
+TEST(GraphRange, NoSeriesGivesZeroToOneWithTicksOfAFifth) {
+    const YRange r = compute_range({}, index_range(0, 0, 0), true, 0, 1);
+    EXPECT_EQ(r.lo, 0.0);
+    EXPECT_EQ(r.hi, 1.0);
+    EXPECT_EQ(tick_step(r), 0.2);
+    EXPECT_EQ(labels(tick_values(r)),
+              (std::vector<std::string>{"0", "0.2", "0.4", "0.6", "0.8", "1"}));
+}
+
+TEST(GraphRange, PadsTheFiniteDataInViewOnly) {
+    const YRange r = range_of({0, 10, kNan, 5, kInf, -kInf});
+    EXPECT_DOUBLE_EQ(r.lo, -0.6 - 1e-9);
+    EXPECT_DOUBLE_EQ(r.hi, 10.6 + 1e-9);
+
+    // Only indices floor(1.5) .. ceil(1.5 + 2) - 1 = 1 .. 3 count.
+    const std::vector<Series> series{line({-100, 4, 6, 8, 100})};
+    const YRange view = compute_range(series, index_range(1.5, 2, 5), true, 0, 1);
+    EXPECT_DOUBLE_EQ(view.lo, 4 - 0.24 - 1e-9);
+    EXPECT_DOUBLE_EQ(view.hi, 8 + 0.24 + 1e-9);
+
+    // All values not finite: nothing to range, as with no data.
+    const YRange none = range_of({kNan, kInf});
+    EXPECT_EQ(none.lo, 0.0);
+    EXPECT_EQ(none.hi, 1.0);
+}
+
+TEST(GraphRange, CandlesRangeByLowAndHighAndSkipIncompleteRecords) {
+    Series s;
+    s.kind = SeriesKind::Candles;
+    s.candles = {{10, 12, 9, 11}, {11, 50, kNan, 12}, {12, 13, 8, 9}};
+    s.values = {1000}; // not drawn by a candle series
+    const YRange r = compute_range({s}, index_range(0, 3, 3), true, 0, 1);
+    EXPECT_DOUBLE_EQ(r.lo, 8 - 0.3 - 1e-9);
+    EXPECT_DOUBLE_EQ(r.hi, 13 + 0.3 + 1e-9);
+}
+
+TEST(GraphRange, FixedRangeIsUsedAsGiven) {
+    const YRange r = compute_range({line({100})}, index_range(0, 1, 1), false, -3, 7);
+    EXPECT_EQ(r.lo, -3.0);
+    EXPECT_EQ(r.hi, 7.0);
+}
+
+TEST(GraphTicks, StepIsOneTwoOrFiveTimesAPowerOfTen) {
+    struct Case {
+        double lo, hi, step;
+    };
+    const std::vector<Case> cases = {{0, 1, 0.2}, {0, 6, 1},        {0, 12, 2},      {0, 30, 5},
+                                     {0, 50, 10}, {-300, 300, 100}, {0, 0.06, 0.01}, {5, 5, 0},
+                                     {7, 3, 0},   {0, kInf, 0},     {kNan, 1, 0}};
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(tick_step({c.lo, c.hi}), c.step) << c.lo << " .. " << c.hi;
+}
+
+// A flat series used to leave a range only 2e-9 wide; from about 3e6 on the step is lost in the
+// rounding of t and the loop never ended, and from 2^24 on the pad vanishes altogether.
+TEST(GraphTicks, FlatAndHugeDataEndTheTickLoop) {
+    // An idle host: flat at 0 still shows the ticks of the 2e-9 range.
+    EXPECT_EQ(
+        labels(tick_values(range_of({0, 0, 0}))),
+        (std::vector<std::string>{"-0", "-0", "-0", "-0", "-0", "0", "0", "0", "0", "0", "0"}));
+    EXPECT_EQ(labels(tick_values(range_of({1, 1}))), std::vector<std::string>(11, "1"));
+
+    struct Case {
+        std::vector<double> values;
+        const char* label; // of every tick
+    };
+    const std::vector<Case> cases = {
+        {{3e6, 3e6}, "3000000"},
+        {{2e7, 2e7}, "20000000"},
+        {{16777216}, "16777216"},
+        {{1e16, 1e16 + 2}, "10000000000000000"},
+        {{1e300}, nullptr},
+        {{-DBL_MAX, DBL_MAX}, nullptr},
+        {{DBL_MAX, DBL_MAX}, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::vector<double> ticks = tick_values(range_of(c.values));
+        ASSERT_FALSE(ticks.empty()) << c.values[0];
+        EXPECT_LE(ticks.size(), static_cast<std::size_t>(kMaxTicks));
+        for (double t : ticks) {
+            EXPECT_TRUE(std::isfinite(t)) << c.values[0];
+            if (c.label) {
+                EXPECT_EQ(format_number(t), c.label) << c.values[0];
+            }
+        }
+    }
+}
+
+TEST(GraphTicks, ZeroTickOfDataStartingAtZeroIsNotNegative) {
+    // lo = -25.2 and a step of 100: ceil(-0.252) is -0.
+    const std::vector<double> ticks = tick_values(range_of({0, 420}));
+    ASSERT_FALSE(ticks.empty());
+    EXPECT_EQ(labels(ticks)[0], "0");
+    EXPECT_FALSE(std::signbit(ticks[0]));
+}
+
+TEST(GraphTicks, FlatFixedRangeHasOneTickAndReversedOrOpenRangesNone) {
+    EXPECT_EQ(tick_values({4, 4}), std::vector<double>{4});
+    EXPECT_TRUE(tick_values({7, 3}).empty());
+    EXPECT_TRUE(tick_values({0, kInf}).empty());
+    EXPECT_TRUE(tick_values({kNan, kNan}).empty());
+    EXPECT_TRUE(tick_values({0, 1e-320}).size() <= static_cast<std::size_t>(kMaxTicks));
+    // The whole double line: the span overflows, the ticks do not.
+    const std::vector<double> wide = tick_values({-DBL_MAX, DBL_MAX});
+    ASSERT_FALSE(wide.empty());
+    for (double t : wide)
+        EXPECT_TRUE(std::isfinite(t));
+}
+
+TEST(GraphLayout, MarginAndPlotRectangle) {
+    EXPECT_EQ(graph_margin(30, true, 56, 920), 56); // 44 is below the minimum
+    EXPECT_EQ(graph_margin(80, true, 56, 920), 94); // the widest label + 14
+    EXPECT_EQ(graph_margin(80, true, 56, 240), 80); // at most a third of the width
+    EXPECT_EQ(graph_margin(80, true, 56, 150), 56); // but never below the minimum
+    EXPECT_EQ(graph_margin(0, false, 10, 920), 14); // no tick
+    EXPECT_EQ(graph_margin(INT32_MAX, true, 56, 920), 306);
+
+    const PlotRect plot = plot_rect(20, 30, 940, 260, 56, 20);
+    EXPECT_EQ(plot.left, 76);
+    EXPECT_EQ(plot.width, 856);
+    EXPECT_EQ(plot.top, 36);
+    EXPECT_EQ(plot.height, 198);
+    EXPECT_EQ(plot.right(), 932);
+    EXPECT_EQ(plot.bottom(), 234);
+    EXPECT_TRUE(plot.usable());
+    EXPECT_FALSE(plot_rect(0, 0, 64, 200, 56, 20).usable()); // 64 wide: width 0
+    EXPECT_FALSE(plot_rect(0, 0, 400, 32, 56, 20).usable()); // 32 high: height 0
+    EXPECT_FALSE(plot_rect(0, 0, 10, 10, 56, 20).usable());
+    // Extreme corners saturate instead of overflowing.
+    EXPECT_TRUE(plot_rect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 56, 20).usable());
+}
+
+TEST(GraphMapping, SlotCentresAndValueRows) {
+    const Mapping map = wide_mapping(0, 8, {0, 100}); // slot 107
+    EXPECT_EQ(map.slot, 107.0);
+    EXPECT_EQ(map.x(0), 76 + 53);
+    EXPECT_EQ(map.x(7), 76 + 802);
+    EXPECT_EQ(map.y(100), 36);
+    EXPECT_EQ(map.y(0), 36 + 198);
+    EXPECT_EQ(map.y(50), 36 + 99);
+    EXPECT_EQ(map.value_at(36), 100.0);
+    EXPECT_EQ(map.value_at(36 + 198), 0.0);
+    EXPECT_EQ(slot_width(856, 0), 856.0);
+
+    const Mapping shifted = wide_mapping(0.5, 8, {0, 100});
+    EXPECT_EQ(shifted.x(1), 76 + 107);
+}
+
+TEST(GraphMapping, CoordinatesStayInsideWhatXPointHolds) {
+    const Mapping map = wide_mapping(0, 8, {0, 1});
+    for (double v : {1e300, DBL_MAX, -1e300, -DBL_MAX}) {
+        const int y = map.y(v);
+        EXPECT_TRUE(y >= -32767 && y <= 32767) << v;
+        EXPECT_GT(std::abs(y), 32000) << v;
+    }
+    EXPECT_EQ(map.x(1e18), 32767);
+    EXPECT_EQ(map.x(-1e18), -32767);
+    EXPECT_EQ(to_coord(kNan), 0);
+    EXPECT_EQ(to_coord(kInf), 32767);
+
+    // The whole double line as a fixed range: the span overflows, the mapping does not.
+    const Mapping all = wide_mapping(0, 8, {-DBL_MAX, DBL_MAX});
+    EXPECT_EQ(all.y(0), 36 + 99);
+    EXPECT_EQ(all.y(DBL_MAX), 36);
+    EXPECT_EQ(all.y(-DBL_MAX), 36 + 198);
+    EXPECT_TRUE(std::isfinite(all.value_at(36 + 99)));
+
+    // A huge view start or a tiny visible count.
+    EXPECT_EQ(wide_mapping(1e300, 8, {0, 1}).x(0), -32767);
+    const Mapping tiny = wide_mapping(0, 1e-300, {0, 1});
+    EXPECT_EQ(tiny.x(3), 32767);
+}
+
+TEST(GraphMapping, RangeThatDoesNotSpanPlotsAtMidHeight) {
+    for (YRange r : {YRange{2e7, 2e7}, YRange{5, 1}, YRange{kNan, 1}, YRange{0, kInf}}) {
+        const Mapping map = wide_mapping(0, 8, r);
+        EXPECT_EQ(map.y(2e7), 36 + 99) << r.lo << " .. " << r.hi;
+        EXPECT_EQ(map.offset(-1), 99);
+    }
+    EXPECT_EQ(wide_mapping(0, 8, {3, 3}).value_at(100), 3.0);
+}
+
+TEST(GraphLabels, StepCountedFromTheFirstIndexInView) {
+    EXPECT_EQ(x_label_step(856, 60), 7); // 856 div 90 = 9 wanted, ceil(60 / 9)
+    EXPECT_EQ(x_label_step(856, 120), 14);
+    EXPECT_EQ(x_label_step(179, 30), 30); // narrow: one label wanted
+    EXPECT_EQ(x_label_step(856, 0), 1);
+    EXPECT_EQ(x_label_step(856, 3), 1);
+    EXPECT_EQ(first_label_index(5, 7), 5);
+    EXPECT_EQ(first_label_index(-3, 7), 4);
+    EXPECT_EQ(first_label_index(-7, 7), 0);
+    EXPECT_EQ(first_label_index(-8, 7), 6);
+}
+
+TEST(GraphViewRange, IndicesInViewAndVisibleCount) {
+    EXPECT_EQ(visible_count(0, 48), 48.0);
+    EXPECT_EQ(visible_count(-5, 48), 48.0);
+    EXPECT_EQ(visible_count(100, 48), 48.0);
+    EXPECT_EQ(visible_count(10, 48), 10.0);
+    EXPECT_EQ(visible_count(kNan, 48), 48.0);
+
+    const IndexRange r = index_range(2.5, 10, 48);
+    EXPECT_EQ(r.first, 2);
+    EXPECT_EQ(r.end, 13);
+    const IndexRange neg = index_range(-3, 10, 48);
+    EXPECT_EQ(neg.first, -3);
+    EXPECT_EQ(neg.end, 7);
+    for (double start : {kNan, kInf, -kInf}) {
+        const IndexRange empty = index_range(start, 10, 48);
+        EXPECT_GE(empty.first, empty.end) << start;
+    }
+    const IndexRange far = index_range(1e300, 10, 48);
+    EXPECT_GE(far.first, 48);
+}
+
+TEST(GraphHover, IndexUnderThePointerStaysInView) {
+    const IndexRange view = index_range(0, 8, 8);
+    const Mapping map = wide_mapping(0, 8, {0, 1});
+    EXPECT_EQ(hover_index(map.plot.left, map, view), 0);
+    EXPECT_EQ(hover_index(map.plot.left + 107, map, view), 1);
+    EXPECT_EQ(hover_index(map.plot.right() - 1, map, view), 7);
+    // Exactly on plot_right the formula gives end; the right edge belongs to the last slot.
+    EXPECT_EQ(hover_index(map.plot.right(), map, view), 7);
+
+    const Mapping zero = [] {
+        Mapping m;
+        m.plot = plot_rect(0, 0, 64, 200, 56, 20);
+        m.slot = slot_width(m.plot.width, 8);
+        return m;
+    }();
+    EXPECT_FALSE(hover_index(56, zero, view).has_value());
+    EXPECT_FALSE(hover_index(100, map, index_range(kNan, 8, 8)).has_value());
+}
+
+TEST(GraphHover, ReadoutBoxStaysLeftOfThePlotsRightEdge) {
+    EXPECT_EQ(readout_x(100, 900, 200), 112);
+    EXPECT_EQ(readout_x(800, 900, 200), 690);
+    EXPECT_EQ(readout_x(800, 900, 1000000), -32767);
+}
+
+TEST(GraphZoom, CountsAndStartsWithinTheData) {
+    ViewWindow v = zoom_view(0, 10, 100, 0.8, 0.5);
+    EXPECT_DOUBLE_EQ(v.count, 8);
+    EXPECT_DOUBLE_EQ(v.start, 1);
+    std::vector<double> counts;
+    for (int i = 0; i < 4; ++i) {
+        v = zoom_view(v.start, v.count, 100, 0.8, 0.5);
+        counts.push_back(v.count);
+    }
+    EXPECT_DOUBLE_EQ(counts[0], 6.4);
+    EXPECT_DOUBLE_EQ(counts[1], 5.12);
+    EXPECT_DOUBLE_EQ(counts[2], 5);
+    EXPECT_DOUBLE_EQ(counts[3], 5);
+
+    const ViewWindow short_data = zoom_view(0, 3, 3, 0.8, 0.5);
+    EXPECT_EQ(short_data.count, 5.0);
+    EXPECT_EQ(short_data.start, 0.0);
+
+    const ViewWindow out = zoom_view(40, 50, 100, 1.25, 1.0);
+    EXPECT_DOUBLE_EQ(out.count, 62.5);
+    EXPECT_DOUBLE_EQ(out.start, 27.5); // the right edge stays at 90
+    const ViewWindow end = zoom_view(40, 50, 100, 1.25, 0);
+    EXPECT_DOUBLE_EQ(end.start, 37.5); // 40, limited to max_len - count
+    const ViewWindow all = zoom_view(10, 90, 100, 1.25, 0);
+    EXPECT_EQ(all.count, 100.0);
+    EXPECT_EQ(all.start, 0.0);
+
+    for (double bad : {kNan, kInf, -kInf}) {
+        const ViewWindow z = zoom_view(bad, 10, 100, bad, bad);
+        EXPECT_TRUE(z.count >= 5 && z.count <= 100) << bad;
+        EXPECT_TRUE(z.start >= 0 && z.start <= 100 - z.count) << bad;
+    }
+}
+
+TEST(GraphZoom, AnchorIsTheFractionOfTheUsablePlot) {
+    const PlotRect plot = plot_rect(20, 30, 940, 260, 56, 20);
+    EXPECT_EQ(zoom_anchor(76, plot), 0.0);
+    EXPECT_EQ(zoom_anchor(76 + 428, plot), 0.5);
+    EXPECT_EQ(zoom_anchor(10, plot), 0.0);
+    EXPECT_EQ(zoom_anchor(2000, plot), 1.0);
+    EXPECT_EQ(zoom_anchor(60, plot_rect(0, 0, 64, 200, 56, 20)), 0.0);
+    EXPECT_EQ(zoom_anchor(60, plot_rect(0, 0, 400, 32, 56, 20)), 0.0);
+}
+
+TEST(GraphPan, DragAndKeysStayWithinTheData) {
+    // 100 pixels to the left with a slot width of 10: ten indices later.
+    EXPECT_DOUBLE_EQ(pan_start(3, 500, 400, 10, 20, 100), 13);
+    EXPECT_DOUBLE_EQ(pan_start(75, 500, 400, 10, 20, 100), 80); // limited to max_len - N
+    EXPECT_DOUBLE_EQ(pan_start(3, 400, 500, 10, 20, 100), 0);
+    EXPECT_DOUBLE_EQ(pan_start(3, 400, 500, 10, 200, 100), 0);
+    EXPECT_DOUBLE_EQ(pan_start(3, 500, 400, 0, 20, 100), 3); // no slot: no pan
+    EXPECT_DOUBLE_EQ(pan_start(3, 500, 400, -4, 20, 100), 3);
+
+    EXPECT_DOUBLE_EQ(step_left(5, 20), 3);
+    EXPECT_DOUBLE_EQ(step_left(1, 20), 0);
+    EXPECT_DOUBLE_EQ(step_right(5, 20, 100), 7);
+    EXPECT_DOUBLE_EQ(step_right(80, 20, 100), 80); // at the end it stays
+    EXPECT_DOUBLE_EQ(step_right(0, 100, 50), 0);
+}
+
+TEST(GraphSeries, LengthsAndPoints) {
+    Series s = line({1, kNan, 3});
+    s.candles.resize(5);
+    EXPECT_EQ(series_length(s), 5u);
+    EXPECT_EQ(drawn_count(s), 3u);
+    EXPECT_TRUE(has_point(s, 0));
+    EXPECT_FALSE(has_point(s, 1));
+    EXPECT_FALSE(has_point(s, 3));
+    EXPECT_FALSE(has_point(s, -1));
+    s.kind = SeriesKind::Bars;
+    EXPECT_EQ(drawn_count(s), 5u);
+    EXPECT_TRUE(has_point(s, 4));
+    s.kind = static_cast<SeriesKind>(9);
+    EXPECT_EQ(drawn_count(s), 0u);
+    EXPECT_EQ(max_series_length({}), 0u);
+    EXPECT_EQ(max_series_length({line({1}), s, line({1, 2})}), 5u);
+}

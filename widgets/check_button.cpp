@@ -1,0 +1,107 @@
+// CheckButton: the three states, toggling and painting.
+#include "widgets/check_button.h"
+
+#include "draw/primitives.h"
+#include "widgets/push_input.h"
+
+namespace {
+
+constexpr int kBox = 15;
+constexpr int kMarkWidth = 2;
+
+void set_line_width(Display* display, GC gc, int width) {
+    XGCValues values{};
+    values.line_width = width;
+    XChangeGC(display, gc, GCLineWidth, &values);
+}
+
+} // namespace
+
+CheckButton::CheckButton(Display* display_, int screen_, Window window_, GC gc_,
+                         FontRegistry* fonts_, int x, int y, int w, int h)
+    : Widget(display_, screen_, window_, gc_, fonts_, x, y, w, h, "GtkCheckButton", "Check me") {}
+
+void CheckButton::set_checked(bool v) {
+    if (v == checked) return;
+    checked = v;
+    mixed = false;
+    notify(on_toggled, v);
+}
+
+void CheckButton::toggle() {
+    const bool n = !checked;
+    mixed = false;
+    checked = n;
+    notify(on_toggled, n);
+    notify(on_click);
+}
+
+bool CheckButton::pointer_press(int x, int y, int button) {
+    return push_press(*this, pressed, x, y, button);
+}
+
+bool CheckButton::pointer_release(int x, int y, int button) {
+    return push_release(*this, pressed, x, y, button, [this] { toggle(); });
+}
+
+bool CheckButton::key(KeySym keysym) {
+    return push_key(*this, keysym, [this] { toggle(); });
+}
+
+CheckGeometry CheckButton::geometry() const {
+    CheckGeometry g;
+    g.box_y = top + (height() - kBox) / 2;
+    if (box_on_right == 1) {
+        g.box_x = right - 17;
+        g.mark_right = right - 2;
+        g.caption_x = left + 2;
+    } else {
+        g.box_x = left + 2;
+        g.mark_right = left + 17;
+        g.caption_x = left + 23;
+    }
+    g.centre_y = (2 * g.box_y + kBox) / 2;
+    return g;
+}
+
+void CheckButton::draw() {
+    if (!visible) return;
+    const Style style = style_for_draw(disabled_colour);
+    const CheckGeometry g = geometry();
+    const int bx = g.box_x, by = g.box_y, cy = g.centre_y;
+
+    XSetForeground(display, gc, pixel(box_colour));
+    fill_styled_box(display, window, gc, style, box_colour, true, 0.0, bx, by, bx + kBox, by + kBox,
+                    true);
+    XSetForeground(display, gc, style.border_pixel);
+    set_line_width(display, gc, 1);
+    if (last_box_styled) {
+        last_box_styled = false; // the anti-aliased box carries its own edge
+    } else {
+        XDrawRectangle(display, window, gc, bx, by, kBox, kBox);
+    }
+
+    if (mixed || checked) {
+        XSetForeground(display, gc, style.text_pixel);
+        set_line_width(display, gc, kMarkWidth);
+        if (mixed) {
+            XDrawLine(display, window, gc, bx + 3, cy, g.mark_right - 3, cy);
+        } else {
+            const int mx = (bx + g.mark_right) / 2;
+            XDrawLine(display, window, gc, mx - 5, cy, mx - 1, cy + 5);
+            XDrawLine(display, window, gc, mx - 1, cy + 5, mx + 5, cy - 5);
+        }
+        set_line_width(display, gc, 1);
+    }
+
+    if (style.font && !text.empty()) {
+        XSetFont(display, gc, style.font->fid);
+        XSetForeground(display, gc, style.text_pixel);
+        XDrawString(display, window, gc, g.caption_x,
+                    top + (height() + style.font->ascent - style.font->descent) / 2, text.data(),
+                    static_cast<int>(text.size()));
+    }
+
+    if (focused) outline_panel(display, window, gc, style, left, top, right, bottom);
+    XFlush(display);
+}

@@ -1,0 +1,327 @@
+// The graph widget: drawing, keys and pointer handling over the rules of graph_model.
+#include "widgets/graph.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <X11/keysym.h>
+
+#include "common/theme.h"
+#include "draw/primitives.h"
+#include "widgets/style_text.h"
+
+namespace {
+
+// Xlib sends rectangle sizes as 16-bit fields; a larger size would wrap.
+unsigned size_of(int n) {
+    return static_cast<unsigned>(std::clamp(n, 0, 32767));
+}
+
+} // namespace
+
+Graph::Graph(Display* display_, int screen_, Window window_, GC gc_, FontRegistry* fonts_, int x,
+             int y, int w, int h)
+    : Widget(display_, screen_, window_, gc_, fonts_, x, y, w, h, "XGraph", "Graph"),
+      background_colour(theme_color_or(kSlotBackground, {255, 255, 255})),
+      grid_colour(theme_color_or(kSlotBorder, {225, 225, 225})),
+      axis_colour(theme_color_or(kSlotMuted, {150, 150, 150})) {
+    Series demo;
+    demo.name = "DEMO";
+    demo.colour = {60, 60, 60};
+    demo.kind = SeriesKind::Candles;
+    demo.candles = demo_candles();
+    const std::vector<double> average = moving_average_of_closes(demo.candles);
+    series.push_back(std::move(demo));
+    add_line_series("MA(5)", {230, 126, 34}, average);
+    x_labels = demo_x_labels();
+}
+
+void Graph::add_line_series(const std::string& name, Rgb colour, std::vector<double> values) {
+    Series s;
+    s.name = name;
+    s.colour = colour;
+    s.kind = SeriesKind::Line;
+    s.values = std::move(values);
+    series.push_back(std::move(s));
+}
+
+YRange Graph::compute_range() const {
+    return ::compute_range(series, view(), auto_range, fixed_min, fixed_max);
+}
+
+void Graph::view_changed(double count) {
+    notify(on_view_changed, view_start, count, *this);
+}
+
+void Graph::zoom(double factor, double anchor) {
+    const std::size_t longest = max_len();
+    if (longest < 1) return;
+    const ViewWindow next = zoom_view(view_start, count_in_view(), longest, factor, anchor);
+    view_count = next.count;
+    view_start = next.start;
+    view_changed(std::min(next.count, static_cast<double>(longest)));
+}
+
+bool Graph::key(KeySym keysym) {
+    if (!focused || !enabled) return false;
+    switch (keysym) {
+    case XK_plus:
+    case XK_equal:
+        zoom(0.8, 0.5);
+        return true;
+    case XK_minus:
+        zoom(1.25, 0.5);
+        return true;
+    case XK_R:
+    case XK_r:
+    case XK_Home:
+        view_start = 0.0;
+        view_count = static_cast<double>(max_len());
+        view_changed(view_count);
+        return true;
+    case XK_Left:
+        view_start = step_left(view_start, count_in_view());
+        view_changed(count_in_view());
+        return true;
+    case XK_Right:
+        view_start = step_right(view_start, count_in_view(), max_len());
+        view_changed(count_in_view());
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Graph::pointer_press(int x, int y, int button) {
+    if (!visible || !contains(x, y) || !enabled) return false;
+    focused = true;
+    const double anchor = zoom_anchor(x, plot());
+    switch (button) {
+    case 4:
+        zoom(0.8, anchor);
+        return true;
+    case 5:
+        zoom(1.25, anchor);
+        return true;
+    case kPointerButton1:
+        drag_x = x;
+        drag_start_view = view_start;
+        dragging = true;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Graph::pointer_motion(int x, int y) {
+    hover = true;
+    hover_x = x;
+    hover_y = y;
+    // A plot without width or height has no slot to pan by.
+    if (!dragging || !plot().usable()) return;
+    view_start = pan_start(drag_start_view, drag_x, x, slot_width(), count_in_view(), max_len());
+    view_changed(count_in_view());
+}
+
+void Graph::pointer_release() {
+    dragging = false;
+}
+
+std::string Graph::legend_text(const Series& s) const {
+    std::string entry = s.name;
+    double last = NAN;
+    if (s.kind == SeriesKind::Line && !s.values.empty())
+        last = s.values.back();
+    else if (s.kind != SeriesKind::Line && !s.candles.empty())
+        last = s.candles.back().close;
+    if (std::isfinite(last)) entry += " " + format_number(last);
+    return entry;
+}
+
+std::string Graph::readout_text(const Mapping& map, IndexRange in_view, int pointer_x,
+                                int pointer_y) const {
+    const std::optional<int64_t> index = hover_index(pointer_x, map, in_view);
+    std::string out;
+    if (index && *index >= 0 && static_cast<uint64_t>(*index) < x_labels.size())
+        out = x_labels[static_cast<std::size_t>(*index)];
+    out += "  v=" + format_number(map.value_at(pointer_y));
+    if (!index) return out;
+    for (const Series& s : series) {
+        if (!has_point(s, *index)) continue;
+        const auto i = static_cast<std::size_t>(*index);
+        if (s.kind == SeriesKind::Line) {
+            out += "  " + s.name + " " + format_number(s.values[i]);
+        } else {
+            const Candle& c = s.candles[i];
+            out += "  O " + format_number(c.open) + " H " + format_number(c.high) + " L " +
+                   format_number(c.low) + " C " + format_number(c.close);
+        }
+    }
+    return out;
+}
+
+void Graph::set_line_width(int width) {
+    XGCValues values{};
+    values.line_width = width;
+    XChangeGC(display, gc, GCLineWidth, &values);
+}
+
+void Graph::draw_series(const Series& s, const Mapping& map, IndexRange in_view) {
+    const auto count = static_cast<int64_t>(drawn_count(s));
+    const int64_t from = std::max<int64_t>(in_view.first, 0);
+    const int64_t to = std::min(in_view.end, count);
+    if (s.kind == SeriesKind::Line) {
+        // One polyline per run of finite values: a missing value leaves a gap, so the usual
+        // series is a single request.
+        XSetForeground(display, gc, pixel(s.colour));
+        set_line_width(2);
+        auto flush = [this] {
+            if (points_.size() >= 2)
+                XDrawLines(display, window, gc, points_.data(), static_cast<int>(points_.size()),
+                           CoordModeOrigin);
+            points_.clear();
+        };
+        points_.clear();
+        for (int64_t i = from; i < to; ++i) {
+            if (!has_point(s, i)) {
+                flush();
+                continue;
+            }
+            const double v = s.values[static_cast<std::size_t>(i)];
+            points_.push_back(
+                {static_cast<short>(map.x(static_cast<double>(i))), static_cast<short>(map.y(v))});
+        }
+        flush();
+        set_line_width(1);
+        return;
+    }
+    const int tick = std::max(1, to_coord(std::trunc(map.slot * 0.35)));
+    const int body = std::max(1, to_coord(std::trunc(map.slot * 0.6)));
+    for (int64_t i = from; i < to; ++i) {
+        if (!has_point(s, i)) continue;
+        const Candle& c = s.candles[static_cast<std::size_t>(i)];
+        XSetForeground(display, gc, pixel(c.close >= c.open ? s.up_colour : s.down_colour));
+        const int x = map.x(static_cast<double>(i));
+        XDrawLine(display, window, gc, x, map.y(c.high), x, map.y(c.low));
+        if (s.kind == SeriesKind::Bars) {
+            XDrawLine(display, window, gc, to_coord(x - tick), map.y(c.open), x, map.y(c.open));
+            XDrawLine(display, window, gc, x, map.y(c.close), to_coord(x + tick), map.y(c.close));
+        } else {
+            const int top_offset = map.offset(std::max(c.open, c.close));
+            const int height = std::max(1, map.offset(std::min(c.open, c.close)) - top_offset);
+            XFillRectangle(display, window, gc, to_coord(x - body / 2),
+                           to_coord(map.plot.top + top_offset), size_of(body), size_of(height));
+        }
+    }
+}
+
+void Graph::draw_x_labels(const Style& style, const Mapping& map, IndexRange in_view,
+                          unsigned long axis, unsigned long label_pixel) {
+    const int64_t step = x_label_step(map.plot.width, count_in_view());
+    const int64_t end = std::min(in_view.end, static_cast<int64_t>(x_labels.size()));
+    const int bottom_y = map.plot.bottom();
+    XSetForeground(display, gc, axis);
+    for (int64_t i = first_label_index(in_view.first, step); i < end; i += step) {
+        const int x = map.x(static_cast<double>(i));
+        XDrawLine(display, window, gc, x, bottom_y, x, bottom_y + 4);
+        const std::string& label = x_labels[static_cast<std::size_t>(i)];
+        if (!style.font || label.empty()) continue;
+        const int label_width = text_width(style.font, label);
+        XSetFont(display, gc, style.font->fid);
+        XSetForeground(display, gc, label_pixel);
+        XDrawString(display, window, gc, to_coord(x - label_width / 2), bottom_y + 16, label.data(),
+                    static_cast<int>(label.size()));
+        XSetForeground(display, gc, axis);
+    }
+}
+
+void Graph::draw_crosshair(const Style& style, const Mapping& map, IndexRange in_view,
+                           unsigned long background, unsigned long axis) {
+    const PlotRect& p = map.plot;
+    XGCValues dashed{};
+    dashed.line_style = LineOnOffDash;
+    XChangeGC(display, gc, GCLineStyle, &dashed);
+    XSetForeground(display, gc, axis);
+    XDrawLine(display, window, gc, hover_x, p.top, hover_x, p.bottom());
+    XDrawLine(display, window, gc, p.left, hover_y, p.right(), hover_y);
+    XGCValues solid{};
+    solid.line_style = LineSolid;
+    XChangeGC(display, gc, GCLineStyle, &solid);
+
+    const std::string readout = readout_text(map, in_view, hover_x, hover_y);
+    const int readout_width = text_width(style.font, readout);
+    const int box_x = readout_x(hover_x, p.right(), readout_width);
+    XSetForeground(display, gc, background);
+    XFillRectangle(display, window, gc, box_x, top + 12, size_of(readout_width + 8), 16);
+    XSetForeground(display, gc, axis);
+    XDrawRectangle(display, window, gc, box_x, top + 12, size_of(readout_width + 8), 16);
+    draw_style_text(display, window, gc, style, box_x + 4, top + 24, readout);
+}
+
+void Graph::draw() {
+    if (!visible) return;
+    const Style style = base_style();
+    const unsigned long background = pixel(background_colour);
+    const unsigned long grid = pixel(grid_colour);
+    const unsigned long axis = pixel(axis_colour);
+    set_line_width(1);
+
+    XSetForeground(display, gc, background);
+    fill_styled_box(display, window, gc, style, background_colour, true, 1.0, left, top, right,
+                    bottom, true);
+
+    const IndexRange in_view = view();
+    const YRange range = compute_range();
+    const std::vector<double> ticks = tick_values(range);
+    int widest = 0;
+    for (double t : ticks)
+        widest = std::max(widest, text_width(style.font, format_number(t)));
+    margin = graph_margin(widest, !ticks.empty(), min_margin, width());
+
+    Mapping map;
+    map.plot = plot();
+    map.view_start = view_start;
+    map.slot = slot_width();
+    map.range = range;
+    const PlotRect& p = map.plot;
+
+    // A plot without width or height holds nothing and has nothing to divide by.
+    if (p.usable()) {
+        for (double t : ticks) {
+            const int y = map.y(t);
+            XSetForeground(display, gc, grid);
+            XDrawLine(display, window, gc, p.left, y, p.right(), y);
+            const std::string label = format_number(t);
+            draw_style_text(display, window, gc, style, p.left - text_width(style.font, label) - 6,
+                            y + 4, label);
+        }
+        for (const Series& s : series)
+            draw_series(s, map, in_view);
+        XSetForeground(display, gc, axis);
+        XDrawLine(display, window, gc, p.left, p.bottom(), p.right(), p.bottom());
+        draw_x_labels(style, map, in_view, axis, style.text_pixel);
+        XSetForeground(display, gc, axis);
+        XDrawRectangle(display, window, gc, p.left, p.top, size_of(p.width), size_of(p.height));
+
+        for (std::size_t k = 0; k < series.size(); ++k) {
+            const int y = to_coord(top + 22.0 + 16.0 * static_cast<double>(k));
+            XSetForeground(display, gc, pixel(series[k].colour));
+            set_line_width(2);
+            XDrawLine(display, window, gc, p.left + 8, y - 4, p.left + 26, y - 4);
+            set_line_width(1);
+            draw_style_text(display, window, gc, style, p.left + 32, y, legend_text(series[k]));
+        }
+
+        if (hover && hover_x >= p.left && hover_x <= p.right() && hover_y >= p.top &&
+            hover_y <= p.bottom())
+            draw_crosshair(style, map, in_view, background, axis);
+    }
+
+    XSetForeground(display, gc, style.border_pixel);
+    if (last_box_styled) {
+        last_box_styled = false;
+    } else {
+        draw_rect({left, top, width(), height()});
+    }
+    XFlush(display);
+}

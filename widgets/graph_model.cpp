@@ -1,0 +1,297 @@
+// The graph's numeric rules. Every double that becomes a pixel or an index passes a range check
+// first: converting a NaN, an infinity or an out-of-range double to an integer is undefined.
+#include "widgets/graph_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// Data beyond this is plotted as if it were this, so that a padded range always has a finite
+// span (two opposite values near the double limit would otherwise overflow it).
+constexpr double kDataLimit = 1e307;
+constexpr double kCoordLimit = 32767.0;
+// Keeps sums of two rectangle values inside int.
+constexpr int64_t kRectLimit = int64_t{1} << 30;
+
+int saturate(int64_t v) {
+    return static_cast<int>(std::clamp(v, -kRectLimit, kRectLimit));
+}
+
+// A double index within [lo, hi] as an integer; NaN gives `if_nan`.
+int64_t clamp_index(double d, int64_t lo, int64_t hi, int64_t if_nan) {
+    if (std::isnan(d)) return if_nan;
+    if (d <= static_cast<double>(lo)) return lo;
+    if (d >= static_cast<double>(hi)) return hi;
+    return static_cast<int64_t>(d);
+}
+
+} // namespace
+
+std::size_t series_length(const Series& series) {
+    return std::max(series.values.size(), series.candles.size());
+}
+
+std::size_t max_series_length(const std::vector<Series>& series) {
+    std::size_t longest = 0;
+    for (const Series& s : series)
+        longest = std::max(longest, series_length(s));
+    return longest;
+}
+
+std::size_t drawn_count(const Series& series) {
+    switch (series.kind) {
+    case SeriesKind::Line:
+        return series.values.size();
+    case SeriesKind::Bars:
+    case SeriesKind::Candles:
+        return series.candles.size();
+    }
+    return 0;
+}
+
+bool has_point(const Series& series, int64_t i) {
+    if (i < 0 || static_cast<uint64_t>(i) >= drawn_count(series)) return false;
+    const auto at = static_cast<std::size_t>(i);
+    if (series.kind == SeriesKind::Line) return std::isfinite(series.values[at]);
+    const Candle& c = series.candles[at];
+    return std::isfinite(c.open) && std::isfinite(c.high) && std::isfinite(c.low) &&
+           std::isfinite(c.close);
+}
+
+std::vector<Candle> demo_candles() {
+    uint32_t state = 12345;
+    auto draw = [&state] {
+        state = state * 1103515245u + 12345u;
+        return static_cast<double>((state >> 16) & 0x7fff) / 32767.0;
+    };
+    std::vector<Candle> candles;
+    double open = 100.0;
+    for (int i = 0; i < 48; ++i) {
+        Candle c;
+        c.open = open;
+        c.close = open + (draw() - 0.46) * 4.0;
+        c.high = std::max(c.open, c.close) + draw() * 1.2;
+        c.low = std::min(c.open, c.close) - draw() * 1.2;
+        candles.push_back(c);
+        open = c.close;
+    }
+    return candles;
+}
+
+std::vector<double> moving_average_of_closes(const std::vector<Candle>& candles) {
+    std::vector<double> means;
+    for (std::size_t i = 0; i < candles.size(); ++i) {
+        const std::size_t from = i >= 4 ? i - 4 : 0;
+        double sum = 0.0;
+        for (std::size_t j = from; j <= i; ++j)
+            sum += candles[j].close;
+        means.push_back(sum / static_cast<double>(i - from + 1));
+    }
+    return means;
+}
+
+std::vector<std::string> demo_x_labels() {
+    std::vector<std::string> labels;
+    for (int m = 570; m <= 1980; m += 30) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%d:%02d", m / 60, m % 60);
+        labels.emplace_back(buf);
+    }
+    return labels;
+}
+
+std::string format_number(double x) {
+    // Room for the 309 integer digits of the largest double, its sign, point and decimals.
+    char buf[352];
+    std::snprintf(buf, sizeof buf, "%.2f", x);
+    std::string text(buf);
+    if (text.find('.') == std::string::npos) return text; // nan, inf
+    while (!text.empty() && text.back() == '0')
+        text.pop_back();
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    return text;
+}
+
+double visible_count(double view_count, std::size_t max_len) {
+    const auto longest = static_cast<double>(max_len);
+    return view_count > 0.0 && view_count <= longest ? view_count : longest;
+}
+
+IndexRange index_range(double view_start, double n, std::size_t max_len) {
+    if (!std::isfinite(view_start)) return {};
+    const int64_t bound = static_cast<int64_t>(std::min<std::size_t>(max_len, INT64_MAX / 4)) + 1;
+    IndexRange range;
+    range.first = clamp_index(std::floor(view_start), -bound, bound, 0);
+    range.end = clamp_index(std::ceil(view_start + n), -bound, bound, range.first);
+    return range;
+}
+
+YRange data_range(const std::vector<Series>& series, IndexRange view) {
+    double lo = 1e300, hi = -1e300;
+    auto take = [](double v) { return std::clamp(v, -kDataLimit, kDataLimit); };
+    for (const Series& s : series) {
+        const auto end = std::min<int64_t>(view.end, static_cast<int64_t>(drawn_count(s)));
+        for (int64_t i = std::max<int64_t>(view.first, 0); i < end; ++i) {
+            if (!has_point(s, i)) continue;
+            const auto at = static_cast<std::size_t>(i);
+            if (s.kind == SeriesKind::Line) {
+                lo = std::min(lo, take(s.values[at]));
+                hi = std::max(hi, take(s.values[at]));
+            } else {
+                lo = std::min(lo, take(s.candles[at].low));
+                hi = std::max(hi, take(s.candles[at].high));
+            }
+        }
+    }
+    if (hi < lo) return {0.0, 1.0};
+    const double pad = (hi - lo) * 0.06 + 1e-9;
+    return {lo - pad, hi + pad};
+}
+
+YRange compute_range(const std::vector<Series>& series, IndexRange view, bool auto_range,
+                     double fixed_min, double fixed_max) {
+    if (!auto_range) return {fixed_min, fixed_max};
+    return data_range(series, view);
+}
+
+bool range_spans(YRange range) {
+    return std::isfinite(range.lo) && std::isfinite(range.hi) && range.hi > range.lo;
+}
+
+double tick_step(YRange range) {
+    if (!range_spans(range)) return 0.0;
+    double raw = (range.hi - range.lo) / 6.0;
+    if (std::isinf(raw)) raw = range.hi / 6.0 - range.lo / 6.0;
+    const double mag = std::pow(10.0, std::floor(std::log10(raw)));
+    if (!(mag > 0.0) || !std::isfinite(mag)) return 0.0; // below the smallest double
+    const double r = raw / mag;
+    if (r < 1.5) return mag;
+    if (r < 3.5) return 2.0 * mag;
+    if (r < 7.5) return 5.0 * mag;
+    return 10.0 * mag;
+}
+
+std::vector<double> tick_values(YRange range) {
+    std::vector<double> ticks;
+    if (!range_spans(range)) {
+        if (std::isfinite(range.lo) && range.lo == range.hi) ticks.push_back(range.lo);
+        return ticks;
+    }
+    const double step = tick_step(range);
+    if (!(step > 0.0) || !std::isfinite(step)) return ticks;
+    // + 0.0 turns the -0 that ceil gives for a range starting just below zero into 0, so
+    // that a zero tick is labelled "0" rather than "-0".
+    double t = std::ceil(range.lo / step) * step + 0.0;
+    while (t <= range.hi && static_cast<int>(ticks.size()) < kMaxTicks) {
+        ticks.push_back(t);
+        const double next = t + step;
+        if (next <= t) break; // the step is lost in t's rounding
+        t = next;
+    }
+    return ticks;
+}
+
+int graph_margin(int widest_label, bool any_tick, int min_margin, int widget_width) {
+    const int wanted = any_tick ? saturate(int64_t{widest_label} + 14) : 14;
+    return std::max(min_margin, std::min(wanted, widget_width / 3));
+}
+
+PlotRect plot_rect(int left, int top, int right, int bottom, int margin, int bottom_margin) {
+    PlotRect plot;
+    plot.left = saturate(int64_t{left} + margin);
+    plot.width = saturate(int64_t{right} - left - margin - 8);
+    plot.top = saturate(int64_t{top} + 6);
+    plot.height = saturate(int64_t{bottom} - top - bottom_margin - 12);
+    return plot;
+}
+
+double slot_width(int plot_width, double n) {
+    return n > 0.0 ? plot_width / n : static_cast<double>(plot_width);
+}
+
+int to_coord(double d) {
+    if (std::isnan(d)) return 0;
+    return static_cast<int>(std::clamp(d, -kCoordLimit, kCoordLimit));
+}
+
+int Mapping::x(double i) const {
+    return to_coord(plot.left + std::trunc((i - view_start + 0.5) * slot));
+}
+
+int Mapping::y(double v) const {
+    return to_coord(static_cast<double>(plot.top) + offset(v));
+}
+
+int Mapping::offset(double v) const {
+    if (!range_spans(range)) return plot.height / 2;
+    const double span = range.hi - range.lo;
+    const double frac = std::isinf(span)
+                            ? (range.hi * 0.5 - v * 0.5) / (range.hi * 0.5 - range.lo * 0.5)
+                            : (range.hi - v) / span;
+    return to_coord(std::trunc(frac * plot.height));
+}
+
+double Mapping::value_at(int py) const {
+    if (plot.height <= 0) return range.hi;
+    const double frac = (static_cast<double>(py) - plot.top) / plot.height;
+    const double span = range.hi - range.lo;
+    if (std::isinf(span) && std::isfinite(range.lo) && std::isfinite(range.hi))
+        return (1.0 - frac) * range.hi + frac * range.lo;
+    return range.hi - frac * span;
+}
+
+int64_t x_label_step(int plot_width, double n) {
+    const int wanted = plot_width < 180 ? 1 : plot_width / 90;
+    const double step = std::ceil(n / wanted);
+    return clamp_index(step, 1, INT64_MAX / 4, 1);
+}
+
+int64_t first_label_index(int64_t first, int64_t step) {
+    if (first >= 0 || step < 1) return first;
+    return first + (-first + step - 1) / step * step;
+}
+
+std::optional<int64_t> hover_index(int px, const Mapping& map, IndexRange view) {
+    if (!map.plot.usable() || view.end <= view.first) return std::nullopt;
+    const double d =
+        std::floor((static_cast<double>(px) - map.plot.left) / map.slot + map.view_start);
+    if (std::isnan(d)) return std::nullopt;
+    return clamp_index(d, view.first, view.end - 1, view.first);
+}
+
+int readout_x(int hover_x, int plot_right, int text_width) {
+    const int64_t x = std::min(int64_t{hover_x} + 12, int64_t{plot_right} - text_width - 10);
+    return to_coord(static_cast<double>(x));
+}
+
+ViewWindow zoom_view(double view_start, double n, std::size_t max_len, double factor,
+                     double anchor) {
+    const auto longest = static_cast<double>(max_len);
+    ViewWindow view;
+    // fmin and fmax drop a NaN operand, so a NaN factor or start still ends within the limits.
+    view.count = std::fmax(5.0, std::fmin(factor * n, longest));
+    const double start = anchor * n + view_start - anchor * view.count;
+    view.start = std::fmax(std::fmin(start, longest - view.count), 0.0);
+    return view;
+}
+
+double zoom_anchor(int x, const PlotRect& plot) {
+    if (!plot.usable()) return 0.0;
+    return std::clamp((static_cast<double>(x) - plot.left) / plot.width, 0.0, 1.0);
+}
+
+double pan_start(double drag_start, int drag_x, int x, double slot, double n, std::size_t max_len) {
+    if (!(slot > 0.0)) return drag_start;
+    const double moved = drag_start + (static_cast<double>(drag_x) - x) / slot;
+    return std::fmax(0.0, std::fmin(moved, std::fmax(0.0, static_cast<double>(max_len) - n)));
+}
+
+double step_left(double view_start, double n) {
+    return std::fmax(0.0, view_start - n * 0.1);
+}
+
+double step_right(double view_start, double n, std::size_t max_len) {
+    return std::fmin(view_start + n * 0.1, std::fmax(0.0, static_cast<double>(max_len) - n));
+}

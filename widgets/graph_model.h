@@ -1,0 +1,164 @@
+// The graph's data (series of values or open/high/low/close records) and the numeric rules it
+// draws and reacts by: the demonstration data, number labels, the y range and its ticks, the
+// label band, the plot rectangle, the index and value mappings, zoom and pan limits and the
+// index under the pointer. No display is needed for any of it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/rgb.h"
+
+struct Candle {
+    double open = 0.0;
+    double high = 0.0;
+    double low = 0.0;
+    double close = 0.0;
+};
+
+enum class SeriesKind : int32_t { Line = 0, Bars = 1, Candles = 2 };
+
+struct Series {
+    std::string name;
+    Rgb colour{0, 100, 200};
+    SeriesKind kind = SeriesKind::Line;
+    std::vector<double> values;   // drawn by a Line series
+    std::vector<Candle> candles;  // drawn by a Bars or Candles series
+    Rgb up_colour{0, 150, 0};     // close >= open
+    Rgb down_colour{200, 30, 30}; // close < open
+};
+
+// The larger of the series' value and candle counts.
+std::size_t series_length(const Series& series);
+// The longest series' length; 0 without series.
+std::size_t max_series_length(const std::vector<Series>& series);
+// How many entries the vector that the series' kind draws holds.
+std::size_t drawn_count(const Series& series);
+// True when entry i of the drawn vector exists and is finite (all four numbers of a candle):
+// only such entries are plotted, ranged and read out.
+bool has_point(const Series& series, int64_t i);
+
+// The 48 demonstration candles: a random walk from 100 driven by a linear congruential
+// generator whose state starts at 12345.
+std::vector<Candle> demo_candles();
+// Mean of the closes of candles max(0, i - 4) .. i for every i.
+std::vector<double> moving_average_of_closes(const std::vector<Candle>& candles);
+// "9:30", "10:00", ... "33:00": 48 labels half an hour apart.
+std::vector<std::string> demo_x_labels();
+
+// Two decimals, then trailing zeros and a trailing point removed: 2.5, 100, 0, -0, nan, inf.
+std::string format_number(double x);
+
+// N: `view_count` when 0 < view_count <= max_len, else max_len.
+double visible_count(double view_count, std::size_t max_len);
+
+// Indices first = floor(view_start) .. end = ceil(view_start + n), end excluded. Both are kept
+// within max_len + 1 of 0, which changes nothing that is drawn; a non-finite start gives an
+// empty range.
+struct IndexRange {
+    int64_t first = 0;
+    int64_t end = 0;
+};
+IndexRange index_range(double view_start, double n, std::size_t max_len);
+
+struct YRange {
+    double lo = 0.0;
+    double hi = 1.0;
+};
+
+// The padded range of the finite data in view; (0, 1) when there is none. The data is limited
+// to +-1e307 first so that the padded span stays a finite double.
+YRange data_range(const std::vector<Series>& series, IndexRange view);
+// The fixed range as given, or the data range.
+YRange compute_range(const std::vector<Series>& series, IndexRange view, bool auto_range,
+                     double fixed_min, double fixed_max);
+
+// True when values can be mapped into the range: both ends finite and hi > lo. Otherwise
+// everything sits at mid-height.
+bool range_spans(YRange range);
+
+// 1, 2 or 5 times a power of ten, about a sixth of the range; 0 when the range does not span.
+double tick_step(YRange range);
+// t0 = ceil(lo / step) * step (0 rather than -0), then repeated additions of the step while
+// t <= hi. The loop stops
+// early when an addition no longer moves t (a step below half an ulp) and after kMaxTicks. A
+// flat range (lo == hi) has the single tick lo; a range that is reversed or not finite has none.
+constexpr int kMaxTicks = 64;
+std::vector<double> tick_values(YRange range);
+
+// Width of the y-label band: the widest tick label + 14 (14 without ticks), at most a third of
+// the widget's width, at least min_margin.
+int graph_margin(int widest_label, bool any_tick, int min_margin, int widget_width);
+
+struct PlotRect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    int right() const { return left + width; }
+    int bottom() const { return top + height; }
+    // Zero or negative sizes leave nothing to draw in and nothing to divide by.
+    bool usable() const { return width > 0 && height > 0; }
+};
+PlotRect plot_rect(int left, int top, int right, int bottom, int margin, int bottom_margin);
+
+// plot_width / n when n > 0, else plot_width.
+double slot_width(int plot_width, double n);
+
+// Keeps a computed coordinate within what an XPoint holds (+-32767); NaN gives 0.
+int to_coord(double d);
+
+// Maps indices and values into window pixels.
+struct Mapping {
+    PlotRect plot;
+    double view_start = 0.0;
+    double slot = 0.0;
+    YRange range;
+
+    // plot_left + trunc((i - view_start + 0.5) * slot): the centre of index i's slot.
+    int x(double i) const;
+    // plot_top + trunc(offset(v)).
+    int y(double v) const;
+    // trunc((hi - v) / (hi - lo) * plot_height), kept within +-32767 pixels; half the plot's
+    // height when the range does not span. v must be finite.
+    int offset(double v) const;
+    // The value under window row py: hi - (py - plot_top) / plot_height * (hi - lo).
+    double value_at(int py) const;
+};
+
+// Label step of the x axis: ceil(n / wanted), at least 1, where wanted is 1 for a plot
+// narrower than 180 pixels and plot_width / 90 otherwise.
+int64_t x_label_step(int plot_width, double n);
+// The first index >= 0 that is `first` plus a multiple of `step`.
+int64_t first_label_index(int64_t first, int64_t step);
+
+// The index under window column px: floor((px - plot_left) / slot + view_start), kept within
+// the indices in view (the plot's right edge belongs to the last of them). None when the plot
+// is not usable or nothing is in view.
+std::optional<int64_t> hover_index(int px, const Mapping& map, IndexRange view);
+
+// Start of the readout box: min(hover_x + 12, plot_right - text_width - 10), kept within
+// +-32767 for a readout wider than that.
+int readout_x(int hover_x, int plot_right, int text_width);
+
+// A view: first index and visible count.
+struct ViewWindow {
+    double start = 0.0;
+    double count = 0.0;
+};
+
+// Zoom by `factor` keeping the fraction `anchor` of the plot in place: count = max(5,
+// min(factor * n, max_len)), start moved to keep the anchor and limited to 0 .. max_len - count.
+ViewWindow zoom_view(double view_start, double n, std::size_t max_len, double factor,
+                     double anchor);
+// The wheel's anchor: (x - plot_left) / plot_width limited to [0, 1]; 0 for an unusable plot.
+double zoom_anchor(int x, const PlotRect& plot);
+// Start after a drag from drag_x to x: drag_start + (drag_x - x) / slot within 0 ..
+// max(0, max_len - n). The start stays where it is when the slot width is not positive.
+double pan_start(double drag_start, int drag_x, int x, double slot, double n, std::size_t max_len);
+// Left and Right keys: a tenth of the view, within 0 .. max(0, max_len - n).
+double step_left(double view_start, double n);
+double step_right(double view_start, double n, std::size_t max_len);

@@ -1,0 +1,211 @@
+// The list view widget: drawing in its four view styles, selection by pointer and keys.
+#include "widgets/list_view.h"
+
+#include <algorithm>
+
+#include <X11/keysym.h>
+
+#include "common/theme.h"
+#include "draw/primitives.h"
+#include "widgets/style_text.h"
+
+namespace {
+
+int32_t to_int32(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+int floor_half(int n) {
+    return n >= 0 ? n / 2 : -((-n + 1) / 2);
+}
+
+} // namespace
+
+ListView::ListView(Display* display_, int screen_, Window window_, GC gc_, FontRegistry* fonts_,
+                   int x, int y, int w, int h)
+    : Widget(display_, screen_, window_, gc_, fonts_, x, y, w, h, "TListView", "TListView"),
+      background_colour(theme_color_or(kSlotBackground, {255, 255, 255})),
+      grid_colour(theme_color_or(kSlotBorder, {215, 215, 215})),
+      disabled_colour(theme_color_or(kSlotMuted, {140, 140, 140})) {
+    add_column("Name", 130);
+    add_column("Size", 70);
+    add_column("Type", 110);
+    rows = {{"alpha.txt", "12 KB", "Text file"}, {"beta.png", "340 KB", "PNG image"},
+            {"gamma.cpp", "8 KB", "C++ source"}, {"delta.zip", "1.2 MB", "Archive"},
+            {"epsilon", "-", "Folder"},          {"zeta.dat", "96 KB", "Data file"}};
+}
+
+void ListView::add_column(const std::string& title, int width) {
+    columns.push_back({title, width});
+}
+
+ListGeometry ListView::geometry() const {
+    return {view_style, left, top, right, bottom, header_height, row_height};
+}
+
+void ListView::ensure_visible() {
+    top_row = to_int32(scrolled_top_row(view_style, selected, top_row, visible_row_count()));
+}
+
+bool ListView::pointer_press(int x, int y, int button) {
+    if (!accepts_press(x, y, button)) return false;
+    focused = true;
+    const int64_t row = hit_row(geometry(), x, y, top_row, static_cast<int64_t>(rows.size()));
+    if (row >= 0) {
+        selected = to_int32(row);
+        notify(on_select);
+    }
+    return true;
+}
+
+bool ListView::key(KeySym keysym) {
+    if (!focused || !enabled || rows.empty()) return false;
+    bool backward = false;
+    bool vertical = false;
+    switch (keysym) {
+    case XK_Left:
+        backward = true;
+        break;
+    case XK_Up:
+        backward = true;
+        vertical = true;
+        break;
+    case XK_Right:
+        break;
+    case XK_Down:
+        vertical = true;
+        break;
+    default:
+        return false;
+    }
+    selected = to_int32(moved_selection(geometry(), selected, static_cast<int64_t>(rows.size()),
+                                        backward, vertical));
+    ensure_visible();
+    notify(on_select);
+    return true;
+}
+
+void ListView::fill_selection(unsigned long selection, int x, int y, int w, int h) {
+    XSetForeground(display, gc, selection);
+    fill_rect({x, y, w, h}); // a tiny list has nothing to fill, never a wrapped size
+}
+
+void ListView::draw_report(const Style& style, const Style& text_style, unsigned long selection,
+                           unsigned long grid) {
+    const int ascent = style.font ? style.font->ascent : 0;
+    const int descent = style.font ? style.font->descent : 0;
+    std::vector<int> column_x;
+    int64_t x = int64_t{left} + 2;
+    for (const ListColumn& c : columns) {
+        column_x.push_back(to_int32(x));
+        x += c.width;
+    }
+    for (std::size_t j = 0; j < columns.size(); ++j) {
+        const int cx = column_x[j];
+        draw_panel(display, window, gc, style, cx, top + 1,
+                   to_int32(int64_t{cx} + columns[j].width), top + header_height);
+        draw_style_text(display, window, gc, text_style, cx + 5,
+                        top + (header_height + ascent - descent - 1) / 2 + 1, columns[j].title);
+    }
+    if (top_row < 0) return;
+    const TextMeasure measure = style_measure(text_style);
+    const int shown = visible_row_count();
+    for (int i = 0; i < shown; ++i) {
+        const int64_t r = int64_t{top_row} + i;
+        if (r >= static_cast<int64_t>(rows.size())) break;
+        const int y = to_int32(int64_t{top} + header_height + int64_t{i} * row_height + 2);
+        if (r == selected) fill_selection(selection, left + 2, y, width() - 4, row_height);
+        XSetForeground(display, gc, grid);
+        XDrawLine(display, window, gc, left + 2, y + row_height, right - 2, y + row_height);
+        if (!text_style.font) continue;
+        const std::vector<std::string>& cells = rows[static_cast<std::size_t>(r)];
+        const int baseline = y + (row_height + ascent - descent) / 2;
+        for (std::size_t j = 0; j < columns.size() && j < cells.size(); ++j) {
+            const int room = report_cell_room(columns[j].width);
+            if (room <= 7) continue;
+            draw_style_text(display, window, gc, text_style, column_x[j] + 5, baseline,
+                            fit_two_dots(cells[j], room, measure));
+        }
+    }
+}
+
+void ListView::draw_list(const Style& style, const Style& text_style, unsigned long selection) {
+    const ListGeometry g = geometry();
+    const int pitch = row_pitch(g);
+    const bool compact = view_style == ViewStyle::CompactList;
+    const int icon = compact ? 14 : 22;
+    const int icon_y = compact ? 3 : 4;
+    const int text_x = left + (compact ? 26 : 34);
+    const int ascent = style.font ? style.font->ascent : 0;
+    const int descent = style.font ? style.font->descent : 0;
+    if (top_row < 0) return;
+    const int shown = visible_rows(g);
+    for (int i = 0; i < shown; ++i) {
+        const int64_t r = int64_t{top_row} + i;
+        if (r >= static_cast<int64_t>(rows.size())) break;
+        const int y = to_int32(int64_t{top} + 2 + int64_t{i} * pitch);
+        if (r == selected) fill_selection(selection, left + 2, y, width() - 4, pitch);
+        draw_panel(display, window, gc, style, left + 6, y + icon_y, left + 6 + icon,
+                   y + icon_y + icon);
+        const std::vector<std::string>& cells = rows[static_cast<std::size_t>(r)];
+        if (!cells.empty())
+            draw_style_text(display, window, gc, text_style, text_x,
+                            y + (ascent + pitch - descent) / 2, cells[0]);
+    }
+}
+
+void ListView::draw_icon_grid(const Style& style, const Style& text_style,
+                              unsigned long selection) {
+    const ListGeometry g = geometry();
+    const int per_line = icon_columns(g);
+    const int ascent = style.font ? style.font->ascent : 0;
+    const int descent = style.font ? style.font->descent : 0;
+    const TextMeasure measure = style_measure(text_style);
+    for (std::size_t n = 0; n < rows.size(); ++n) {
+        const int64_t line = static_cast<int64_t>(n) / per_line;
+        const int64_t cell_y = int64_t{top} + line * kIconCellHeight + 4;
+        if (cell_y + kIconCellHeight > bottom) break;
+        const int x = to_int32(
+            int64_t{left} +
+            static_cast<int64_t>(n % static_cast<std::size_t>(per_line)) * kIconCellWidth + 4);
+        const int y = to_int32(cell_y);
+        if (static_cast<int64_t>(n) == selected) fill_selection(selection, x, y, 74, 62);
+        draw_panel(display, window, gc, style, x + 20, y + 3, x + 54, y + 37);
+        if (rows[n].empty() || !text_style.font) continue;
+        const std::string caption = fit_two_dots(rows[n][0], kIconTextRoom, measure);
+        draw_style_text(display, window, gc, text_style, x + floor_half(74 - measure(caption)),
+                        y + 40 + floor_half(22 + ascent - descent), caption);
+    }
+}
+
+void ListView::draw() {
+    if (!visible) return;
+    const Style style = base_style();
+    const unsigned long background = pixel(background_colour);
+    const unsigned long selection = pixel(selection_colour);
+    const unsigned long grid = pixel(grid_colour);
+    const int w = width(), h = height();
+
+    XSetForeground(display, gc, background);
+    fill_rect({left, top, w, h});
+    XSetForeground(display, gc, style.border_pixel);
+    XGCValues line{};
+    line.line_width = std::max(0, style.line_width);
+    XChangeGC(display, gc, GCLineWidth, &line);
+    draw_rect({left, top, w - 1, h - 1});
+
+    const Style text_style = style_for_draw(disabled_colour);
+    switch (view_style) {
+    case ViewStyle::Report:
+        draw_report(style, text_style, selection, grid);
+        break;
+    case ViewStyle::CompactList:
+    case ViewStyle::TallList:
+        draw_list(style, text_style, selection);
+        break;
+    case ViewStyle::IconGrid:
+        draw_icon_grid(style, text_style, selection);
+        break;
+    }
+    XFlush(display);
+}

@@ -1,0 +1,89 @@
+// The list view's layout rules. Positions are worked out in 64 bits so that no geometry or
+// index a caller sets can overflow.
+#include "widgets/list_view_layout.h"
+
+#include <algorithm>
+
+int row_pitch(const ListGeometry& g) {
+    switch (g.view_style) {
+    case ViewStyle::Report:
+        return g.row_height;
+    case ViewStyle::CompactList:
+        return 20;
+    case ViewStyle::TallList:
+        return 30;
+    case ViewStyle::IconGrid:
+        break;
+    }
+    return 0;
+}
+
+int visible_rows(const ListGeometry& g) {
+    const int pitch = row_pitch(g);
+    if (pitch <= 0) return 0;
+    int64_t room = int64_t{g.bottom} - g.top - 4;
+    if (g.view_style == ViewStyle::Report) room -= g.header_height;
+    return room > 0 ? static_cast<int>(room / pitch) : 0;
+}
+
+int icon_columns(const ListGeometry& g) {
+    return static_cast<int>(std::max<int64_t>(1, (int64_t{g.right} - g.left) / kIconCellWidth));
+}
+
+int icon_lines(const ListGeometry& g) {
+    const int64_t room = int64_t{g.bottom} - g.top - 4 - kIconCellHeight;
+    return room >= 0 ? static_cast<int>(room / kIconCellHeight + 1) : 0;
+}
+
+int64_t hit_row(const ListGeometry& g, int x, int y, int64_t top_row, int64_t row_count) {
+    int64_t row = -1;
+    if (g.view_style == ViewStyle::IconGrid) {
+        const int64_t columns = icon_columns(g);
+        const int64_t column = (int64_t{x} - g.left - 4) / kIconCellWidth;
+        const int64_t line = (int64_t{y} - g.top - 4) / kIconCellHeight;
+        if (column < columns && line < icon_lines(g)) row = columns * line + column;
+    } else {
+        const int pitch = row_pitch(g);
+        if (pitch <= 0 || top_row < 0) return -1;
+        int64_t from = int64_t{g.top} + 2;
+        if (g.view_style == ViewStyle::Report) {
+            if (y < int64_t{g.top} + g.header_height) return -1; // the header
+            from += g.header_height;
+        }
+        const int64_t i = (y - from) / pitch;
+        if (i < visible_rows(g)) row = i + top_row; // else: the strip under the last full row
+    }
+    return row >= 0 && row < row_count ? row : -1;
+}
+
+int64_t scrolled_top_row(ViewStyle style, int64_t selected, int64_t top_row, int visible) {
+    if (style != ViewStyle::CompactList && style != ViewStyle::TallList &&
+        style != ViewStyle::Report)
+        return top_row;
+    const int64_t v = std::max(1, visible);
+    if (selected < top_row) top_row = selected;
+    if (selected >= top_row + v) top_row = selected - v + 1;
+    return top_row;
+}
+
+int64_t moved_selection(const ListGeometry& g, int64_t selected, int64_t row_count, bool backward,
+                        bool vertical) {
+    const int64_t step = g.view_style == ViewStyle::IconGrid && vertical ? icon_columns(g) : 1;
+    if (backward) return std::max<int64_t>(0, selected - step);
+    return std::min(selected + step, row_count - 1);
+}
+
+std::string fit_two_dots(const std::string& text, int room,
+                         const std::function<int(const std::string&)>& measure) {
+    if (measure(text) <= room) return text;
+    std::string rest = text;
+    while (!rest.empty()) {
+        rest.pop_back();
+        if (measure(rest + "..") <= room) break;
+    }
+    return rest + "..";
+}
+
+int report_cell_room(int column_width) {
+    return static_cast<int>(std::max<int64_t>(int64_t{column_width} - 8, INT32_MIN));
+}

@@ -1,0 +1,60 @@
+// Where the list view puts its rows and which row a press lands on, in each of its four view
+// styles, its scrolling rule and its two-dot text shortening. No display is needed.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+enum class ViewStyle : int32_t { IconGrid = 0, CompactList = 1, TallList = 2, Report = 3 };
+
+// The list's geometry as the layout rules need it.
+struct ListGeometry {
+    ViewStyle view_style = ViewStyle::Report;
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    int header_height = 20;
+    int row_height = 18;
+};
+
+// Icon grid cells.
+constexpr int kIconCellWidth = 78;
+constexpr int kIconCellHeight = 66;
+
+// Row pitch: row_height for the report, 20 and 30 for the compact and tall lists, 0 for the icon
+// grid and for any other style value.
+int row_pitch(const ListGeometry& g);
+
+// Rows that fit: (height - header_height - 4) / pitch for the report, (height - 4) / pitch for
+// the two lists; 0 when the pitch is not positive (no rows are drawn then) or nothing fits.
+int visible_rows(const ListGeometry& g);
+
+// Icon grid cells per line: max(1, width / 78).
+int icon_columns(const ListGeometry& g);
+
+// Full lines of icon cells that fit: a line is drawn only when its cell ends at or above bottom.
+int icon_lines(const ListGeometry& g);
+
+// The row a press at (x, y) selects, or -1. Only a row that is drawn can be hit: nothing on the
+// report header, below the last full row, beyond the rows, or while top_row is negative.
+int64_t hit_row(const ListGeometry& g, int x, int y, int64_t top_row, int64_t row_count);
+
+// top_row after scrolling so that `selected` is shown among `visible` rows (taken as at least
+// 1); unchanged for the icon grid and any other style value.
+int64_t scrolled_top_row(ViewStyle style, int64_t selected, int64_t top_row, int visible);
+
+// Selection after a Left/Up (-1) or Right/Down (+1) key: one row, or a line of cells for Up and
+// Down in the icon grid, within 0 .. row_count - 1.
+int64_t moved_selection(const ListGeometry& g, int64_t selected, int64_t row_count, bool backward,
+                        bool vertical);
+
+// `text`, or its longest prefix followed by ".." that is at most `room` pixels wide by
+// `measure` (".." alone when not even one byte fits).
+std::string fit_two_dots(const std::string& text, int room,
+                         const std::function<int(const std::string&)>& measure);
+
+// A report cell's room: the column's width - 8; a room of 7 pixels or less shows no text.
+int report_cell_room(int column_width);
+constexpr int kIconTextRoom = 68;

@@ -1,0 +1,56 @@
+// The widget base: construction, hit test, press acceptance and the disabled-colour rule.
+#include "widgets/widget.h"
+
+#include "draw/color_cache.h"
+#include "draw/primitives.h"
+
+TextMeasure style_measure(const Style& style) {
+    XFontStruct* font = style.font;
+    return [font](const std::string& s) { return text_width(font, s); };
+}
+
+Widget::Widget(Display* display_, int screen_, Window window_, GC gc_, FontRegistry* fonts_, int x,
+               int y, int w, int h, std::string class_name_, std::string text_)
+    : display(display_), screen(screen_), window(window_), gc(gc_), fonts(fonts_), left(x), top(y),
+      right(x + w), bottom(y + h), class_name(std::move(class_name_)), text(std::move(text_)) {}
+
+bool Widget::contains(int x, int y) const {
+    const int radius = style_radius(width(), height(), 0);
+    return hit_rounded_rect(x, y, left, top, right, bottom, radius);
+}
+
+bool Widget::accepts_press(int x, int y, int button) const {
+    return visible && contains(x, y) && enabled && button == kPointerButton1;
+}
+
+Style Widget::base_style() const {
+    return fonts ? find_style(*fonts, style_name) : Style{};
+}
+
+Style Widget::style_for_draw(Rgb disabled) const {
+    Style style = base_style();
+    if (!enabled) set_style_text(style, pixel(disabled), disabled);
+    return style;
+}
+
+unsigned long Widget::pixel(Rgb colour) const {
+    return alloc_color(display, screen, colour);
+}
+
+void Widget::fill_rect(Rect r) const {
+    if (r.w <= 0 || r.h <= 0) return;
+    XFillRectangle(display, window, gc, r.x, r.y, static_cast<unsigned>(r.w),
+                   static_cast<unsigned>(r.h));
+}
+
+void Widget::draw_rect(Rect r) const {
+    if (r.w < 0 || r.h < 0) return;
+    XDrawRectangle(display, window, gc, r.x, r.y, static_cast<unsigned>(r.w),
+                   static_cast<unsigned>(r.h));
+}
+
+void set_style_text(Style& style, unsigned long pixel, Rgb colour) {
+    style.text_pixel = pixel;
+    style.text_rgb = colour;
+    style.rounded = true;
+}
