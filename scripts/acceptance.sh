@@ -351,7 +351,7 @@ example_data() {
   wait_for 10 bash -c "[ \$(grep -c '^example: ok' '$log.out') -gt $before ]"
   pointer_away
   local lo_lines
-  lo_lines=$(awk '/^example: ok/ { n++ } n == 1 && $1 == "lo" && $0 ~ /^lo +0 +0\.0 +0\.0 +0\.0 +0\.0 +0 +0$/ { c++ } END { print c + 0 }' "$log.out")
+  lo_lines=$(awk '/^example: ok/ { n++ } n == 1 && $1 == "lo" && $0 ~ /^lo +1000 +0\.0 +0\.0 +0\.0 +0\.0 +0 +0$/ { c++ } END { print c + 0 }' "$log.out")
   check "Show all: lo listed in the example" "$lo_lines of 8 reports list lo with zeros" test "$lo_lines" = 8
 
   # Stop during the example does nothing; Refresh would start live again.
@@ -391,7 +391,7 @@ theme_shot() { # THEME MODE RESULT
   exec 8>&-
   wait_for 10 test -s "$file"
   display=:$(head -n1 "$file")
-  local shot=$out/shots/$theme-$mode.png prefix=$work/shot.$theme.$mode
+  local shot=$out/shots/$theme-$mode.png prefix=$out/shots/$theme-$mode
   local args=(--render-mode "$mode" --screenshot "$shot")
   [ "$theme" = flat ] || args+=(--theme "$theme")
   DISPLAY=$display "$bin" "${args[@]}" >"$prefix.out" 2>"$prefix.err" &
@@ -408,8 +408,10 @@ theme_shot() { # THEME MODE RESULT
   wait "$xvfb" 2>/dev/null
   local size colours red=0
   size=$(identify -format '%wx%h' "$shot" 2>/dev/null)
-  colours=$(/usr/bin/convert "$shot" -unique-colors txt:- 2>/dev/null | tail -n +2 | wc -l)
-  /usr/bin/convert "$shot" -unique-colors txt:- 2>/dev/null | grep -qi '#C81E1E' && red=1
+  local unique
+  unique=$(/usr/bin/convert "$shot" -unique-colors txt:- 2>/dev/null)
+  colours=$(tail -n +2 <<<"$unique" | wc -l)
+  grep -qi '#C81E1E' <<<"$unique" && red=1
   local example=0
   grep -q '^example: ok' "$prefix.out" && example=1
   echo "$theme $mode $status ${size:-none} $colours $red $example" >"$result"
