@@ -602,10 +602,10 @@ done
 
 echo
 echo "== acceptance: what held ($((SECONDS - started)) s)"
-printf '%-4s %-8s %-52s %s\n' '#' result what detail
+printf '%-4s %-8s %-58s %s\n' '#' result what detail
 held=0
 for i in "${!names[@]}"; do
-  printf '%-4s %-8s %-52s %s\n' "$((i + 1))" "${verdicts[$i]}" "${names[$i]}" "${details[$i]}"
+  printf '%-4s %-8s %-58s %s\n' "$((i + 1))" "${verdicts[$i]}" "${names[$i]}" "${details[$i]}"
   [ "${verdicts[$i]}" = held ] && held=$((held + 1))
 done
 echo "acceptance: ${held} passed, $((${#names[@]} - held)) failed"
