@@ -52,6 +52,14 @@ for path in sorted(glob.glob(os.path.join(sys.argv[1], "bench_*.txt"))):
         if m:
             rows.append((bench, m.group(1), float(m.group(2)), m.group(3).strip(" ()")))
             continue
+        m = re.match(r"\s+(\S+)\s+(\d+) requests\s+draw\s+([0-9.]+) us\s+floor\s+([0-9.]+) us \((.*)\)\s+ratio ([0-9.]+)", line)
+        if m:
+            rows.append((bench, "%s draw / %s" % (m.group(1), m.group(5)), float(m.group(6)), ""))
+            continue
+        m = re.match(r"\s+(.*?)\s+repaint\s+([0-9.]+) ms.*floor \((.*?)\)\s+([0-9.]+) ms\s+ratio ([0-9.]+) \(target <= ([0-9.]+)\)", line)
+        if m:
+            rows.append((bench, "full repaint, %s / %s" % (m.group(1), m.group(3)), float(m.group(5)), "<= " + m.group(6)))
+            continue
         m = re.search(r"\bratio=([0-9.]+)", line)
         if m:
             rows.append((bench, "resident memory at the end / after the first 200 samples", float(m.group(1)), ""))
@@ -177,11 +185,16 @@ done
 # ---- 3. where a sample's milliseconds go ---------------------------------------------------
 # Whole sample: the program's CPU time per report. The reaped children (tc, and the shell that
 # starts it if any) are measured in the same run; the sysfs reads are timed by bench_read in
-# the same namespace; the rest is the report, the sampling maths, the repaint and Xlib.
+# the same namespace, the repaint's client side by bench_window; the rest is the report, the
+# sampling maths, the tc output's parsing and the event loop.
 echo
 echo "== one sample, CPU milliseconds"
-printf '%-12s %-8s %14s %16s %14s %14s\n' interfaces look "whole sample" "tc (children)" "sysfs reads" \
-  "the rest" | tee "$out/sample.txt"
+# The client side of a full repaint, timed by bench_window in its own run.
+repaint_ms() { sed -n "s/.*repaint, $1.* \([0-9.]*\) ms CPU.*/\1/p" "$out/bench_window.txt" 2>/dev/null; }
+repaint_flat=$(repaint_ms flat)
+repaint_themed=$(repaint_ms themed)
+printf '%-12s %-8s %14s %16s %14s %14s %14s\n' interfaces look "whole sample" "tc (children)" "sysfs reads" \
+  "repaint" "the rest" | tee "$out/sample.txt"
 for size in 5 65; do
   # Start again from lo alone, so both sizes are measured in the same namespace.
   for dev in $(ip netns exec "$ns_a" ls /sys/class/net); do
@@ -194,9 +207,12 @@ for size in 5 65; do
     read -r cpu reaped per < <(awk -v s="$size" -v t="$look" '$1 == s && $2 == t { print $3, $4, $5 }' "$work/cpu")
     # Children's share of the whole, applied to the milliseconds per report.
     children=$(awk -v c="$cpu" -v r="$reaped" -v p="$per" 'BEGIN { printf "%.2f", c ? p * r / c : 0 }')
-    rest=$(awk -v p="$per" -v k="$children" -v r="${reads:-0}" 'BEGIN { printf "%.2f", p - k - r }')
-    printf '%-12s %-8s %14s %16s %14s %14s\n' "$size" "$look" "$per" "$children" "${reads:-?}" "$rest" |
-      tee -a "$out/sample.txt"
+    paint=$repaint_flat
+    [ "$look" = themed ] && paint=$repaint_themed
+    rest=$(awk -v p="$per" -v k="$children" -v r="${reads:-0}" -v d="${paint:-0}" \
+      'BEGIN { printf "%.2f", p - k - r - d }')
+    printf '%-12s %-8s %14s %16s %14s %14s %14s\n' "$size" "$look" "$per" "$children" "${reads:-?}" \
+      "${paint:-?}" "$rest" | tee -a "$out/sample.txt"
   done
 done
 echo "bench: raw outputs in $out/"
