@@ -354,6 +354,18 @@ example_data() {
   lo_lines=$(awk '/^example: ok/ { n++ } n == 1 && $1 == "lo" && $0 ~ /^lo +1000 +0\.0 +0\.0 +0\.0 +0\.0 +0 +0$/ { c++ } END { print c + 0 }' "$log.out")
   check "Show all: lo listed in the example" "$lo_lines of 8 reports list lo with zeros" test "$lo_lines" = 8
 
+  # Top: 1 limits the example's reports to eth0 alone.
+  click_at 128 562
+  DISPLAY=$display xdotool key End BackSpace BackSpace BackSpace BackSpace type 1
+  local before_top
+  before_top=$(grep -c '^example: ok' "$log.out")
+  click_example
+  wait_for 10 bash -c "[ \$(grep -c '^example: ok' '$log.out') -gt $before_top ]"
+  pointer_away
+  local top_rows
+  top_rows=$(awk -v n="$before_top" '/^example: ok/ { k++; next } k == n && NF == 8 && $2 ~ /^[0-9]+$/ { print $1 }' "$log.out" | sort | uniq -c | tr -s ' ' | tr '\n' ' ')
+  check "Top: 1 limits the table and the report" "rows listed: $top_rows" test "$top_rows" = " 8 eth0 "
+
   # Stop during the example does nothing; Refresh would start live again.
   click_stop
   sleep 0.3

@@ -70,7 +70,8 @@ function start() {
 /^softnet backlog: / { start(); next }
 open && /^INTERFACE +TXQLEN / { in_rows = 1; next }
 open && in_rows && $0 == "(no interface has recorded any drops)" { next }
-open && in_rows && NF == 8 {
+# A row: a name and seven numbers (the closing "peak ..." line of the example has eight words too).
+open && in_rows && NF == 8 && $2 ~ /^[0-9]+$/ && $3 ~ /^[0-9]+\.[0-9]$/ && $8 ~ /^[0-9]+$/ {
   l = label($1)
   m_txq = m_txq "sluicemon_interface_tx_queue_length" l " " $2 "\n"
   m_rx = m_rx "sluicemon_interface_rx_drops_per_second" l " " $3 "\n"

@@ -33,6 +33,14 @@ PROM
 check "an empty report after one with rows" "$work/empty.prom"
 [ ! -e "$out.tmp" ] || { echo "FAIL: the temporary file was left behind"; exit 1; }
 
+# The example run's closing lines end its last report and are not taken for rows.
+{
+  "$report_lines" rows
+  echo "peak 92.00 drops/s, 214 total drops during run"
+  echo "example: ok (8 samples, synthetic queue sequence)"
+} | sh "$script" "$out"
+check "the example run's closing lines" "$expected_rows"
+
 # The stop line (any line that is not part of a report) writes the report before the input
 # ends: the file appears while the pipe is still open.
 rm -f "$out"
