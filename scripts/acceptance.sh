@@ -129,6 +129,13 @@ live_watch() {
   status_of "$watch"
   check "live watch closes" "status $status after the close request; $(count_reports "$log.out") reports" \
     test "$status" = 0
+
+  # The watch's report, turned into node_exporter's textfile format.
+  scripts/report-to-textfile.sh "$out/live.prom" <"$log.out"
+  local exported
+  exported=$(grep -c '^sluicemon_' "$out/live.prom" 2>/dev/null)
+  check "report into node_exporter's textfile format" "$exported samples in live.prom" \
+    grep -qx "sluicemon_qdisc_drops_total{interface=\"vA\"} $root_drops" "$out/live.prom"
 }
 
 # ---- fixture counters ----------------------------------------------------------------------
