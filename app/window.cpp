@@ -39,11 +39,11 @@ constexpr Place kStopPlace{430, 545, 120, 34};
 constexpr Place kExamplePlace{565, 545, 180, 34};
 constexpr Place kSummaryPlace{20, 600, 920, 28};
 
-struct ListColumnSpec {
+struct InitialColumn {
     const char* title;
     int width;
 };
-constexpr ListColumnSpec kColumns[] = {
+constexpr InitialColumn kColumns[] = {
     {"INTERFACE", 130}, {"TXQLEN", 80},      {"RX-DROP/s", 100},     {"TX-DROP/s", 100},
     {"RX-MISS/s", 100}, {"FIFO-ERR/s", 100}, {"QDISC-BACKLOG", 130}, {"QDISC-DROPS", 120},
 };
@@ -123,7 +123,7 @@ void create_widgets(AppHandles& h) {
         list->disabled_colour = theme_rgb(h, kSlotText);
     }
     list->columns.clear();
-    for (const ListColumnSpec& c : kColumns)
+    for (const InitialColumn& c : kColumns)
         list->add_column(c.title, c.width);
 
     h.top_label = make_label(h, kTopLabelPlace, "Top:");

@@ -36,6 +36,7 @@
 #include "stats/counters.h"
 #include "stats/monitor_view.h"
 #include "stats/sampling.h"
+#include "tests/app/local_window.h"
 #include "tests/support/xvfb.h"
 #include "widgets/button.h"
 #include "widgets/check_button.h"
@@ -81,38 +82,12 @@ struct LocalWindow {
 };
 
 LocalWindow open_window(Display* d) {
-    const int screen = DefaultScreen(d);
-    LocalWindow w{d, XCreateSimpleWindow(d, RootWindow(d, screen), 20, 20, 960, 680, 1,
-                                         BlackPixel(d, screen), WhitePixel(d, screen))};
-    XSelectInput(d, w.window, ExposureMask);
-    XMapWindow(d, w.window);
-    XEvent ev;
-    XWindowEvent(d, w.window, ExposureMask, &ev);
-    return w;
+    return {d, testsupport::open_local_window(d)};
 }
 
 // Builds the window's contents with `theme` (none: flat), then `fill` gives it its figures.
 template <typename Fill> void build_contents(const LocalWindow& w, const Theme* theme, Fill fill) {
-    AppHandles& h = app_handles();
-    h.display = w.display;
-    h.screen = DefaultScreen(w.display);
-    h.window = w.window;
-    h.gc = DefaultGC(w.display, h.screen);
-    current_theme = theme;
-    rounded_style = RoundedStyle{};
-    apply_rounded_style(theme);
-    if (theme) {
-        XSetWindowBackground(w.display, w.window,
-                             (static_cast<unsigned long>(theme->background.r) << 16) |
-                                 (static_cast<unsigned long>(theme->background.g) << 8) |
-                                 theme->background.b);
-        XClearWindow(w.display, w.window);
-    }
-    reset_render_state();
-    current_render_mode() = RenderMode::Retained;
-    monitor_view() = MonitorView{};
-    reset_monitor();
-    build_window_contents();
+    testsupport::build_local_contents(w.display, w.window, theme);
     quietly(fill);
     // The first Expose: from here on every repaint refreshes the backing pixmap.
     if (!restore_from_backing(w.display, w.window, 0, 0, 960, 680)) repaint_all();
@@ -120,20 +95,7 @@ template <typename Fill> void build_contents(const LocalWindow& w, const Theme* 
 }
 
 void drop_contents() {
-    AppHandles& h = app_handles();
-    delete h.title_label;
-    delete h.status_label;
-    delete h.rate_graph;
-    delete h.interface_list;
-    delete h.top_label;
-    delete h.top_entry;
-    delete h.show_all_check;
-    delete h.refresh_button;
-    delete h.stop_button;
-    delete h.example_button;
-    delete h.summary_label;
-    release_window_contents();
-    h = AppHandles{};
+    testsupport::destroy_local_contents();
 }
 
 // The screen rectangle a styled box draws into (its image without the transparent margin).

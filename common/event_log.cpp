@@ -55,24 +55,33 @@ bool lock_log(int fd) {
 // disk), the file is cut back to its length before, so no half row is left to glue onto the
 // next one. A FIFO or terminal takes a row this short whole or not at all. The caller holds
 // the file's lock, if it could get it.
-void write_whole(const EventLog& log, const std::string& text) {
+bool write_whole(const EventLog& log, const std::string& text) {
     struct stat before {};
     const bool sized = log.regular && fstat(log.file, &before) == 0;
     ssize_t written = 0;
     do
         written = write(log.file, text.data(), text.size());
     while (written < 0 && errno == EINTR);
-    if (written != static_cast<ssize_t>(text.size()) && sized) {
+    if (written == static_cast<ssize_t>(text.size())) return true;
+    if (sized) {
         int ignored = ftruncate(log.file, before.st_size);
         (void)ignored;
     }
+    return false;
 }
 
 // write_whole under the file's lock, so that the length read before the write is still the
-// file's length when a short write is cut away.
-void append_whole(const EventLog& log, const std::string& text) {
+// file's length when a short write is cut away. A header that did not fit at opening goes
+// first, in the same write, while the file is still empty.
+void append_whole(EventLog& log, const std::string& text) {
     const bool locked = log.regular && lock_log(log.file);
-    write_whole(log, text);
+    struct stat st {};
+    if (log.header_pending && fstat(log.file, &st) == 0 && st.st_size != 0)
+        log.header_pending = false; // another instance has written it meanwhile
+    if (!log.header_pending)
+        write_whole(log, text);
+    else if (write_whole(log, log_header(log.columns) + "\n" + text))
+        log.header_pending = false;
     if (locked) flock(log.file, LOCK_UN);
 }
 
@@ -187,6 +196,7 @@ bool open_log(EventLog& log, const std::string& path, const std::string& app,
               const std::vector<std::string>& columns, std::string& error) {
     log.app = app;
     log.columns = columns;
+    log.header_pending = false;
     create_parent_dirs(path);
     const std::string header = log_header(columns);
 
@@ -224,7 +234,7 @@ bool open_log(EventLog& log, const std::string& path, const std::string& app,
     log.regular = true;
     log.closed = false;
     if (!first.present)
-        write_whole(log, header + "\n");
+        log.header_pending = !write_whole(log, header + "\n");
     else if (!first.ends_in_lf)
         write_whole(log, "\n");
     if (locked) flock(fd, LOCK_UN);

@@ -10,6 +10,7 @@
 struct EventLog {
     int file = -1;        // descriptor opened for appending; -1 for none
     bool regular = false; // a regular file: locked while written, cut back after a failed row
+    bool header_pending = false; // the header could not be written yet (a full disk)
     std::string app;
     std::vector<std::string> columns;
     bool closed = true;

@@ -79,9 +79,10 @@ bool read_command_output(const char* command, int timeout_ms, std::size_t max_by
     // The unreaped leader keeps the group's number ours: whatever of the command is still
     // running (a hung tc, a background child holding the pipe) goes now.
     kill(-pid, SIGKILL);
+    // Forgotten before the leader is reaped, after which its number may be anyone's.
+    set_running_child_group(0);
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
-    set_running_child_group(0);
     if (!complete) out.clear();
     return complete;
 }

@@ -35,14 +35,20 @@ void three_dropping_one_quiet(FixtureNet& net) {
     net.set("fx3", "statistics/rx_dropped", 1);
 }
 
-// A session on `net`, past its first report.
-std::unique_ptr<AppSession> watching(const FixtureNet& net) {
-    SessionSetup setup;
-    setup.net = &net;
-    auto s = std::make_unique<AppSession>(setup);
-    if (s->ok()) s->wait_for_out(kReportHeader);
-    return s;
-}
+// A session on the tree of three_dropping_one_quiet, past its first report.
+class ControlsOnATree : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        three_dropping_one_quiet(net);
+        SessionSetup setup;
+        setup.net = &net;
+        session = std::make_unique<AppSession>(setup);
+        ASSERT_TRUE(session->ok());
+        ASSERT_TRUE(session->wait_for_out(kReportHeader));
+    }
+    FixtureNet net;
+    std::unique_ptr<AppSession> session;
+};
 
 void expect_closes_cleanly(AppSession& s) {
     ProcessResult r = s.close();
@@ -89,13 +95,8 @@ TEST(Controls, ShowExampleDataPrintsTheEightReportsAndShowsTheMockRun) {
     expect_closes_cleanly(s);
 }
 
-TEST(Controls, StopPrintsTheStopLineShowsItAndEndsTheSamples) {
-    FixtureNet net;
-    three_dropping_one_quiet(net);
-    auto session = watching(net);
+TEST_F(ControlsOnATree, StopPrintsTheStopLineShowsItAndEndsTheSamples) {
     AppSession& s = *session;
-    ASSERT_TRUE(s.ok());
-    ASSERT_GE(s.count_out(kReportHeader), 1u);
     ASSERT_TRUE(s.click(kStopX, kRowY));
     ASSERT_TRUE(s.wait_for_out("sluicemon: stopped after "));
     const std::string stop_line = last_line_starting(s, "sluicemon: stopped after ");
@@ -142,13 +143,8 @@ TEST(Controls, TheCloseRequestEndsARunningWatchWithStatusZeroAndNoStopLine) {
     EXPECT_EQ(r.err, "");
 }
 
-TEST(Controls, ShowAllTogglesWithThePointerAndWithSpace) {
-    FixtureNet net;
-    three_dropping_one_quiet(net);
-    auto session = watching(net);
+TEST_F(ControlsOnATree, ShowAllTogglesWithThePointerAndWithSpace) {
     AppSession& s = *session;
-    ASSERT_TRUE(s.ok());
-    ASSERT_GE(s.count_out(kReportHeader), 1u);
     EXPECT_EQ(report_lines(s, "fx0"), 0u);
     EXPECT_GE(report_lines(s, "fx1"), 1u);
 
@@ -170,13 +166,8 @@ TEST(Controls, ShowAllTogglesWithThePointerAndWithSpace) {
     expect_closes_cleanly(s);
 }
 
-TEST(Controls, TheTopEntryLimitsTheNextReportAndKeepsSpaceAndReturnOnceFocused) {
-    FixtureNet net;
-    three_dropping_one_quiet(net);
-    auto session = watching(net);
+TEST_F(ControlsOnATree, TheTopEntryLimitsTheNextReportAndKeepsSpaceAndReturnOnceFocused) {
     AppSession& s = *session;
-    ASSERT_TRUE(s.ok());
-    ASSERT_GE(s.count_out(kReportHeader), 1u);
     ASSERT_TRUE(s.click(kCheckX, kRowY)); // "Show all" on and focused
     ASSERT_TRUE(s.click(kEntryX, kRowY));
     s.focus();

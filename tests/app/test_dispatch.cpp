@@ -16,6 +16,7 @@
 #include "draw/repaint.h"
 #include "stats/monitor_view.h"
 #include "stats/sampling.h"
+#include "tests/app/local_window.h"
 #include "tests/support/xvfb.h"
 #include "widgets/button.h"
 #include "widgets/check_button.h"
@@ -43,49 +44,14 @@ class Dispatch : public ::testing::Test {
     void build(const Theme* theme = nullptr) {
         d = shared_display();
         ASSERT_NE(d, nullptr);
-        const int screen = DefaultScreen(d);
-        window = XCreateSimpleWindow(d, RootWindow(d, screen), 20, 20, 960, 680, 1,
-                                     BlackPixel(d, screen), WhitePixel(d, screen));
-        XSelectInput(d, window, ExposureMask | StructureNotifyMask);
-        XMapWindow(d, window);
-        XEvent ev;
-        XWindowEvent(d, window, ExposureMask, &ev);
-
-        AppHandles& h = app_handles();
-        h.display = d;
-        h.screen = screen;
-        h.window = window;
-        h.gc = DefaultGC(d, screen);
-        h.delete_atom = XInternAtom(d, "WM_DELETE_WINDOW", False);
-        current_theme = theme;
-        rounded_style = RoundedStyle{};
-        apply_rounded_style(theme);
-        reset_render_state();
-        current_render_mode() = RenderMode::Retained;
-        monitor_view() = MonitorView{};
-        reset_monitor();
-        build_window_contents();
+        window = testsupport::open_local_window(d);
+        testsupport::build_local_contents(d, window, theme);
         set_repaint_target(d, window, &counting_paint);
         repaints = 0;
     }
 
     void TearDown() override {
-        AppHandles& h = app_handles();
-        delete h.title_label;
-        delete h.status_label;
-        delete h.rate_graph;
-        delete h.interface_list;
-        delete h.top_label;
-        delete h.top_entry;
-        delete h.show_all_check;
-        delete h.refresh_button;
-        delete h.stop_button;
-        delete h.example_button;
-        delete h.summary_label;
-        release_window_contents();
-        h = AppHandles{};
-        current_theme = nullptr;
-        rounded_style = RoundedStyle{};
+        testsupport::destroy_local_contents();
         if (d && window) XDestroyWindow(d, window);
         if (d) XSync(d, False);
         window = 0;
@@ -321,6 +287,11 @@ TEST_F(Dispatch, PressesAndReleasesFollowTheButtonRules) {
     press(kStopX, kRowY, 3);
     EXPECT_EQ(repaints, 0);
     EXPECT_FALSE(h.stop_button->focused);
+
+    // Button 3 on the graph focuses it, yet it does not take the press: still no repaint.
+    press(400, 150, 3);
+    EXPECT_TRUE(h.rate_graph->focused);
+    EXPECT_EQ(repaints, 0);
 
     // Pressed with button 1, a release of button 3 changes nothing.
     press(kStopX, kRowY);

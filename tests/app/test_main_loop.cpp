@@ -66,6 +66,17 @@ ProcessResult close_window(XClient& client, Window w, Process& program) {
     return r;
 }
 
+// The binary over a fixture tree on a private server, with its window found (0 when none).
+struct FixtureRun {
+    explicit FixtureRun(const FixtureNet& net, const std::vector<std::string>& args = {})
+        : program(net.command(sluicemon_path(), args), net.env(xvfb.display())),
+          client(xvfb.display()), window(client.wait_for_window(kTitle)) {}
+    Xvfb xvfb;
+    Process program;
+    XClient client;
+    Window window;
+};
+
 } // namespace
 
 TEST(MainLoop, PointerMotionPostponesSamplingUntilOneQuietSecond) {
@@ -195,13 +206,11 @@ TEST(MainLoop, RatesStayPerSecondWhilePointerMotionPostponesTheSample) {
         }
     } stop_ramp{ramping, ramp};
 
-    Xvfb xvfb;
-    ASSERT_TRUE(xvfb.ok());
-    Process program(net.command(sluicemon_path()), net.env(xvfb.display()));
-    XClient client(xvfb.display());
-    Window w = client.wait_for_window(kTitle);
+    FixtureRun run(net);
+    Process& program = run.program;
+    Window w = run.window;
     ASSERT_NE(w, 0u) << program.wait(1s).err;
-    Display* d = client.display();
+    Display* d = run.client.display();
     ASSERT_TRUE(wait_for_reports(program, 1, 10s));
 
     // Hover over the graph for four seconds: no quiet second, so no sample.
@@ -213,7 +222,7 @@ TEST(MainLoop, RatesStayPerSecondWhilePointerMotionPostponesTheSample) {
     }
     ASSERT_LE(count_reports(program.out_so_far()), before + 1);
     ASSERT_TRUE(wait_for_reports(program, before + 3, 10s));
-    ProcessResult r = close_window(client, w, program);
+    ProcessResult r = close_window(run.client, w, program);
 
     const std::vector<double> rates = rx_rates_of(r.out, "ramp0");
     ASSERT_GE(rates.size(), before + 2) << r.out;
@@ -240,12 +249,9 @@ TEST(MainLoop, ATcThatNeverEndsNeitherStopsSamplingNorOutlivesTheRun) {
         net.set_tc(c.script);
         const std::string pids = net.file("bin/tc.pids");
         const std::string log = net.file("run.csv");
-        Xvfb xvfb;
-        ASSERT_TRUE(xvfb.ok());
-        Process program(net.command(sluicemon_path(), {"--logging", log}), net.env(xvfb.display()));
-        XClient client(xvfb.display());
-        Window w = client.wait_for_window(kTitle);
-        ASSERT_NE(w, 0u) << program.wait(1s).err;
+        FixtureRun run(net, {"--logging", log});
+        Process& program = run.program;
+        ASSERT_NE(run.window, 0u) << program.wait(1s).err;
         // Samples go on, one for each tc that was cut off.
         ASSERT_TRUE(wait_for_reports(program, 2, 20s)) << program.out_so_far();
 
@@ -262,4 +268,48 @@ TEST(MainLoop, ATcThatNeverEndsNeitherStopsSamplingNorOutlivesTheRun) {
         for (pid_t pid; listed >> pid;)
             EXPECT_TRUE(wait_until_ended(pid)) << "tc stand-in " << pid << " outlived the run";
     }
+}
+
+TEST(MainLoop, HostileCountersReachTheReportTamed) {
+    // An interface named with a terminal colour sequence, and a tc whose fq_pie block repeats
+    // its drop count on a statistics line.
+    FixtureNet net;
+    const std::string red = "e\x1b[31m";
+    net.add_interface("fx0");
+    net.add_interface(red);
+    net.set_tc("printf 'qdisc fq_pie 8001: dev fx0 root refcnt 2 limit 10240p\\n'\n"
+               "printf ' Sent 1000 bytes 10 pkt (dropped 80, overlimits 0 requeues 0)\\n'\n"
+               "printf ' backlog 1514b 1p requeues 0\\n'\n"
+               "printf '  pkts_in 20811 overlimit 0 overmemory 0 dropped 80 ecn_mark 0\\n'\n"
+               "printf 'qdisc pfifo 0: dev e\\033[31m root\\n'\n"
+               "printf ' Sent 0 bytes 0 pkt (dropped 7, overlimits 0 requeues 0)\\n'\n");
+    FixtureRun run(net);
+    Process& program = run.program;
+    Window w = run.window;
+    ASSERT_NE(w, 0u) << program.wait(1s).err;
+    ASSERT_TRUE(wait_for_reports(program, 1, 10s));
+    ProcessResult r = close_window(run.client, w, program);
+
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << "no control byte reaches the terminal";
+    std::istringstream in(r.out);
+    int fx0_lines = 0, red_lines = 0;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string name;
+        unsigned long long txqlen = 0, backlog = 0, drops = 0;
+        double rates[4];
+        if (!(fields >> name >> txqlen >> rates[0] >> rates[1] >> rates[2] >> rates[3] >> backlog >>
+              drops))
+            continue;
+        if (name == "fx0") {
+            ++fx0_lines;
+            EXPECT_EQ(drops, 80u) << line;
+            EXPECT_EQ(backlog, 1514u) << line;
+        } else if (name == "e?[31m") {
+            ++red_lines;
+            EXPECT_EQ(drops, 7u) << "matched with tc by the real name: " << line;
+        }
+    }
+    EXPECT_GE(fx0_lines, 1) << r.out;
+    EXPECT_EQ(red_lines, fx0_lines) << r.out;
 }

@@ -301,56 +301,64 @@ TEST(EventLog, FifosPipesAndDevicesAreNeverReadAndGetAFreshLog) {
     EXPECT_TRUE(log.closed);
 }
 
-// Runs `body` in a child with a private mount namespace and a tmpfs of `size` at `mount_point`;
-// the child's exit status (0 when all went well).
-int in_small_file_system(const std::string& mount_point, const char* size,
-                         const std::function<int()>& body) {
+// A log on a tmpfs of `size` (in a child with a private mount namespace) beside a filler file
+// of one 4096-byte page. `body` writes to the open log and may remove the filler to make room;
+// it returns 0 when all went as it should. Returns the child's status (100-102: set-up, 1: the
+// log did not open) and the log's text as it was left.
+int on_small_disk(const TempDir& dir, const char* size,
+                  const std::function<int(EventLog&, const std::string& filler)>& body,
+                  std::string& text) {
+    const std::string small = dir.file("small");
+    const std::string copy = dir.file("copy.csv");
+    if (mkdir(small.c_str(), 0755) != 0) return -1;
     const pid_t child = fork();
     if (child == 0) {
         if (unshare(CLONE_NEWNS) != 0) _exit(100);
         if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(101);
-        if (mount("tmpfs", mount_point.c_str(), "tmpfs", 0, size) != 0) _exit(102);
-        _exit(body());
+        if (mount("tmpfs", small.c_str(), "tmpfs", 0, size) != 0) _exit(102);
+        const std::string filler = small + "/filler";
+        std::ofstream(filler) << std::string(4096, 'f');
+        int result = 1;
+        {
+            EventLog log;
+            std::string error;
+            if (open_log(log, small + "/log.csv", "sluicemon", kColumns, error))
+                result = body(log, filler);
+            close_with_shutdown(log);
+        }
+        std::ofstream(copy) << read_file(small + "/log.csv");
+        _exit(result);
     }
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    text = read_file(copy);
     return WEXITSTATUS(status);
 }
 
 TEST(EventLog, AFullDiskLeavesOnlyWholeRows) {
-    // Two pages: one taken by a filler, one for the log. The rows that cross the end of the
+    // Two pages: one taken by the filler, one for the log. The rows that cross the end of the
     // log's page come up short; each is cut away, and once there is room the rows go on.
     TempDir dir;
-    const std::string small = dir.file("small");
-    ASSERT_EQ(mkdir(small.c_str(), 0755), 0);
-    const std::string copy = dir.file("copy.csv");
-    const int status = in_small_file_system(small, "size=8k", [&] {
-        const std::string filler = small + "/filler";
-        {
-            std::ofstream f(filler);
-            f << std::string(4096, 'f');
-        }
-        EventLog log;
-        std::string error;
-        if (!open_log(log, small + "/log.csv", "sluicemon", kColumns, error)) return 1;
-        int short_rows = 0;
-        for (int i = 0; i < 200; ++i) {
-            struct stat before {};
-            fstat(log.file, &before);
-            write_row(log, {std::to_string(i), "0"}, "sample");
-            struct stat after {};
-            fstat(log.file, &after);
-            if (after.st_size == before.st_size) ++short_rows;
-        }
-        if (short_rows == 0) return 2; // the disk never filled: nothing was shown
-        unlink(filler.c_str());
-        write_row(log, {"after", "0"}, "sample");
-        close_with_shutdown(log);
-        std::ofstream(copy) << read_file(small + "/log.csv");
-        return 0;
-    });
-    ASSERT_EQ(status, 0) << "100-102: namespace set-up, 1: open, 2: the disk never filled";
-    const std::string text = read_file(copy);
+    std::string text;
+    const int status = on_small_disk(
+        dir, "size=8k",
+        [](EventLog& log, const std::string& filler) {
+            int short_rows = 0;
+            for (int i = 0; i < 200; ++i) {
+                struct stat before {};
+                fstat(log.file, &before);
+                write_row(log, {std::to_string(i), "0"}, "sample");
+                struct stat after {};
+                fstat(log.file, &after);
+                if (after.st_size == before.st_size) ++short_rows;
+            }
+            if (short_rows == 0) return 2; // the disk never filled: nothing was shown
+            unlink(filler.c_str());
+            write_row(log, {"after", "0"}, "sample");
+            return 0;
+        },
+        text);
+    ASSERT_EQ(status, 0) << "2: the disk never filled";
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n');
     const std::vector<std::string> lines = lines_of(text);
@@ -361,6 +369,28 @@ TEST(EventLog, AFullDiskLeavesOnlyWholeRows) {
         EXPECT_TRUE(is_row(lines[i], "sample", "," + std::to_string(i - 1) + ",0")) << lines[i];
     EXPECT_TRUE(is_row(lines[lines.size() - 2], "sample", ",after,0"));
     EXPECT_TRUE(is_row(lines.back(), "shutdown", ",,"));
+}
+
+TEST(EventLog, AHeaderThatFindsTheDiskFullGoesBeforeTheFirstRowThatFits) {
+    TempDir dir;
+    std::string text;
+    const int status = on_small_disk(
+        dir, "size=4k",
+        [](EventLog& log, const std::string& filler) {
+            write_row(log, {"lost", "0"}, "sample");
+            struct stat st {};
+            if (fstat(log.file, &st) != 0 || st.st_size != 0) return 2;
+            unlink(filler.c_str());
+            write_row(log, {"kept", "0"}, "sample");
+            return 0;
+        },
+        text);
+    ASSERT_EQ(status, 0) << "2: something was written to the full disk";
+    const std::vector<std::string> lines = lines_of(text);
+    ASSERT_EQ(lines.size(), 3u) << text;
+    EXPECT_EQ(lines[0], kHeader);
+    EXPECT_TRUE(is_row(lines[1], "sample", ",kept,0"));
+    EXPECT_TRUE(is_row(lines[2], "shutdown", ",,"));
 }
 
 TEST(EventLog, InstancesStartedTogetherWriteOneHeader) {

@@ -19,6 +19,14 @@ Xvfb::Xvfb(std::vector<std::string> args, unsigned long address_space_limit) {
         fprintf(stderr, "Xvfb: pipe: %s\n", strerror(errno));
         return;
     }
+    // Built before the fork: the child allocates nothing, so that the memory cap (which an
+    // instrumented test's allocator would run into at once) touches the server alone.
+    std::vector<std::string> all = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
         // The server writes its display number to fd 3.
@@ -33,12 +41,6 @@ Xvfb::Xvfb(std::vector<std::string> args, unsigned long address_space_limit) {
             rlimit limit{address_space_limit, address_space_limit};
             setrlimit(RLIMIT_AS, &limit);
         }
-        std::vector<std::string> all = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp"};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
         execvp("Xvfb", argv.data());
         _exit(127);
     }
