@@ -405,11 +405,17 @@ theme_shot() { # THEME MODE RESULT
   local theme=$1 mode=$2 result=$3 display
   local file=$work/xvfb.$theme.$mode
   exec 8>"$file"
-  Xvfb -displayfd 8 -nolisten tcp -screen 0 1280x1024x24 >/dev/null 2>&1 &
+  Xvfb -displayfd 8 -nolisten tcp -noreset -screen 0 1280x1024x24 >/dev/null 2>&1 &
   local xvfb=$!
   exec 8>&-
-  wait_for 10 test -s "$file"
+  if ! wait_for 30 test -s "$file"; then
+    echo "$theme $mode xvfb none 0 0 0" >"$result"
+    kill "$xvfb" 2>/dev/null
+    return
+  fi
   display=:$(head -n1 "$file")
+  # A loaded machine may take a moment between the number and the first accepted client.
+  wait_for 30 bash -c "DISPLAY=$display xdpyinfo >/dev/null 2>&1"
   local shot=$out/shots/$theme-$mode.png prefix=$out/shots/$theme-$mode
   local args=(--render-mode "$mode" --screenshot "$shot")
   [ "$theme" = flat ] || args+=(--theme "$theme")
@@ -440,15 +446,16 @@ themes_and_modes() {
   echo "== every theme in every render mode"
   local themes
   themes=$("$bin" --theme | awk 'NR > 1 { print $1 }')
-  local running=() list=()
+  # Six at a time, each on its own X server; fewer where there are fewer processors.
+  local running=() list=() max=$(($(nproc) * 2))
+  [ "$max" -le 6 ] || max=6
   for theme in flat $themes; do
     for mode in immediate dirty retained; do
-      # At most six at a time, each on its own X server.
-      while [ ${#running[@]} -ge 6 ]; do
+      while [ ${#running[@]} -ge "$max" ]; do
         local still=()
         for p in "${running[@]}"; do kill -0 "$p" 2>/dev/null && still+=("$p"); done
         running=("${still[@]}")
-        [ ${#running[@]} -ge 6 ] && sleep 0.1
+        [ ${#running[@]} -ge "$max" ] && sleep 0.1
       done
       theme_shot "$theme" "$mode" "$work/result.$theme.$mode" &
       running+=($!)

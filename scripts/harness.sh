@@ -50,10 +50,10 @@ wait_for() { # SECONDS COMMAND...
 start_xvfb() {
   local file=$work/xvfb.$RANDOM.$RANDOM
   exec 9>"$file"
-  Xvfb -displayfd 9 -nolisten tcp -screen 0 1280x1024x24 >/dev/null 2>&1 &
+  Xvfb -displayfd 9 -nolisten tcp -noreset -screen 0 1280x1024x24 >/dev/null 2>&1 &
   xvfbs+=($!)
   exec 9>&-
-  wait_for 10 test -s "$file" || { echo "acceptance: Xvfb did not start" >&2; exit 1; }
+  wait_for 30 test -s "$file" || { echo "Xvfb did not start" >&2; exit 1; }
   display=:$(head -n1 "$file")
 }
 
