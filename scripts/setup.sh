@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package that the build, the tests and the benchmarks need (as root, on
-# Debian 12), then configures and builds sluicemon in build/ (or in $BUILD_DIR).
+# Installs every Debian package that the build, the tests, the packaging, the soak and the
+# benchmarks need (as root, on Debian 12), then configures and builds sluicemon in build/
+# (or in $BUILD_DIR).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,6 +11,8 @@ packages=(
   clang libclang-rt-14-dev clang-format
   xvfb xfonts-base x11-utils x11-apps xdotool imagemagick
   iproute2 util-linux mount procps python3
+  man-db groff-base desktop-file-utils dpkg-dev
+  valgrind bmon sysstat
 )
 
 missing=()

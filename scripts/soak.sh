@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# Soak: the real program, themed, watching a network namespace for SOAK_SECONDS (default 600)
+# while veth interfaces appear and disappear every few seconds, an htb tree drops packets,
+# the pointer sweeps the window in bursts and every control is clicked at random. Resident
+# memory, open descriptors and zombie children are read every 10 s; the run must end with the
+# window's close request and status 0. Then a short run under valgrind's memcheck with the
+# same kinds of input must report no errors and nothing definitely lost. Needs root; not part
+# of CI.
+#
+#   scripts/soak.sh                      set up and build first, then soak
+#   SKIP_SETUP=1 SOAK_SECONDS=900 scripts/soak.sh
+#
+# Figures and logs are kept in out/soak/. Exit status 0 when everything stayed flat.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+. scripts/harness.sh
+harness_start soak
+out=$root/out/soak
+rm -rf "$out"
+mkdir -p "$out"
+soak_seconds=${SOAK_SECONDS:-600}
+theme=${SOAK_THEME:-github-dark}
+failures=0
+verdict() { # CONDITION-TEXT NAME DETAIL
+  if eval "$1"; then
+    printf '  %-7s %-34s %s\n' held "$2" "$3"
+  else
+    printf '  %-7s %-34s %s\n' FAILED "$2" "$3"
+    failures=$((failures + 1))
+  fi
+}
+
+make_namespaces || { echo "soak: cannot make namespaces" >&2; exit 1; }
+veth_pair vA vB 231 &&
+  ip netns exec "$ns_a" tc qdisc add dev vA root handle 1: htb default 10 &&
+  ip netns exec "$ns_a" tc class add dev vA parent 1: classid 1:10 htb rate 100kbit ceil 100kbit burst 2k quantum 1514 &&
+  ip netns exec "$ns_a" tc qdisc add dev vA parent 1:10 handle 10: pfifo limit 5 ||
+  { echo "soak: cannot set up the htb pair" >&2; exit 1; }
+
+# Every 3 s a new veth pair appears and the one made four steps earlier goes; every 5 s a
+# burst of 100 datagrams overflows the htb tree.
+churn() {
+  local step=0
+  while :; do
+    local n=$((step % 16))
+    ip -n "$ns_a" link del "vx$(((step + 12) % 16))" 2>/dev/null
+    ip -n "$ns_a" link add "vx$n" type veth peer name "vy$n" netns "$ns_b" 2>/dev/null &&
+      ip -n "$ns_a" link set "vx$n" up
+    [ $((step % 5)) -eq 0 ] && udp_burst "$ns_a" 10.231.0.2 100 1000
+    step=$((step + 1))
+    sleep 3
+  done
+}
+
+# Controls and areas of the fixed layout, as "x y" centres.
+controls=("355 562" "490 562" "655 562" "165 562" "105 562" "480 180" "480 400" "480 40")
+pointer_burst() { # WINDOW: 200 motions across the whole window in one xdotool call
+  local args=() i
+  for i in $(seq 200); do
+    args+=(mousemove --window "$1" $((RANDOM % 950 + 5)) $((RANDOM % 670 + 5)))
+  done
+  DISPLAY=$display xdotool "${args[@]}" 2>/dev/null
+}
+random_input() { # WINDOW
+  local w=$1 c=${controls[$((RANDOM % ${#controls[@]}))]}
+  set -- $c
+  case $((RANDOM % 6)) in
+  0) DISPLAY=$display xdotool mousemove --window "$w" "$1" "$2" click 4 click 4 click 5 ;;
+  1) DISPLAY=$display xdotool mousemove --window "$w" "$1" "$2" mousedown 1 \
+    mousemove --window "$w" $(($1 + 60)) "$2" mouseup 1 ;;
+  2) DISPLAY=$display xdotool mousemove --window "$w" 105 562 click 1 key End BackSpace BackSpace \
+    type "$((RANDOM % 40))" ;;
+  *) DISPLAY=$display xdotool mousemove --window "$w" "$1" "$2" click 1 ;;
+  esac
+  [ $((RANDOM % 4)) -eq 0 ] && DISPLAY=$display "$x_tool" expose >/dev/null 2>&1
+  # Mostly keep a live watch going, so samples are taken between the inputs.
+  [ $((RANDOM % 3)) -eq 0 ] && DISPLAY=$display xdotool mousemove --window "$w" 355 562 click 1
+  DISPLAY=$display xdotool mousemove 1270 1010
+}
+
+# "rss_kib fds threads zombies" of PID.
+figures() {
+  local rss fds threads zombies
+  rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$1/status" 2>/dev/null)
+  threads=$(awk '/^Threads:/ { print $2 }' "/proc/$1/status" 2>/dev/null)
+  fds=$(ls "/proc/$1/fd" 2>/dev/null | wc -l)
+  zombies=$(ps --ppid "$1" -o stat= 2>/dev/null | grep -c '^Z')
+  echo "${rss:-0} $fds ${threads:-0} $zombies"
+}
+
+echo "== soak: $soak_seconds s, theme $theme"
+start_xvfb
+churn &
+pids+=($!)
+start_program "$out/soak" netns "$ns_a" --theme "$theme" --logging "$out/soak.csv" --interval 5
+watch=$pid
+wait_for 20 window_shown || { echo "soak: no window" >&2; cat "$out/soak.err" >&2; exit 1; }
+w=$(window_id)
+echo "seconds,rss_kib,fds,threads,zombies,reports" >"$out/figures.csv"
+t0=$SECONDS
+next_figure=0
+next_burst=5
+max_zombies=0
+while [ $((SECONDS - t0)) -lt "$soak_seconds" ] && kill -0 "$watch" 2>/dev/null; do
+  now=$((SECONDS - t0))
+  if [ "$now" -ge "$next_figure" ]; then
+    read -r rss fds threads zombies < <(figures "$watch")
+    echo "$now,$rss,$fds,$threads,$zombies,$(count_reports "$out/soak.out")" >>"$out/figures.csv"
+    [ "$zombies" -gt "$max_zombies" ] && max_zombies=$zombies
+    next_figure=$((next_figure + 10))
+  fi
+  if [ "$now" -ge "$next_burst" ]; then
+    pointer_burst "$w"
+    DISPLAY=$display xdotool mousemove 1270 1010
+    next_burst=$((now + 15 + RANDOM % 10))
+  fi
+  random_input "$w"
+  sleep "$((RANDOM % 3 + 1)).$((RANDOM % 10))"
+done
+alive=0
+kill -0 "$watch" 2>/dev/null && alive=1
+read -r rss fds threads zombies < <(figures "$watch")
+echo "$((SECONDS - t0)),$rss,$fds,$threads,$zombies,$(count_reports "$out/soak.out")" >>"$out/figures.csv"
+x_close
+ends_within 15 "$watch"
+status_of "$watch"
+# Any tc still running in the watched namespace was left behind by the program.
+tc_left=0
+for p in $(ip netns pids "$ns_a"); do
+  [ "$(cat "/proc/$p/comm" 2>/dev/null)" = tc ] && tc_left=$((tc_left + 1))
+done
+
+# Flat: after the first minute, resident memory grows by less than 1 MiB and the descriptor
+# count never changes.
+summary=$(awk -F, -v warm=60 'NR > 1 && $1 >= warm {
+    if (!n++) { r0 = $2; f0 = $3 } if ($2 > rmax) rmax = $2; if (fmin == "" || $3 < fmin) fmin = $3
+    if ($3 > fmax) fmax = $3; r1 = $2; rep = $6 }
+  END { printf "%d %d %d %d %d %d %d\n", r0, r1, rmax, fmin, fmax, rep, n }' "$out/figures.csv")
+read -r rss_warm rss_end rss_max fd_min fd_max reports points <<<"$summary"
+shutdowns=$(grep -c ',shutdown,' "$out/soak.csv")
+verdict "[ $alive = 1 ] && [ $status = 0 ]" "no crash, closes" \
+  "alive after $soak_seconds s; status $status after the close; $reports reports"
+verdict "[ $points -ge 2 ] && [ $((rss_max - rss_warm)) -lt 1024 ]" "resident memory flat" \
+  "after 60 s ${rss_warm} KiB, at the end ${rss_end} KiB, highest ${rss_max} KiB ($points readings)"
+verdict "[ $fd_min = $fd_max ]" "open descriptors flat" "$fd_min..$fd_max"
+verdict "[ $max_zombies = 0 ] && [ $tc_left = 0 ]" "no zombie tc" \
+  "at most $max_zombies zombie children; $tc_left tc running after the end"
+verdict "[ $shutdowns = 1 ]" "log closed once" "$shutdowns shutdown row"
+
+# ---- valgrind ------------------------------------------------------------------------------
+echo "== memcheck"
+vlog=$out/memcheck.log
+ip netns exec "$ns_a" env DISPLAY="$display" valgrind --tool=memcheck --leak-check=full \
+  --show-leak-kinds=definite --errors-for-leak-kinds=definite --log-file="$vlog" \
+  "$bin" --theme "$theme" --logging "$out/memcheck.csv" --interval 1 \
+  >"$out/memcheck.out" 2>"$out/memcheck.err" &
+vpid=$!
+pids+=("$vpid")
+if wait_for 90 window_shown; then
+  w=$(window_id)
+  wait_for 60 reports_past "$out/memcheck.out" 3
+  for c in "655 562" "165 562" "355 562" "490 562" "355 562"; do
+    set -- $c
+    DISPLAY=$display xdotool mousemove --window "$w" "$1" "$2" click 1
+    sleep 1
+  done
+  pointer_burst "$w"
+  DISPLAY=$display "$x_tool" expose >/dev/null 2>&1
+  DISPLAY=$display xdotool mousemove 1270 1010
+  wait_for 60 reports_past "$out/memcheck.out" "$(($(count_reports "$out/memcheck.out") + 3))"
+  x_close
+fi
+ends_within 120 "$vpid"
+status_of "$vpid"
+errors=$(awk '/ERROR SUMMARY:/ { print $4 }' "$vlog" | tail -n1)
+definite=$(awk '/definitely lost:/ { gsub(",", "", $4); print $4 }' "$vlog" | tail -n1)
+verdict "[ $status = 0 ] && [ '${errors:-x}' = 0 ] && [ '${definite:-0}' = 0 ]" "memcheck" \
+  "status $status; ${errors:-?} errors; ${definite:-0} bytes definitely lost; $(count_reports "$out/memcheck.out") reports"
+
+echo "soak: figures in $out/figures.csv, memcheck log $vlog"
+echo "soak: $((6 - failures)) passed, $failures failed"
+[ "$failures" -eq 0 ]
