@@ -500,7 +500,11 @@ log_is_whole() { # FILE: the header, at least two sample rows, one shutdown row 
     { ok = 0 }
     END { exit !(ok && s >= 2 && d == 1 && last == NR) }' "$1"
 }
-sample_rows() { grep -c ',sample,' "$1" 2>/dev/null || true; }
+sample_rows() { # FILE: its sample rows, 0 while it does not exist yet
+  local n
+  n=$(grep -c ',sample,' "$1" 2>/dev/null) || true
+  echo "${n:-0}"
+}
 has_samples() { [ "$(sample_rows "$1")" -ge "$2" ]; }
 
 logging() {
