@@ -85,6 +85,15 @@ PY
 
 # ---- 2. the whole program beside bmon and sar ----------------------------------------------
 
+# Clock ticks of the children PID has reaped, in nanoseconds.
+reaped_ns() { # PID
+  local f
+  f=$(sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null) || { echo 0; return; }
+  set -- $f
+  # Fields 16 and 17 of stat (cutime, cstime) are the 14th and 15th after the name.
+  echo $(((${14} + ${15}) * 1000000000 / hz))
+}
+
 # CPU nanoseconds of PID and its live descendants: every thread's time on a CPU (schedstat),
 # plus the children each has reaped (cutime and cstime, in clock ticks).
 tree_cpu_ns() { # PID
@@ -97,10 +106,7 @@ tree_cpu_ns() { # PID
     for t in /proc/"$p"/task/*/schedstat; do
       read -r f _ <"$t" 2>/dev/null && total=$((total + f))
     done
-    f=$(sed 's/^.*) //' "/proc/$p/stat" 2>/dev/null) || continue
-    set -- $f
-    # Fields 16 and 17 of stat (cutime, cstime) are the 14th and 15th after the name.
-    total=$((total + (${14} + ${15}) * 1000000000 / hz))
+    total=$((total + $(reaped_ns "$p")))
   done
   echo "$total"
 }
@@ -129,13 +135,6 @@ fill_namespace() { # COUNT
   done
 }
 
-# Clock ticks of the children PID has reaped, in nanoseconds.
-reaped_ns() { # PID
-  local f
-  f=$(sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null) || { echo 0; return; }
-  set -- $f
-  echo $(((${14} + ${15}) * 1000000000 / hz))
-}
 
 # Runs COMMAND... in namespace A for 3 s of warm-up and $seconds of measurement; prints
 # "cpu_percent rss_kib reaped_percent ms_per_report" (reports counted on standard output).
