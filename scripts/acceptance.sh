@@ -17,8 +17,6 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 . scripts/harness.sh
 harness_start acceptance
-out=$root/out/acceptance
-rm -rf "$out"
 mkdir -p "$out/shots"
 
 # ---- results -------------------------------------------------------------------------------

@@ -17,9 +17,6 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 . scripts/harness.sh
 harness_start bench
-out=$root/out/bench
-rm -rf "$out"
-mkdir -p "$out"
 seconds=${BENCH_SECONDS:-30}
 hz=$(getconf CLK_TCK)
 

@@ -3,7 +3,8 @@
 # repository: the built program, private X servers, processes started in the background and
 # ended at exit, two network namespaces joined by veth pairs, and readers of the report.
 #
-#   harness_start NAME    checks the build and root, makes $work, sets the exit trap
+#   harness_start NAME    checks the build and root, makes $work and an empty $out
+#                         (out/NAME, kept after the run), sets the exit trap
 root=$PWD
 build=$root/${BUILD_DIR:-build}
 bin=$build/app/sluicemon
@@ -22,6 +23,9 @@ harness_start() { # NAME
     exit 1
   fi
   work=$(mktemp -d "/tmp/sluicemon-$1.XXXXXX")
+  out=$root/out/$1
+  rm -rf "$out"
+  mkdir -p "$out"
   ns_a=s$1-$$-a
   ns_b=s$1-$$-b
   trap harness_cleanup EXIT

@@ -15,9 +15,6 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 . scripts/harness.sh
 harness_start soak
-out=$root/out/soak
-rm -rf "$out"
-mkdir -p "$out"
 soak_seconds=${SOAK_SECONDS:-600}
 theme=${SOAK_THEME:-github-dark}
 failures=0
