@@ -69,7 +69,7 @@ live_watch() {
   from=$(count_reports "$log.out")
   udp_burst "$ns_a" 10.231.0.2 200 1000
   read -r root_drops _ kid_drops < <(tc_figures "$ns_a" vA)
-  wait_for 10 bash -c "[ \"\$(awk -v dev=vA '\$1 == dev && NF == 8 { v = \$8 } END { print v }' '$log.out')\" = '$root_drops' ]"
+  wait_for 10 value_is "$log.out" vA 8 "$root_drops"
   local shown backlog_seen
   shown=$(last_value "$log.out" vA 8 "$from")
   backlog_seen=$(series "$log.out" vA 7 "$from" | awk '$2 > m { m = $2 } END { print m + 0 }')
@@ -81,7 +81,7 @@ live_watch() {
   from=$(count_reports "$log.out")
   udp_burst "$ns_a" 10.233.0.2 200 1000
   read -r mq_drops _ mq_kids < <(tc_figures "$ns_a" vE)
-  wait_for 10 bash -c "[ \"\$(awk -v dev=vE '\$1 == dev && NF == 8 { v = \$8 } END { print v }' '$log.out')\" = '$mq_drops' ]"
+  wait_for 10 value_is "$log.out" vE 8 "$mq_drops"
   shown=$(last_value "$log.out" vE 8 "$from")
   check "mq root over 4 veth queues: counted once" \
     "vE QDISC-DROPS $shown; tc mq root $mq_drops = its tbf children $mq_kids" \

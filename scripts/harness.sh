@@ -115,6 +115,7 @@ series() { # FILE IFACE COLUMN [FROM-REPORT]
 # The sum of a rate column of IFACE over the reports after FROM-REPORT.
 column_sum() { series "$@" | awk '{ s += $2 } END { printf "%.1f\n", s + 0 }'; }
 last_value() { series "$@" | tail -n1 | awk '{ print $2 }'; }
+value_is() { [ "$(last_value "$1" "$2" "$3")" = "$4" ]; } # FILE IFACE COLUMN VALUE
 listed_in_last_report() { # FILE IFACE
   awk -v dev="$2" '/^softnet backlog: / { found = 0 } $1 == dev && NF == 8 { found = 1 }
     END { exit !found }' "$1"
