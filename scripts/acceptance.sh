@@ -420,8 +420,9 @@ theme_shot() { # THEME MODE RESULT
   DISPLAY=$display "$bin" "${args[@]}" >"$prefix.out" 2>"$prefix.err" &
   local run=$!
   local w=
-  wait_for 10 bash -c "DISPLAY=$display xdotool search --name '^$title\$' >/dev/null 2>&1"
-  w=$(DISPLAY=$display xdotool search --name "^$title\$" 2>/dev/null | head -n1)
+  # The window helpers see this shot's own $display.
+  wait_for 10 window_shown
+  w=$(window_id)
   [ -n "$w" ] && DISPLAY=$display xdotool mousemove --window "$w" 655 562 click 1 mousemove 1270 1010
   wait_for 5 grep -q '^example: ok' "$prefix.out"
   DISPLAY=$display "$x_tool" expose >/dev/null 2>&1
