@@ -11,11 +11,22 @@ tmp=$(mktemp -d)
 xvfb=
 trap 'kill $xvfb 2>/dev/null || true; rm -rf "$tmp"' EXIT
 
+# Polls COMMAND every 0.1 s for up to TENTHS tenths of a second.
+wait_for() { # TENTHS COMMAND...
+    tries=$1
+    shift
+    until "$@"; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || return 1
+        sleep 0.1
+    done
+}
+
 start_server() {
     rm -f "$tmp/display"
     Xvfb -displayfd 3 -nolisten tcp -screen 0 "$1" 3>"$tmp/display" >/dev/null 2>&1 &
     xvfb=$!
-    while [ ! -s "$tmp/display" ]; do sleep 0.1; done
+    wait_for 300 test -s "$tmp/display" || { echo "window_shots: Xvfb did not start" >&2; exit 1; }
     export DISPLAY=:$(cat "$tmp/display")
 }
 
@@ -28,7 +39,9 @@ shot() {
     "$program" --quiet --screenshot "$out/window-$name.png" "$@" >/dev/null &
     pid=$!
     if [ "$example" = yes ]; then
-        until w=$(xdotool search --name '^sluicemon - panelkit$' 2>/dev/null); do sleep 0.05; done
+        wait_for 150 xdotool search --name '^sluicemon - panelkit$' >/dev/null 2>&1 ||
+            { echo "window_shots: no window for $name" >&2; exit 1; }
+        w=$(xdotool search --name '^sluicemon - panelkit$' 2>/dev/null | head -n1)
         xdotool mousemove --window "$w" 655 562 click 1 mousemove --window "$w" 950 670
     fi
     wait "$pid"
