@@ -9,12 +9,6 @@ namespace {
 constexpr int kBox = 15;
 constexpr int kMarkWidth = 2;
 
-void set_line_width(Display* display, GC gc, int width) {
-    XGCValues values{};
-    values.line_width = width;
-    XChangeGC(display, gc, GCLineWidth, &values);
-}
-
 } // namespace
 
 CheckButton::CheckButton(Display* display_, int screen_, Window window_, GC gc_,
@@ -74,7 +68,7 @@ void CheckButton::draw() {
     fill_styled_box(display, window, gc, style, box_colour, true, 0.0, bx, by, bx + kBox, by + kBox,
                     true);
     XSetForeground(display, gc, style.border_pixel);
-    set_line_width(display, gc, 1);
+    set_line_width(1);
     if (last_box_styled) {
         last_box_styled = false; // the anti-aliased box carries its own edge
     } else {
@@ -83,7 +77,7 @@ void CheckButton::draw() {
 
     if (mixed || checked) {
         XSetForeground(display, gc, style.text_pixel);
-        set_line_width(display, gc, kMarkWidth);
+        set_line_width(kMarkWidth);
         if (mixed) {
             XDrawLine(display, window, gc, bx + 3, cy, g.mark_right - 3, cy);
         } else {
@@ -91,7 +85,7 @@ void CheckButton::draw() {
             XDrawLine(display, window, gc, mx - 5, cy, mx - 1, cy + 5);
             XDrawLine(display, window, gc, mx - 1, cy + 5, mx + 5, cy - 5);
         }
-        set_line_width(display, gc, 1);
+        set_line_width(1);
     }
 
     if (style.font && !text.empty()) {

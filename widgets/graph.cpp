@@ -160,12 +160,6 @@ std::string Graph::readout_text(const Mapping& map, IndexRange in_view, int poin
     return out;
 }
 
-void Graph::set_line_width(int width) {
-    XGCValues values{};
-    values.line_width = width;
-    XChangeGC(display, gc, GCLineWidth, &values);
-}
-
 void Graph::clip_to(int x, int y, int w, int h) {
     XRectangle r{static_cast<short>(to_coord(x)), static_cast<short>(to_coord(y)),
                  static_cast<unsigned short>(size_of(w)), static_cast<unsigned short>(size_of(h))};

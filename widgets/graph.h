@@ -80,7 +80,6 @@ struct Graph : Widget {
                        unsigned long axis, unsigned long label_pixel);
     void draw_crosshair(const Style& style, const Mapping& map, IndexRange in_view,
                         unsigned long background, unsigned long axis);
-    void set_line_width(int width);
     // Keeps what follows inside x, y, w, h until unclip(); the GC is shared, so every clip is
     // undone before the draw ends.
     void clip_to(int x, int y, int w, int h);

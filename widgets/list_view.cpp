@@ -199,9 +199,7 @@ void ListView::draw() {
     XSetForeground(display, gc, background);
     fill_rect({left, top, w, h});
     XSetForeground(display, gc, style.border_pixel);
-    XGCValues line{};
-    line.line_width = std::max(0, style.line_width);
-    XChangeGC(display, gc, GCLineWidth, &line);
+    set_line_width(std::max(0, style.line_width));
     draw_rect({left, top, w - 1, h - 1});
 
     const Style text_style = style_for_draw(disabled_colour);

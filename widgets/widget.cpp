@@ -49,6 +49,12 @@ void Widget::draw_rect(Rect r) const {
                    static_cast<unsigned>(r.h));
 }
 
+void Widget::set_line_width(int width) const {
+    XGCValues values{};
+    values.line_width = width;
+    XChangeGC(display, gc, GCLineWidth, &values);
+}
+
 void set_style_text(Style& style, unsigned long pixel, Rgb colour) {
     style.text_pixel = pixel;
     style.text_rgb = colour;

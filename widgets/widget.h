@@ -82,6 +82,9 @@ struct Widget {
     // (Xlib would wrap it to a stripe across the window); a fill of size 0 is skipped too.
     void fill_rect(Rect r) const;
     void draw_rect(Rect r) const;
+
+    // Sets the shared GC's line width for the lines that follow.
+    void set_line_width(int width) const;
 };
 
 // Puts one of the widget's own colours into a style copy as its text colour.

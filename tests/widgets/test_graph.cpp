@@ -13,6 +13,8 @@
 #include "common/rounded_style.h"
 #include "common/theme.h"
 
+#include "tests/widgets/flat_look.h"
+
 namespace {
 
 struct ViewCall {
@@ -23,17 +25,6 @@ struct ViewCall {
 // margins gives a plot 240 wide: 10 pixels per index with 24 in view.
 class GraphState : public ::testing::Test {
   protected:
-    void SetUp() override {
-        saved_style_ = rounded_style;
-        saved_theme_ = current_theme;
-        rounded_style.enabled = false;
-        current_theme = nullptr;
-    }
-    void TearDown() override {
-        rounded_style = saved_style_;
-        current_theme = saved_theme_;
-    }
-
     Graph make(int w = 304, int h = 200) {
         Graph g(nullptr, 0, 0, nullptr, nullptr, 20, 30, w, h);
         g.on_view_changed = [this](double start, double count, Graph&) {
@@ -45,8 +36,7 @@ class GraphState : public ::testing::Test {
     std::vector<ViewCall> calls;
 
   private:
-    RoundedStyle saved_style_;
-    const Theme* saved_theme_ = nullptr;
+    widgettest::FlatLook flat_;
 };
 
 std::vector<double> ramp(int n) {

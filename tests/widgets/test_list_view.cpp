@@ -11,23 +11,14 @@
 #include "common/rounded_style.h"
 #include "common/theme.h"
 
+#include "tests/widgets/flat_look.h"
+
 namespace {
 
 // A list without a display at (10, 20), 400 x 230 (11 report rows visible), its on_select calls
 // counted.
 class ListState : public ::testing::Test {
   protected:
-    void SetUp() override {
-        saved_style_ = rounded_style;
-        saved_theme_ = current_theme;
-        rounded_style.enabled = false;
-        current_theme = nullptr;
-    }
-    void TearDown() override {
-        rounded_style = saved_style_;
-        current_theme = saved_theme_;
-    }
-
     ListView make(int w = 400, int h = 230) {
         ListView l(nullptr, 0, 0, nullptr, nullptr, 10, 20, w, h);
         l.on_select = [this] { ++selections; };
@@ -43,8 +34,7 @@ class ListState : public ::testing::Test {
     int selections = 0;
 
   private:
-    RoundedStyle saved_style_;
-    const Theme* saved_theme_ = nullptr;
+    widgettest::FlatLook flat_;
 };
 
 } // namespace
