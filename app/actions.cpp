@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "stats/counters.h"
@@ -72,13 +71,9 @@ void start_live_watch_at(const std::string& root) {
         monitor_view().status_text = "sluicemon: /sys/class/net not available on this system";
         state.watching = false;
     } else {
-        std::memcpy(state.snapshot, table, sizeof state.snapshot);
-        state.snapshot_count = count > kMaxInterfaces ? kMaxInterfaces : count;
-        state.snapshot_time = now;
-        uint64_t dropped = 0, squeezed = 0;
-        state.softnet_available = read_softnet_stat(dropped, squeezed, root) == 0;
-        state.prev_softnet_dropped = dropped;
-        state.prev_softnet_squeezed = squeezed;
+        SoftnetReading softnet;
+        softnet.ok = read_softnet_stat(softnet.dropped, softnet.squeezed, root) == 0;
+        keep_as_previous(state, table, count, now, softnet);
         monitor_view().status_text = "watching live...";
     }
     refresh_widgets();

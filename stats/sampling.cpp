@@ -256,6 +256,16 @@ int read_watched_interfaces(InterfaceStats* table, const std::string& root) {
     return count;
 }
 
+void keep_as_previous(MonitorState& state, const InterfaceStats* table, int count, double time,
+                      const SoftnetReading& softnet) {
+    std::memcpy(state.snapshot, table, sizeof state.snapshot);
+    state.snapshot_count = std::clamp(count, 0, kMaxInterfaces);
+    state.snapshot_time = time;
+    state.prev_softnet_dropped = softnet.dropped;
+    state.prev_softnet_squeezed = softnet.squeezed;
+    state.softnet_available = softnet.ok;
+}
+
 MonitorState& monitor_state() {
     static MonitorState state;
     return state;
@@ -296,12 +306,7 @@ void take_sample_at(const std::string& root) {
     apply_sample(state, std::move(figures));
     monitor_view().status_text = softnet_status_text(softnet, dropped_increase, squeezed_increase);
 
-    std::memcpy(state.snapshot, fresh, sizeof state.snapshot);
-    state.snapshot_count = std::clamp(count, 0, kMaxInterfaces);
-    state.snapshot_time = now;
-    state.prev_softnet_dropped = softnet.dropped;
-    state.prev_softnet_squeezed = softnet.squeezed;
-    state.softnet_available = softnet.ok;
+    keep_as_previous(state, fresh, count, now, softnet);
 
     refresh_widgets();
     request_repaint();

@@ -115,6 +115,11 @@ std::string softnet_status_text(const SoftnetReading& reading, uint64_t dropped_
 // holds, says once per run on standard error that only the first 128 are watched.
 int read_watched_interfaces(InterfaceStats* table, const std::string& root);
 
+// Keeps one reading, taken at `time` on the sample clock, as the previous reading that the
+// next sample is compared with: the table (count clamped to 0..kMaxInterfaces) and softnet.
+void keep_as_previous(MonitorState& state, const InterfaceStats* table, int count, double time,
+                      const SoftnetReading& softnet);
+
 // The single process-wide sampling state.
 MonitorState& monitor_state();
 
