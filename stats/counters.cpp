@@ -87,16 +87,23 @@ int read_interface_counters(InterfaceStats* table, const std::string& root, int*
     return n;
 }
 
-void read_qdisc_stats(InterfaceStats* table, int n, const char* command) {
+int read_qdisc_stats(InterfaceStats* table, int n, const char* command) {
     std::string output;
-    if (!read_command_output(command, kTcTimeoutMs, kTcMaxBytes, output)) return;
+    int status = 0;
+    if (!read_command_output(command, kTcTimeoutMs, kTcMaxBytes, output, &status)) return -1;
+    // The shell's status for a command it cannot find: no tc on this host, not a tc that failed.
+    if (status == 127) return 0;
+    if (status != 0) return -1;
     parse_tc_text(output.data(), output.size(), table, n);
+    return 0;
 }
 
-int read_interface_stats(InterfaceStats* table, const std::string& root, int* seen) {
+int read_interface_stats(InterfaceStats* table, const std::string& root, int* seen,
+                         bool* qdisc_failed) {
     int n = read_interface_counters(table, root, seen);
     if (n < 0) return -1;
-    read_qdisc_stats(table, n, kTcCommand);
+    const int qdisc = read_qdisc_stats(table, n, kTcCommand);
+    if (qdisc_failed) *qdisc_failed = qdisc < 0;
     return n;
 }
 
