@@ -85,6 +85,7 @@ bool read_command_output(const char* command, int timeout_ms, std::size_t max_by
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (!complete) out.clear();
-    if (complete && exit_status) *exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (complete && exit_status)
+        *exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return complete;
 }

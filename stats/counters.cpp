@@ -1,6 +1,7 @@
 // Readers of the kernel's queue counters: /sys/class/net, `tc -s qdisc show`, softnet_stat.
 #include "stats/counters.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -91,9 +92,9 @@ int read_qdisc_stats(InterfaceStats* table, int n, const char* command) {
     std::string output;
     int status = 0;
     if (!read_command_output(command, kTcTimeoutMs, kTcMaxBytes, output, &status)) return -1;
-    // The shell's status for a command it cannot find: no tc on this host, not a tc that failed.
-    if (status == 127) return 0;
-    if (status != 0) return -1;
+    // 127 is the shell's status for a command it cannot find: no tc on this host, not a tc that
+    // failed. SIGKILL is the reader's own, for a tc still there after its output ended whole.
+    if (status != 0 && status != 127 && status != 128 + SIGKILL) return -1;
     parse_tc_text(output.data(), output.size(), table, n);
     return 0;
 }

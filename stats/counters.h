@@ -45,8 +45,9 @@ int read_interface_counters(InterfaceStats* table, const std::string& root = "/"
 // The tc half: runs `command` with /bin/sh and adds the qdisc figures of its output to
 // table[0..n). Returns 0 when tc answered, also with no output at all or when there is no tc to
 // run (exit status 127); returns -1, adding nothing, when the read failed: the command could
-// not be started, did not end within kTcTimeoutMs or kTcMaxBytes (it is then killed, with its
-// process group), or ended with an error, so that its output may be partial.
+// not be started, did not end its output within kTcTimeoutMs or kTcMaxBytes (it is then
+// killed, with its process group), or ended with an error status or a signal other than the
+// reader's own SIGKILL, so that its output may be partial.
 int read_qdisc_stats(InterfaceStats* table, int n, const char* command = kTcCommand);
 
 // Sums the dropped and time_squeezed columns of ROOT/proc/net/softnet_stat over all CPUs.
