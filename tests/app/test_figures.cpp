@@ -18,7 +18,7 @@ namespace {
 
 const std::string kStopped = "sluicemon: stopped after ";
 
-// One fx0 line of a report: its qdisc drops, or -1 when the report does not list fx0.
+// The QDISC-DROPS figure of fx0 in each report, in order; -1 for a report that leaves fx0 out.
 std::vector<long long> fx0_qdisc_drops_per_report(const std::string& out) {
     std::vector<long long> per_report;
     std::istringstream in(out);
@@ -44,6 +44,15 @@ bool stop(AppSession& s, long& samples, unsigned long long& total) {
                        &samples, &peak, &total) == 3;
 }
 
+// Replaces a file whole, so that a tc run never reads it half written; false on failure.
+bool put_file(const std::string& path, const std::string& text) {
+    const std::string temp = path + ".new";
+    std::FILE* f = std::fopen(temp.c_str(), "w");
+    if (!f) return false;
+    const bool written = std::fputs(text.c_str(), f) >= 0;
+    return std::fclose(f) == 0 && written && std::rename(temp.c_str(), path.c_str()) == 0;
+}
+
 // A tc block for fx0 with this drop count.
 std::string fx0_block(int drops) {
     return "qdisc pfifo 1: dev fx0 root refcnt 2 limit 1000p\n Sent 900 bytes 9 pkt (dropped " +
@@ -59,10 +68,7 @@ TEST(Figures, AQdiscWhoseDropsStartAgainHidesNoneOfTheInterfacesOtherDrops) {
     net.add_interface("fx0");
     const std::string calls = net.file("tc.calls"), figures = net.file("tc.out");
     const std::string rx = net.file("net/fx0/statistics/rx_dropped");
-    std::FILE* f = std::fopen(figures.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs(fx0_block(4074).c_str(), f);
-    std::fclose(f);
+    ASSERT_TRUE(put_file(figures, fx0_block(4074)));
     net.set_tc("n=$(( $(cat '" + calls + "' 2>/dev/null || echo 0) + 1 ))\n" + "echo $n > '" +
                calls + "'\n" + "echo $((50 * n)) > '" + rx + ".new' && mv '" + rx + ".new' '" + rx +
                "'\n" + "cat '" + figures + "'");
@@ -72,13 +78,8 @@ TEST(Figures, AQdiscWhoseDropsStartAgainHidesNoneOfTheInterfacesOtherDrops) {
     ASSERT_TRUE(s.ok());
     ASSERT_TRUE(s.wait_for_out(kReportHeader, 2)) << s.out();
 
-    // The qdisc is replaced; the output file is swapped whole between two tc runs.
-    const std::string swapped = net.file("tc.out.new");
-    f = std::fopen(swapped.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs(fx0_block(0).c_str(), f);
-    std::fclose(f);
-    ASSERT_EQ(std::rename(swapped.c_str(), figures.c_str()), 0);
+    // The qdisc is replaced: its drops start again at 0.
+    ASSERT_TRUE(put_file(figures, fx0_block(0)));
     const std::size_t reports = s.count_out(kReportHeader);
     ASSERT_TRUE(s.wait_for_out(kReportHeader, reports + 2)) << s.out();
 
@@ -98,10 +99,7 @@ TEST(Figures, ATcThatTimesOutHoldsTheQdiscFiguresAndAddsNothing) {
     FixtureNet net;
     net.add_interface("fx0");
     const std::string slow = net.file("tc.slow"), figures = net.file("tc.out");
-    std::FILE* f = std::fopen(figures.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs(fx0_block(300).c_str(), f);
-    std::fclose(f);
+    ASSERT_TRUE(put_file(figures, fx0_block(300)));
     net.set_tc("if rm '" + slow + "' 2>/dev/null; then exec sleep 10; fi\ncat '" + figures + "'");
     SessionSetup setup;
     setup.net = &net;
@@ -109,9 +107,7 @@ TEST(Figures, ATcThatTimesOutHoldsTheQdiscFiguresAndAddsNothing) {
     ASSERT_TRUE(s.ok());
     ASSERT_TRUE(s.wait_for_out(kReportHeader, 1)) << s.out();
 
-    f = std::fopen(slow.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fclose(f);
+    ASSERT_TRUE(put_file(slow, ""));
     // The slow run is gone once the flag is; two more good runs follow it.
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (std::FILE* still = std::fopen(slow.c_str(), "r")) {
