@@ -65,15 +65,17 @@ void start_live_watch_at(const std::string& root) {
     state.watching = true;
 
     static InterfaceStats table[kMaxInterfaces];
+    static bool qdisc_known[kMaxInterfaces];
     const double now = sample_clock_seconds();
-    const int count = read_watched_interfaces(table, root);
+    // The state was just reset: a tc that does not answer now leaves no figures known.
+    const int count = read_watched_interfaces(table, root, state, qdisc_known);
     if (count < 0) {
         monitor_view().status_text = "sluicemon: /sys/class/net not available on this system";
         state.watching = false;
     } else {
         SoftnetReading softnet;
         softnet.ok = read_softnet_stat(softnet.dropped, softnet.squeezed, root) == 0;
-        keep_as_previous(state, table, count, now, softnet);
+        keep_as_previous(state, table, count, now, softnet, qdisc_known);
         monitor_view().status_text = "watching live...";
     }
     refresh_widgets();

@@ -58,7 +58,7 @@ bool collect(int fd, long long deadline, std::size_t max_bytes, std::string& out
 } // namespace
 
 bool read_command_output(const char* command, int timeout_ms, std::size_t max_bytes,
-                         std::string& out) {
+                         std::string& out, int* exit_status) {
     out.clear();
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return false;
@@ -81,8 +81,11 @@ bool read_command_output(const char* command, int timeout_ms, std::size_t max_by
     kill(-pid, SIGKILL);
     // Forgotten before the leader is reaped, after which its number may be anyone's.
     set_running_child_group(0);
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (!complete) out.clear();
+    if (complete && exit_status)
+        *exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return complete;
 }

@@ -9,6 +9,8 @@
 // false with `out` empty when the command cannot be started, when `timeout_ms` pass first, or
 // when it writes more than `max_bytes`. In every case the group is killed and the command
 // reaped before the call returns, so nothing of it is left running or unreaped. The command
-// also gets SIGKILL when the calling thread ends.
+// also gets SIGKILL when the calling thread ends. On true, `exit_status`, when given, receives
+// the command's exit status, or 128 plus the signal's number when a signal ended it (SIGKILL
+// for a command that ended its output but not itself).
 bool read_command_output(const char* command, int timeout_ms, std::size_t max_bytes,
-                         std::string& out);
+                         std::string& out, int* exit_status = nullptr);

@@ -1,6 +1,7 @@
 // Readers of the kernel's queue counters: /sys/class/net, `tc -s qdisc show`, softnet_stat.
 #include "stats/counters.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -87,16 +88,23 @@ int read_interface_counters(InterfaceStats* table, const std::string& root, int*
     return n;
 }
 
-void read_qdisc_stats(InterfaceStats* table, int n, const char* command) {
+int read_qdisc_stats(InterfaceStats* table, int n, const char* command) {
     std::string output;
-    if (!read_command_output(command, kTcTimeoutMs, kTcMaxBytes, output)) return;
+    int status = 0;
+    if (!read_command_output(command, kTcTimeoutMs, kTcMaxBytes, output, &status)) return -1;
+    // 127 is the shell's status for a command it cannot find: no tc on this host, not a tc that
+    // failed. SIGKILL is the reader's own, for a tc still there after its output ended whole.
+    if (status != 0 && status != 127 && status != 128 + SIGKILL) return -1;
     parse_tc_text(output.data(), output.size(), table, n);
+    return 0;
 }
 
-int read_interface_stats(InterfaceStats* table, const std::string& root, int* seen) {
+int read_interface_stats(InterfaceStats* table, const std::string& root, int* seen,
+                         bool* qdisc_failed) {
     int n = read_interface_counters(table, root, seen);
     if (n < 0) return -1;
-    read_qdisc_stats(table, n, kTcCommand);
+    const int qdisc = read_qdisc_stats(table, n, kTcCommand);
+    if (qdisc_failed) *qdisc_failed = qdisc < 0;
     return n;
 }
 

@@ -32,8 +32,10 @@ constexpr std::size_t kTcMaxBytes = 4u << 20;
 // Fills `table` (room for kMaxInterfaces records) from ROOT/sys/class/net and the output of
 // `tc -s qdisc show`. Returns the number of records filled (0..128), or -1 when the
 // directory cannot be opened. The first 128 interfaces in listing order are read; `seen`, when
-// given, receives how many the directory lists in all.
-int read_interface_stats(InterfaceStats* table, const std::string& root = "/", int* seen = nullptr);
+// given, receives how many the directory lists in all; `qdisc_failed`, when given, whether the
+// tc read failed (read_qdisc_stats returned -1, the qdisc fields are then 0).
+int read_interface_stats(InterfaceStats* table, const std::string& root = "/", int* seen = nullptr,
+                         bool* qdisc_failed = nullptr);
 
 // The sysfs half of read_interface_stats: names and the five device counters, qdisc fields 0.
 // Same contract.
@@ -41,9 +43,12 @@ int read_interface_counters(InterfaceStats* table, const std::string& root = "/"
                             int* seen = nullptr);
 
 // The tc half: runs `command` with /bin/sh and adds the qdisc figures of its output to
-// table[0..n). Adds nothing when the command cannot be started, prints nothing, or does not end
-// within kTcTimeoutMs or kTcMaxBytes (it is then killed, with its process group).
-void read_qdisc_stats(InterfaceStats* table, int n, const char* command = kTcCommand);
+// table[0..n). Returns 0 when tc answered, also with no output at all or when there is no tc to
+// run (exit status 127); returns -1, adding nothing, when the read failed: the command could
+// not be started, did not end its output within kTcTimeoutMs or kTcMaxBytes (it is then
+// killed, with its process group), or ended with an error status or a signal other than the
+// reader's own SIGKILL, so that its output may be partial.
+int read_qdisc_stats(InterfaceStats* table, int n, const char* command = kTcCommand);
 
 // Sums the dropped and time_squeezed columns of ROOT/proc/net/softnet_stat over all CPUs.
 // Returns 0 when at least one line was parsed; -1 when the file cannot be opened (out-values

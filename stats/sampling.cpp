@@ -73,9 +73,9 @@ class NameIndex {
         }
     }
 
-    const InterfaceStats* find(const InterfaceStats& wanted) const {
-        const std::size_t s = slot_for(name_key(wanted), wanted);
-        return slots_[s] < 0 ? nullptr : &table_[slots_[s]];
+    // The index of the first record with this name, or -1.
+    int find(const InterfaceStats& wanted) const {
+        return slots_[slot_for(name_key(wanted), wanted)];
     }
 
   private:
@@ -101,10 +101,21 @@ uint64_t drop_total_of(const InterfaceStats& s) {
     return s.rx_dropped + s.tx_dropped + s.rx_missed_errors + s.fifo_errors + s.qdisc_drops;
 }
 
+uint64_t drop_increase_of(const InterfaceStats& prev, const InterfaceStats& fresh,
+                          bool with_qdisc) {
+    uint64_t sum = clamped_increase(fresh.rx_dropped, prev.rx_dropped) +
+                   clamped_increase(fresh.tx_dropped, prev.tx_dropped) +
+                   clamped_increase(fresh.rx_missed_errors, prev.rx_missed_errors) +
+                   clamped_increase(fresh.fifo_errors, prev.fifo_errors);
+    if (with_qdisc) sum += clamped_increase(fresh.qdisc_drops, prev.qdisc_drops);
+    return sum;
+}
+
 SampleFigures compute_sample(const InterfaceStats* prev, int prev_count,
                              const InterfaceStats* fresh, int fresh_count,
                              const SoftnetReading& prev_softnet,
-                             const SoftnetReading& fresh_softnet, double seconds) {
+                             const SoftnetReading& fresh_softnet, double seconds,
+                             const bool* prev_qdisc_known) {
     SampleFigures f;
     seconds = usable_seconds(seconds);
     prev_count = prev ? clamp_count(prev_count) : 0;
@@ -119,12 +130,14 @@ SampleFigures compute_sample(const InterfaceStats* prev, int prev_count,
         row.qdisc_backlog = cur.qdisc_backlog;
         row.qdisc_drops = cur.qdisc_drops;
         row.drop_total = drop_total_of(cur);
-        if (const InterfaceStats* old = previous.find(cur)) {
+        if (const int j = previous.find(cur); j >= 0) {
+            const InterfaceStats* old = &prev[j];
             row.rx_drop_rate = increase_of(cur.rx_dropped, old->rx_dropped) / seconds;
             row.tx_drop_rate = increase_of(cur.tx_dropped, old->tx_dropped) / seconds;
             row.rx_missed_rate = increase_of(cur.rx_missed_errors, old->rx_missed_errors) / seconds;
             row.fifo_error_rate = increase_of(cur.fifo_errors, old->fifo_errors) / seconds;
-            f.drop_increase += clamped_increase(row.drop_total, drop_total_of(*old));
+            const bool with_qdisc = prev_qdisc_known == nullptr || prev_qdisc_known[j];
+            f.drop_increase += drop_increase_of(*old, cur, with_qdisc);
         }
         f.drop_rate +=
             row.rx_drop_rate + row.tx_drop_rate + row.rx_missed_rate + row.fifo_error_rate;
@@ -138,6 +151,24 @@ SampleFigures compute_sample(const InterfaceStats* prev, int prev_count,
         f.softnet_rate = static_cast<double>(f.softnet_dropped_increase) / seconds;
     }
     return f;
+}
+
+void hold_qdisc_figures(InterfaceStats* fresh, int fresh_count, bool tc_answered,
+                        const InterfaceStats* prev, int prev_count, const bool* prev_known,
+                        bool* fresh_known) {
+    fresh_count = fresh ? clamp_count(fresh_count) : 0;
+    if (tc_answered) {
+        std::fill(fresh_known, fresh_known + fresh_count, true);
+        return;
+    }
+    const NameIndex previous(prev, prev ? clamp_count(prev_count) : 0);
+    for (int i = 0; i < fresh_count; ++i) {
+        const int j = previous.find(fresh[i]);
+        fresh_known[i] = j >= 0 && prev_known[j];
+        if (j < 0) continue;
+        fresh[i].qdisc_backlog = prev[j].qdisc_backlog;
+        fresh[i].qdisc_drops = prev[j].qdisc_drops;
+    }
 }
 
 uint64_t per_second(uint64_t increase, double seconds) {
@@ -242,24 +273,36 @@ std::string softnet_status_text(const SoftnetReading& reading, uint64_t dropped_
     return text;
 }
 
-int read_watched_interfaces(InterfaceStats* table, const std::string& root) {
-    static bool told = false;
+int read_watched_interfaces(InterfaceStats* table, const std::string& root,
+                            const MonitorState& state, bool* qdisc_known) {
+    static bool told_count = false;
+    static bool told_tc = false;
     int seen = 0;
-    const int count = read_interface_stats(table, root, &seen);
-    if (seen > kMaxInterfaces && !told) {
-        told = true;
+    bool qdisc_failed = false;
+    const int count = read_interface_stats(table, root, &seen, &qdisc_failed);
+    if (seen > kMaxInterfaces && !told_count) {
+        told_count = true;
         std::fprintf(stderr,
                      "sluicemon: %d interfaces seen; only the first %d in listing order are "
                      "watched\n",
                      seen, kMaxInterfaces);
     }
+    if (count < 0) return count;
+    if (qdisc_failed && !told_tc) {
+        told_tc = true;
+        std::fprintf(stderr,
+                     "sluicemon: tc did not answer: qdisc figures held from the previous sample\n");
+    }
+    hold_qdisc_figures(table, count, !qdisc_failed, state.snapshot, state.snapshot_count,
+                       state.snapshot_qdisc_known, qdisc_known);
     return count;
 }
 
 void keep_as_previous(MonitorState& state, const InterfaceStats* table, int count, double time,
-                      const SoftnetReading& softnet) {
+                      const SoftnetReading& softnet, const bool* qdisc_known) {
     std::memcpy(state.snapshot, table, sizeof state.snapshot);
     state.snapshot_count = std::clamp(count, 0, kMaxInterfaces);
+    std::copy(qdisc_known, qdisc_known + state.snapshot_count, state.snapshot_qdisc_known);
     state.snapshot_time = time;
     state.prev_softnet_dropped = softnet.dropped;
     state.prev_softnet_squeezed = softnet.squeezed;
@@ -280,9 +323,10 @@ void take_sample_at(const std::string& root) {
     // Static: a table of 128 records is too large for comfort on the stack, and the main
     // thread is the only caller.
     static InterfaceStats fresh[kMaxInterfaces];
+    static bool qdisc_known[kMaxInterfaces];
     // Stamped just before the counters are read; tc's figures follow right after.
     const double now = sample_clock_seconds();
-    const int count = read_watched_interfaces(fresh, root);
+    const int count = read_watched_interfaces(fresh, root, state, qdisc_known);
     if (count < 0) {
         monitor_view().status_text = "sluicemon: /sys/class/net went away";
         request_repaint();
@@ -294,7 +338,7 @@ void take_sample_at(const std::string& root) {
                                   state.softnet_available};
     const double seconds = now - state.snapshot_time;
     SampleFigures figures = compute_sample(state.snapshot, state.snapshot_count, fresh, count,
-                                           previous, softnet, seconds);
+                                           previous, softnet, seconds, state.snapshot_qdisc_known);
 
     const std::vector<InterfaceRow> shown =
         select_rows(figures.rows, top_limit(), monitor_view().show_all);
@@ -306,7 +350,7 @@ void take_sample_at(const std::string& root) {
     apply_sample(state, std::move(figures));
     monitor_view().status_text = softnet_status_text(softnet, dropped_increase, squeezed_increase);
 
-    keep_as_previous(state, fresh, count, now, softnet);
+    keep_as_previous(state, fresh, count, now, softnet, qdisc_known);
 
     refresh_widgets();
     request_repaint();

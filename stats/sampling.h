@@ -34,6 +34,9 @@ struct MonitorState {
     uint64_t total_drops = 0;
     InterfaceStats snapshot[kMaxInterfaces] = {};
     int32_t snapshot_count = 0;
+    // Per snapshot record: its qdisc figures come from a tc answer (read then, or held from an
+    // earlier one), so the next sample may count their increase.
+    bool snapshot_qdisc_known[kMaxInterfaces] = {};
     double snapshot_time = 0.0; // when the snapshot was read, in seconds of the sample clock
     uint64_t prev_softnet_dropped = 0;
     uint64_t prev_softnet_squeezed = 0;
@@ -53,7 +56,7 @@ struct SoftnetReading {
 // What one sample yields from the previous and the fresh reading.
 struct SampleFigures {
     std::vector<InterfaceRow> rows; // ranked by drop_total, highest first
-    uint64_t drop_increase = 0;     // D: net increase of the matched interfaces' drop totals
+    uint64_t drop_increase = 0;     // D: the matched interfaces' counter increases, summed
     double drop_rate = 0.0;         // R: sum of the rows' four rates (qdisc drops excluded)
     uint64_t softnet_dropped_increase = 0;
     uint64_t softnet_squeezed_increase = 0;
@@ -63,16 +66,37 @@ struct SampleFigures {
 // rx_dropped + tx_dropped + rx_missed_errors + fifo_errors + qdisc_drops, modulo 2^64.
 uint64_t drop_total_of(const InterfaceStats& s);
 
+// What one interface adds to the total between two of its readings: the increase of each of
+// its five drop counters on its own, 0 for a counter that went down (a replaced qdisc, a
+// driver's reset), so that one counter going back hides nothing of the others. Without
+// `with_qdisc` the qdisc drops add nothing. The sum is taken modulo 2^64.
+uint64_t drop_increase_of(const InterfaceStats& prev, const InterfaceStats& fresh,
+                          bool with_qdisc = true);
+
 // Compares one fresh table with the previous one, read `seconds` apart: interfaces are matched
 // by name (the first previous record with the same name), each rate is the increase of its
-// counter divided by `seconds`, or 0 when the counter went down, and an unmatched interface has
-// rates 0 and adds nothing to D. The softnet rate is divided the same way; D and the softnet
-// increases stay whole increases. A `seconds` that is not a positive number counts as one. The
-// rows come back ranked. `prev_count` and `fresh_count` are clamped to 0..kMaxInterfaces.
+// counter divided by `seconds`, or 0 when the counter went down, a matched interface adds
+// drop_increase_of to D, and an unmatched interface has rates 0 and adds nothing to D. The
+// softnet rate is divided the same way; D and the softnet increases stay whole increases. A
+// `seconds` that is not a positive number counts as one. The rows come back ranked.
+// `prev_count` and `fresh_count` are clamped to 0..kMaxInterfaces. `prev_qdisc_known`, when
+// given, tells per previous record whether its qdisc figures came from tc; the qdisc drops of a
+// record whose figures did not add nothing to D.
 SampleFigures compute_sample(const InterfaceStats* prev, int prev_count,
                              const InterfaceStats* fresh, int fresh_count,
                              const SoftnetReading& prev_softnet,
-                             const SoftnetReading& fresh_softnet, double seconds = 1.0);
+                             const SoftnetReading& fresh_softnet, double seconds = 1.0,
+                             const bool* prev_qdisc_known = nullptr);
+
+// After a tc read, settles which qdisc figures a fresh table carries. When tc answered, every
+// record's figures are its own and known. When it did not, each record takes the qdisc backlog
+// and drops of the previous record with its name, so that the failed read shows and counts as
+// no change, and is known as far as that previous record was; a record with no previous one
+// keeps 0 and is not known. `fresh_known` receives one flag per fresh record; counts are
+// clamped to 0..kMaxInterfaces.
+void hold_qdisc_figures(InterfaceStats* fresh, int fresh_count, bool tc_answered,
+                        const InterfaceStats* prev, int prev_count, const bool* prev_known,
+                        bool* fresh_known);
 
 // An increase over `seconds` as a whole number per second, rounded to the nearest, for the
 // softnet line; `seconds` as in compute_sample.
@@ -112,13 +136,18 @@ std::string softnet_status_text(const SoftnetReading& reading, uint64_t dropped_
                                 uint64_t squeezed_increase);
 
 // read_interface_stats for a watch: when the directory lists more interfaces than a table
-// holds, says once per run on standard error that only the first 128 are watched.
-int read_watched_interfaces(InterfaceStats* table, const std::string& root);
+// holds, says once per run on standard error that only the first 128 are watched. When tc
+// does not answer, the interfaces keep the qdisc figures of the state's previous reading
+// (hold_qdisc_figures), and standard error hears of it once per run. `qdisc_known` receives
+// one flag per record, as hold_qdisc_figures gives them.
+int read_watched_interfaces(InterfaceStats* table, const std::string& root,
+                            const MonitorState& state, bool* qdisc_known);
 
 // Keeps one reading, taken at `time` on the sample clock, as the previous reading that the
-// next sample is compared with: the table (count clamped to 0..kMaxInterfaces) and softnet.
+// next sample is compared with: the table (count clamped to 0..kMaxInterfaces), which of its
+// records carry known qdisc figures, and softnet.
 void keep_as_previous(MonitorState& state, const InterfaceStats* table, int count, double time,
-                      const SoftnetReading& softnet);
+                      const SoftnetReading& softnet, const bool* qdisc_known);
 
 // The single process-wide sampling state.
 MonitorState& monitor_state();

@@ -273,7 +273,7 @@ TEST_F(Actions, LiveSamplesReportTheIncreasesAndTheStopLineCarriesTheTotals) {
     host.set_softnet(0x10, 0x2);
     captured([&] { start_live_watch_at(host.root()); });
 
-    // rx drops 100 -> 40 (reset) while tx rises by 100: rate 0 and 100, total +40.
+    // rx drops 100 -> 40 (reset) while tx rises by 100: rate 0 and 100, total +100.
     host.set("fx0", {40, 105, 0, 0, 0, 500});
     host.set_softnet(0x13, 0x2);
     EXPECT_EQ(captured([&] { take_sample_at(host.root()); }),
@@ -282,7 +282,7 @@ TEST_F(Actions, LiveSamplesReportTheIncreasesAndTheStopLineCarriesTheTotals) {
                   "0            0\n");
     EXPECT_EQ(monitor_view().status_text,
               "softnet backlog: dropped=19 (+3/s) time_squeezed=2 (+0/s)");
-    EXPECT_EQ(monitor_state().total_drops, 40u);
+    EXPECT_EQ(monitor_state().total_drops, 100u);
     EXPECT_EQ(monitor_state().peak_drop_rate, 100.0);
     EXPECT_EQ(monitor_state().softnet_history, (std::vector<double>{3.0}));
 
@@ -292,17 +292,17 @@ TEST_F(Actions, LiveSamplesReportTheIncreasesAndTheStopLineCarriesTheTotals) {
         captured([&] { take_sample_at(host.root()); });
     }
     EXPECT_EQ(monitor_state().sample_count, 31);
-    EXPECT_EQ(monitor_state().total_drops, 40u + 30u * 5u);
+    EXPECT_EQ(monitor_state().total_drops, 100u + 30u * 5u);
     EXPECT_EQ(monitor_state().peak_drop_rate, 100.0);
     EXPECT_EQ(monitor_state().drop_history.back(), 5.0);
     EXPECT_EQ(monitor_view().summary_text,
-              "live: 31 samples; peak 100.00 drops/s, 190 total drops");
+              "live: 31 samples; peak 100.00 drops/s, 250 total drops");
     ASSERT_EQ(monitor_view().list_rows.size(), 1u);
     EXPECT_EQ(monitor_view().list_rows[0][4], "2.0");
     EXPECT_EQ(monitor_view().list_rows[0][5], "3.0");
 
     EXPECT_EQ(captured(stop_watch),
-              "sluicemon: stopped after 31 samples; peak 100.00 drops/s, 190 total drops\n");
+              "sluicemon: stopped after 31 samples; peak 100.00 drops/s, 250 total drops\n");
 }
 
 TEST_F(Actions, ReadingsFurtherApartThanASecondGivePerSecondFigures) {

@@ -238,16 +238,30 @@ TEST(ReadQdiscStats, FeedsTheCommandOutputToTheParser) {
     EXPECT_EQ(find(table, n, "vB")->qdisc_drops, 0u);
 }
 
-TEST(ReadQdiscStats, AFailingOrSilentCommandAddsNothing) {
-    for (const char* command : {"exit 3", "true", "/nonexistent/tc -s qdisc show 2>/dev/null"}) {
+TEST(ReadQdiscStats, AFailingOrSilentCommandAddsNothingAndOnlyAFailureSaysSo) {
+    const std::string figures = "printf 'qdisc pfifo 0: dev vA root\\n Sent 0 bytes 0 pkt "
+                                "(dropped 5, x)\\n'";
+    struct Case {
+        std::string command;
+        int result; // 0: tc answered (or there is none), -1: the read failed
+    } const cases[] = {
+        {"true", 0},
+        {"exec /nonexistent/tc -s qdisc show 2>/dev/null", 0},
+        {"exit 3", -1},
+        // Output cut short by an error or a crash is not taken, not even in part.
+        {figures + "; exit 1", -1},
+        {figures + "; kill -SEGV $$", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
         TempDir dir;
         write_interface(dir, "vA", 1000, 1, 0, 0, 0, 0);
         InterfaceStats table[kMaxInterfaces];
         ASSERT_EQ(read_interface_counters(table, dir.path()), 1);
-        read_qdisc_stats(table, 1, command);
-        EXPECT_EQ(table[0].qdisc_drops, 0u) << command;
-        EXPECT_EQ(table[0].qdisc_backlog, 0u) << command;
-        EXPECT_EQ(table[0].rx_dropped, 1u) << command;
+        EXPECT_EQ(read_qdisc_stats(table, 1, c.command.c_str()), c.result);
+        EXPECT_EQ(table[0].qdisc_drops, 0u);
+        EXPECT_EQ(table[0].qdisc_backlog, 0u);
+        EXPECT_EQ(table[0].rx_dropped, 1u);
     }
 }
 
@@ -280,7 +294,7 @@ TEST(ReadQdiscStats, CommandsThatDoNotEndAreKilledAndCountAsNoFigures) {
         const std::string pids = dir.file("pids");
         const std::string command = "P='" + pids + "'; " + c.command;
         const auto start = std::chrono::steady_clock::now();
-        read_qdisc_stats(table, 1, command.c_str());
+        EXPECT_EQ(read_qdisc_stats(table, 1, command.c_str()), c.counted ? 0 : -1);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
         EXPECT_EQ(table[0].qdisc_drops, c.counted ? 5u : 0u);
         EXPECT_EQ(table[0].qdisc_backlog, c.counted ? 7u : 0u);

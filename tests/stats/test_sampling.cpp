@@ -116,7 +116,7 @@ TEST(ComputeSample, VanishedInterfaceLeavesNoRowAndNoIncrease) {
     EXPECT_EQ(f.drop_increase, 0u);
 }
 
-// Each row: previous and fresh counters of one interface, then the expected R and D.
+// Each row: previous and fresh counters of one interface, then the expected rates, R and D.
 struct DecreaseCase {
     const char* what;
     Counters prev, fresh;
@@ -124,12 +124,38 @@ struct DecreaseCase {
     uint64_t d;
 };
 
-TEST(ComputeSample, DecreasingCountersAreClampedAndTheTotalTakesTheNetChange) {
+TEST(ComputeSample, ACounterThatGoesBackAddsNothingAndHidesNoOtherCountersDrops) {
+    const uint64_t max = std::numeric_limits<uint64_t>::max();
     const DecreaseCase cases[] = {
         {"rx down alone", {"eth0", 100, 5}, {"eth0", 40, 5}, 0, 0, 0, 0},
-        {"rx down, tx up 100", {"eth0", 100, 5}, {"eth0", 40, 105}, 0, 100, 100, 40},
+        {"rx down, tx up 100", {"eth0", 100, 5}, {"eth0", 40, 105}, 0, 100, 100, 100},
         {"everything reset", {"eth0", 100, 50, 9, 9, 9}, {"eth0", 1, 1, 0, 0, 0}, 0, 0, 0, 0},
-        {"tx up by less than rx fell", {"eth0", 100, 0}, {"eth0", 0, 30}, 0, 30, 30, 0},
+        {"tx up by less than rx fell", {"eth0", 100, 0}, {"eth0", 0, 30}, 0, 30, 30, 30},
+        // A root qdisc replaced: its drops restart at 0 while rx drops go on.
+        {"qdisc back to 0, rx up 50",
+         {"eth0", 1000, 0, 0, 0, 4074},
+         {"eth0", 1050, 0, 0, 0, 0},
+         50,
+         0,
+         50,
+         50},
+        {"qdisc back and rising again",
+         {"eth0", 0, 0, 0, 0, 4074},
+         {"eth0", 0, 0, 0, 0, 12},
+         0,
+         0,
+         0,
+         0},
+        {"each of the five up", {"eth0", 1, 2, 3, 4, 5}, {"eth0", 2, 4, 6, 8, 10}, 1, 2, 10, 15},
+        {"missed and FIFO down, qdisc up",
+         {"eth0", 0, 0, 70, 80, 10},
+         {"eth0", 0, 0, 7, 8, 30},
+         0,
+         0,
+         0,
+         20},
+        // The sum of the counters wraps to a smaller value while tx rises.
+        {"sum wraps, tx up 10", {"eth0", max, 0}, {"eth0", max, 10}, 0, 10, 10, 10},
     };
     for (const DecreaseCase& c : cases) {
         SampleFigures f = sample(Reading{c.prev}, Reading{c.fresh});
@@ -138,7 +164,71 @@ TEST(ComputeSample, DecreasingCountersAreClampedAndTheTotalTakesTheNetChange) {
         EXPECT_EQ(f.rows[0].tx_drop_rate, c.tx_rate);
         EXPECT_EQ(f.drop_rate, c.r);
         EXPECT_EQ(f.drop_increase, c.d);
+        EXPECT_EQ(drop_increase_of(Reading{c.prev}.table[0], Reading{c.fresh}.table[0]), c.d);
     }
+}
+
+TEST(DropIncrease, LeavesTheQdiscDropsOutWhenAsked) {
+    const Reading prev{{"eth0", 10, 0, 0, 0, 100}}, fresh{{"eth0", 15, 0, 0, 0, 400}};
+    EXPECT_EQ(drop_increase_of(prev.table[0], fresh.table[0]), 305u);
+    EXPECT_EQ(drop_increase_of(prev.table[0], fresh.table[0], false), 5u);
+}
+
+// Per fresh interface: its qdisc figures after the hold and whether they count as known.
+struct Held {
+    const char* name;
+    uint64_t drops, backlog;
+    bool known;
+};
+
+TEST(HoldQdiscFigures, AFailedReadKeepsThePreviousFiguresOfEachInterfaceStillThere) {
+    const Reading prev{
+        {"eth0", 0, 0, 0, 0, 4000, 300}, {"eth1", 0, 0, 0, 0, 70, 0}, {"gone0", 0, 0, 0, 0, 9, 9}};
+    const bool prev_known[] = {true, false, true};
+    struct Case {
+        const char* what;
+        bool tc_answered;
+        std::vector<Held> want;
+    } const cases[] = {
+        {"tc answered: its own figures, all known",
+         true,
+         {{"new0", 5, 6, true}, {"eth1", 71, 1, true}, {"eth0", 4100, 200, true}}},
+        {"tc failed: held as far as they were known, a new interface unknown at 0",
+         false,
+         {{"new0", 0, 0, false}, {"eth1", 70, 0, false}, {"eth0", 4000, 300, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // What the readers leave: tc's figures when it answered, 0 when it did not.
+        Reading fresh{{"new0", 0, 0, 0, 0, 5, 6},
+                      {"eth1", 0, 0, 0, 0, 71, 1},
+                      {"eth0", 0, 0, 0, 0, 4100, 200}};
+        if (!c.tc_answered)
+            for (int i = 0; i < fresh.count; ++i)
+                fresh.table[i].qdisc_drops = fresh.table[i].qdisc_backlog = 0;
+        bool known[kMaxInterfaces] = {};
+        hold_qdisc_figures(fresh.table, fresh.count, c.tc_answered, prev.table, prev.count,
+                           prev_known, known);
+        for (int i = 0; i < fresh.count; ++i) {
+            SCOPED_TRACE(c.want[i].name);
+            EXPECT_STREQ(fresh.table[i].name, c.want[i].name);
+            EXPECT_EQ(fresh.table[i].qdisc_drops, c.want[i].drops);
+            EXPECT_EQ(fresh.table[i].qdisc_backlog, c.want[i].backlog);
+            EXPECT_EQ(known[i], c.want[i].known);
+        }
+    }
+}
+
+TEST(ComputeSample, QdiscDropsOfAPreviousReadingWithoutTcFiguresAddNothing) {
+    // The previous reading's tc read failed with nothing to hold: eth0's 4074 drops since the
+    // qdisc was created are not new; its 7 rx drops are.
+    const Reading prev{{"eth0", 10, 0, 0, 0, 0}, {"eth1", 0, 0, 0, 0, 100}};
+    const Reading fresh{{"eth0", 17, 0, 0, 0, 4074}, {"eth1", 0, 0, 0, 0, 130}};
+    const bool prev_known[] = {false, true};
+    const SampleFigures f =
+        compute_sample(prev.table, prev.count, fresh.table, fresh.count, {}, {}, 1.0, prev_known);
+    EXPECT_EQ(f.drop_increase, 7u + 30u);
+    EXPECT_EQ(row_named(f, "eth0")->qdisc_drops, 4074u);
 }
 
 TEST(ComputeSample, QdiscDropsRaiseTheTotalButNotTheRate) {
