@@ -66,9 +66,18 @@ Xvfb::Xvfb(std::vector<std::string> args, unsigned long address_space_limit) {
 
 Xvfb::~Xvfb() {
     if (pid_ > 0) {
+        // A server under load has been seen to miss its SIGTERM: after five seconds it gets
+        // SIGKILL, so that a test never hangs in its teardown.
         kill(pid_, SIGTERM);
         int status;
-        waitpid(pid_, &status, 0);
+        for (int waited_ms = 0; waitpid(pid_, &status, WNOHANG) == 0; waited_ms += 10) {
+            if (waited_ms >= 5000) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, &status, 0);
+                break;
+            }
+            usleep(10000);
+        }
     }
 }
 
