@@ -125,7 +125,8 @@ class Child:
             os.set_blocking(self.proc.stdout.fileno(), False)
 
     def printed(self):
-        self.log_file.flush()
+        if not self.log_file.closed:
+            self.log_file.flush()
         with open(self.log, errors="replace") as f:
             return f.read()[-3000:]
 
@@ -370,7 +371,8 @@ scrape_configs:
         status = program.stop(signal.SIGTERM)
         reports.pump()
         stops = [line for line in reports.lines if line.startswith("sluicemon: stopped after ")]
-        if status != 0 or len(stops) != 1:
+        # Its standard error stays empty: no message, no sanitizer finding.
+        if status != 0 or len(stops) != 1 or program.printed():
             raise Failure(f"sluicemon ended with status {status}, stop lines {stops}:\n"
                           f"{program.printed()}")
         print("live check: ok")
