@@ -209,3 +209,17 @@ TEST(NoWindow, EveryEndingWritesOneStopLineAndOneShutdownRow) {
         EXPECT_EQ(std::count(events.begin(), events.end(), "shutdown"), 1) << read_file(log);
     }
 }
+
+TEST(NoWindow, WithoutSysClassNetSaysSoAndExitsOne) {
+    TempDir dir;
+    const std::string log = dir.file("run.csv");
+    // An empty /sys/class for this process alone: no net directory below it.
+    const ProcessResult r =
+        run({"unshare", "-m", "sh", "-c", "mount -t tmpfs none /sys/class && exec \"$@\"", "sh",
+             sluicemon_path(), "--no-window", "--logging", log},
+            {{"DISPLAY", std::nullopt}}, 20s);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "sluicemon: /sys/class/net not available on this system\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(log_events(log), std::vector<std::string>{"shutdown"}) << read_file(log);
+}
