@@ -82,16 +82,22 @@ void start_live_watch_at(const std::string& root) {
     request_repaint();
 }
 
-void stop_watch() {
-    MonitorState& state = monitor_state();
-    if (!state.watching) return;
-    state.watching = false;
+std::string stop_message() {
+    const MonitorState& state = monitor_state();
     char message[512];
     std::snprintf(message, sizeof message,
                   "sluicemon: stopped after %ld samples; peak %.2f drops/s, %llu total drops",
                   static_cast<long>(state.sample_count), state.peak_drop_rate,
                   static_cast<unsigned long long>(state.total_drops));
-    std::printf("%s\n", message);
+    return message;
+}
+
+void stop_watch() {
+    MonitorState& state = monitor_state();
+    if (!state.watching) return;
+    state.watching = false;
+    const std::string message = stop_message();
+    std::printf("%s\n", message.c_str());
     flush_report_output(stdout);
     monitor_view().status_text = "stopped";
     monitor_view().summary_text = message;

@@ -17,6 +17,10 @@ void start_live_watch_at(const std::string& root);
 // Ends a running watch and prints its totals on standard output; does nothing otherwise.
 void stop_watch();
 
+// The stop line for the run so far, without its newline: "sluicemon: stopped after N samples;
+// peak R drops/s, T total drops".
+std::string stop_message();
+
 // Replaces the figures with the fixed synthetic run of eight samples.
 void show_example_data();
 

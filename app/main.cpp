@@ -12,6 +12,7 @@
 
 #include "app/actions.h"
 #include "app/dispatch.h"
+#include "app/headless.h"
 #include "app/window.h"
 #include "common/options.h"
 #include "common/sampler.h"
@@ -66,15 +67,15 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
     XInitThreads();
 
-    int parsed = parse_common_options(argc, argv, kAppName, "1.0.0",
-                                      "app options: none (GUI app; common options above)", {},
+    int parsed = parse_common_options(argc, argv, kAppName, "1.0.0", kAppHelp, {kNoWindowOption},
                                       kLogColumns, options);
     if (parsed == 1) return 0;
     if (parsed == 2) return 2;
+    if (wants_no_window(options)) return run_without_window(options, kAppName, kLogColumns);
 
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
-        fputs("sluicemon: cannot open display\n", stderr);
+        fputs("sluicemon: cannot open display (--no-window watches without one)\n", stderr);
         return 1;
     }
     AppHandles& h = app_handles();

@@ -10,6 +10,7 @@
 #include <sanitizer/common_interface_defs.h>
 #include <unistd.h>
 
+#include "app/headless.h"
 #include "common/options.h"
 #include "common/render_mode.h"
 #include "common/rounded_style.h"
@@ -62,9 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dup2(null_fd, 1);
     dup2(null_fd, 2);
     CommonOptions out;
-    const int result = parse_common_options(
-        static_cast<int>(storage.size()), argv.data(), "sluicemon", "1.0.0",
-        "app options: none (GUI app; common options above)", {}, kLogColumns, out);
+    const int result =
+        parse_common_options(static_cast<int>(storage.size()), argv.data(), "sluicemon", "1.0.0",
+                             kAppHelp, {kNoWindowOption}, kLogColumns, out);
     fflush(stdout);
     fflush(stderr);
     dup2(saved_out, 1);

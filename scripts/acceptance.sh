@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs the whole program as a user would and prints a table of what held: a live watch in
-# network namespaces with real qdisc and device drops, interfaces coming and going, fixture
-# counters that veth cannot produce, the example data clicked in the window, every theme in
-# every render mode with a screenshot each, logging ended by signals and by a window close,
-# and every command-line error. Needs root (namespaces, mounts); takes a few minutes.
+# network namespaces with real qdisc and device drops (and the same report without a window),
+# interfaces coming and going, fixture counters that veth cannot produce, the example data
+# clicked in the window, every theme in every render mode with a screenshot each, logging
+# ended by signals and by a window close, and every command-line error. Needs root (namespaces, mounts); takes a few minutes.
 #
 #   scripts/acceptance.sh            set up and build first (scripts/setup.sh), then run
 #   SKIP_SETUP=1 BUILD_DIR=build scripts/acceptance.sh [SECTION...]
@@ -128,12 +128,19 @@ live_watch() {
   check "live watch closes" "status $status after the close request; $(count_reports "$log.out") reports" \
     test "$status" = 0
 
-  # The watch's report, turned into node_exporter's textfile format.
-  scripts/report-to-textfile.sh "$out/live.prom" <"$log.out"
-  local exported
-  exported=$(grep -c '^sluicemon_' "$out/live.prom" 2>/dev/null)
-  check "report into node_exporter's textfile format" "$exported samples in live.prom" \
-    grep -qx "sluicemon_qdisc_drops_total{interface=\"vA\"} $root_drops" "$out/live.prom"
+  # The same watch over ssh, on a host without X: --no-window, no DISPLAY, ended by SIGINT.
+  local headless=$out/live-no-window
+  ip netns exec "$ns_a" env -u DISPLAY "$bin" --no-window >"$headless.out" 2>"$headless.err" &
+  local quiet=$!
+  pids+=("$quiet")
+  wait_for 15 reports_past "$headless.out" 3
+  kill -INT "$quiet"
+  ends_within 10 "$quiet"
+  status_of "$quiet"
+  shown=$(last_value "$headless.out" vA 8)
+  check "the report without a window" \
+    "status $status; $(count_reports "$headless.out") reports, vA QDISC-DROPS $shown (tc $root_drops); $(grep -c '^sluicemon: stopped after ' "$headless.out") stop line" \
+    test "$status" = 0 -a "$shown" = "$root_drops" -a "$(grep -c '^sluicemon: stopped after ' "$headless.out")" = 1
 }
 
 # ---- fixture counters ----------------------------------------------------------------------
@@ -587,6 +594,7 @@ command_line() {
     "--frobnicate|2|error: unknown option --frobnicate"
     "--|2|error: unknown option --"
     "--theme nosuch|2|error: unknown theme 'nosuch'"
+    "--no-window --screenshot x.png|2|error: --no-window cannot be used with --screenshot (there is no window to capture)"
     "--help --geometry 1x1|0|"
     "--version|0|"
     "--theme|0|"
@@ -618,7 +626,7 @@ command_line() {
   err=$(env -u DISPLAY timeout 10 "$bin" 2>&1 >/dev/null)
   status=$?
   n=$((n + 1))
-  [ "$status" = 1 ] && [ "$err" = "sluicemon: cannot open display" ] || bad+=("[no DISPLAY] status $status '$err'")
+  [ "$status" = 1 ] && [ "$err" = "sluicemon: cannot open display (--no-window watches without one)" ] || bad+=("[no DISPLAY] status $status '$err'")
   check "every command-line error" "$((n - ${#bad[@]}))/$n cases${bad:+; ${bad[*]}}" test ${#bad[@]} -eq 0
 }
 

@@ -13,6 +13,7 @@ packages=(
   iproute2 util-linux mount procps python3
   man-db groff-base desktop-file-utils dpkg-dev
   valgrind bmon sysstat
+  prometheus prometheus-node-exporter
 )
 
 missing=()

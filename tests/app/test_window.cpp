@@ -186,7 +186,7 @@ TEST(Window, MissingDisplay) {
         SCOPED_TRACE(c.name);
         ProcessResult r = run({sluicemon_path()}, {{"DISPLAY", c.display}});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "sluicemon: cannot open display\n");
+        EXPECT_EQ(r.err, "sluicemon: cannot open display (--no-window watches without one)\n");
         EXPECT_EQ(r.out, "");
     }
 }

@@ -8,6 +8,7 @@
 
 #include "tests/common/theme_list_text.h"
 
+#include "app/headless.h"
 #include "common/options.h"
 #include "common/theme.h"
 #include "tests/support/process.h"
@@ -34,8 +35,7 @@ ProcessResult run_sluicemon(std::vector<std::string> args, const EnvChanges& ext
 }
 
 std::string usage() {
-    return build_usage("sluicemon", "app options: none (GUI app; common options above)",
-                       {"tcp_sockets", "udp_sockets"});
+    return build_usage("sluicemon", kAppHelp, {"tcp_sockets", "udp_sockets"});
 }
 
 std::string joined(const std::vector<std::string>& args) {
@@ -70,8 +70,12 @@ TEST(Cli, HelpVersionAndThemeListExitZero) {
     }
     // the usage text the binary prints is the exact one
     ProcessResult r = run_sluicemon({"--help"});
-    EXPECT_EQ(r.out.substr(0, 98), "usage: sluicemon [common options] [app options]\n"
-                                   "app options: none (GUI app; common options above)\n");
+    const std::string head =
+        "usage: sluicemon [common options] [app options]\n"
+        "app options:\n"
+        "  --no-window            no window and no X server: the report on standard output only\n"
+        "common options:\n";
+    EXPECT_EQ(r.out.substr(0, head.size()), head);
     EXPECT_NE(r.out.find("header timestamp,app,event,tcp_sockets,udp_sockets)\n"),
               std::string::npos);
 }
@@ -97,6 +101,11 @@ TEST(Cli, UsageErrorsExitTwoWithMessageAndUsage) {
         {{"--bogus"}, "unknown option --bogus"},
         {{"--"}, "unknown option --"},
         {{"--geometry=1x1", "--help"}, "invalid --geometry '1x1' (want WxH, 200x150..7680x4320)"},
+        // no window to capture; refused in either order, before anything is read or written
+        {{"--no-window", "--screenshot", "shot.png"},
+         "--no-window cannot be used with --screenshot (there is no window to capture)"},
+        {{"--screenshot=shot.png", "--logging", "/nonexistent/x.csv", "--no-window"},
+         "--no-window cannot be used with --screenshot (there is no window to capture)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(joined(c.args));
@@ -150,6 +159,6 @@ TEST(Cli, AcceptedCommandLinesReachTheDisplay) {
         ProcessResult r = run_sluicemon(c.args, c.env);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "sluicemon: cannot open display\n");
+        EXPECT_EQ(r.err, "sluicemon: cannot open display (--no-window watches without one)\n");
     }
 }

@@ -33,7 +33,9 @@ void PrintTo(const Rgb& c, std::ostream* os) {
 
 namespace {
 
-const char* const kSluicemonHelp = "app options: none (GUI app; common options above)";
+const char* const kSluicemonHelp =
+    "app options:\n"
+    "  --no-window            no window and no X server: the report on standard output only";
 
 // The application-side inputs of a parse.
 struct AppConfig {
@@ -246,7 +248,8 @@ std::string describe(const std::vector<std::string>& args) {
 TEST(Usage, SluicemonTextIsExact) {
     const std::string expected =
         "usage: sluicemon [common options] [app options]\n"
-        "app options: none (GUI app; common options above)\n"
+        "app options:\n"
+        "  --no-window            no window and no X server: the report on standard output only\n"
         "common options:\n"
         "  --help                 show this help and exit 0 (no GUI)\n"
         "  --version              print app name + version and exit 0\n"

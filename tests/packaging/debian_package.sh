@@ -33,10 +33,11 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = 1.0.0 ]
 field Depends | tr ',' '\n' | grep -q '^ *libx11-6' || { echo "Depends: $(field Depends)"; exit 1; }
 [ "$(field Recommends)" = "iproute2, xfonts-base" ] || { echo "Recommends: $(field Recommends)"; exit 1; }
+[ "$(field Suggests)" = "prometheus-node-exporter, prometheus" ] || { echo "Suggests: $(field Suggests)"; exit 1; }
 contents=$(dpkg-deb -c "$deb" | awk '{ print $6 }')
 for f in ./usr/bin/sluicemon ./usr/share/man/man1/sluicemon.1.gz \
   ./usr/share/applications/sluicemon.desktop ./usr/share/icons/hicolor/48x48/apps/sluicemon.png \
-  ./usr/share/icons/hicolor/scalable/apps/sluicemon.svg; do
+  ./usr/share/icons/hicolor/scalable/apps/sluicemon.svg ./usr/share/sluicemon/sluicemon.rules.yml; do
   grep -qx -F -e "$f" <<<"$contents" || { echo "the package lacks $f"; exit 1; }
 done
 

@@ -13,6 +13,7 @@ expected=(
   ./usr/share/icons/hicolor/48x48/apps/sluicemon.png
   ./usr/share/icons/hicolor/scalable/apps/sluicemon.svg
   ./usr/share/man/man1/sluicemon.1.gz
+  ./usr/share/sluicemon/sluicemon.rules.yml
 )
 found=$(cd "$stage" && find . -type f | sort)
 if [ "$found" != "$(printf '%s\n' "${expected[@]}")" ]; then
@@ -38,4 +39,7 @@ grep -qx 'Exec=sluicemon' "$desktop"
 grep -qx 'Icon=sluicemon' "$desktop"
 identify -format '%w %h\n' "$root/share/icons/hicolor/48x48/apps/sluicemon.png" | grep -qx '48 48'
 grep -q '<svg' "$root/share/icons/hicolor/scalable/apps/sluicemon.svg"
+# The rules are the repository's, and load as they are.
+cmp "$root/share/sluicemon/sluicemon.rules.yml" "$SOURCE_DIR/monitoring/sluicemon.rules.yml"
+promtool check rules "$root/share/sluicemon/sluicemon.rules.yml" >/dev/null
 echo "staged install: ok"

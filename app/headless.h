@@ -1,0 +1,27 @@
+// The live watch without a window: the per-sample report on standard output, the CSV log, and
+// no X connection at all.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/options.h"
+
+// The option that asks for it, and the application help text that names it.
+constexpr const char* kNoWindowOption = "--no-window";
+constexpr const char* kAppHelp =
+    "app options:\n"
+    "  --no-window            no window and no X server: the report on standard output only";
+
+// True when the command line asked for no window (an argument the parser handed on).
+bool wants_no_window(const CommonOptions& options);
+
+// Runs the watch on the host's counters until SIGINT,
+// SIGTERM or SIGHUP arrives, or standard output has lost its reader. A sample is taken once a
+// second and printed; a log row is written at once and then every `interval_seconds` when
+// `logging_path` is set. The run ends with the stop line (on standard error when standard
+// output is gone) and the log's "shutdown" row. Returns the exit status: 0 after such an end;
+// 1 when the counters are not available at the start; 2 for `--screenshot` (a usage error,
+// nothing started) or a log that cannot be opened.
+int run_without_window(const CommonOptions& options, const char* app_name,
+                       const std::vector<std::string>& log_columns);
