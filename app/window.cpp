@@ -61,10 +61,6 @@ Rgb theme_rgb(const AppHandles& h, int slot) {
     return theme_slot_rgb(*h.theme, slot);
 }
 
-Rgb theme_or(const AppHandles& h, int slot, Rgb fallback) {
-    return h.theme ? theme_rgb(h, slot) : fallback;
-}
-
 void add_styles(AppHandles& h) {
     FontRegistry& f = h.fonts;
     f.display = h.display;
@@ -72,9 +68,10 @@ void add_styles(AppHandles& h) {
     f.screen = h.screen;
     f.gc = h.gc;
     f.default_index = 0;
-    f.add_style("default", theme_or(h, kSlotSurface, {225, 225, 225}),
-                theme_or(h, kSlotBorder, {120, 120, 120}), theme_or(h, kSlotText, {60, 60, 60}),
-                theme_or(h, kSlotText, {20, 20, 20}), kStyleRadius, kStyleLineWidth, kFontName);
+    f.add_style("default", theme_color_or(kSlotSurface, {225, 225, 225}),
+                theme_color_or(kSlotBorder, {120, 120, 120}),
+                theme_color_or(kSlotText, {60, 60, 60}), theme_color_or(kSlotText, {20, 20, 20}),
+                kStyleRadius, kStyleLineWidth, kFontName);
     f.add_style("dark", {45, 45, 48}, {20, 20, 22}, {200, 200, 200}, {240, 240, 240}, kStyleRadius,
                 kStyleLineWidth, kFontName);
     for (std::size_t i = 0; i < f.styles.size(); ++i) {

@@ -231,10 +231,8 @@ void Graph::draw_x_labels(const Style& style, const Mapping& map, IndexRange in_
         const std::string& label = x_labels[static_cast<std::size_t>(i)];
         if (!style.font || label.empty()) continue;
         const int label_width = text_width(style.font, label);
-        XSetFont(display, gc, style.font->fid);
-        XSetForeground(display, gc, label_pixel);
-        XDrawString(display, window, gc, to_coord(x - label_width / 2), bottom_y + 16, label.data(),
-                    static_cast<int>(label.size()));
+        draw_text_line(display, window, gc, style.font, label_pixel, to_coord(x - label_width / 2),
+                       bottom_y + 16, label);
         XSetForeground(display, gc, axis);
     }
 }

@@ -27,6 +27,14 @@ int64_t clamp_index(double d, int64_t lo, int64_t hi, int64_t if_nan) {
     return static_cast<int64_t>(d);
 }
 
+// A view start kept within the data: 0 .. max(0, max_len - n). A NaN start takes the upper
+// end, as the zoom's and the pan's limits always gave it.
+double start_within_data(double start, double n, std::size_t max_len) {
+    const double last = std::fmax(0.0, static_cast<double>(max_len) - n);
+    if (std::isnan(start)) return last;
+    return std::clamp(start, 0.0, last);
+}
+
 } // namespace
 
 std::size_t series_length(const Series& series) {
@@ -272,8 +280,8 @@ ViewWindow zoom_view(double view_start, double n, std::size_t max_len, double fa
     ViewWindow view;
     // fmin and fmax drop a NaN operand, so a NaN factor or start still ends within the limits.
     view.count = std::fmax(5.0, std::fmin(factor * n, longest));
-    const double start = anchor * n + view_start - anchor * view.count;
-    view.start = std::fmax(std::fmin(start, longest - view.count), 0.0);
+    view.start =
+        start_within_data(anchor * n + view_start - anchor * view.count, view.count, max_len);
     return view;
 }
 
@@ -284,8 +292,7 @@ double zoom_anchor(int x, const PlotRect& plot) {
 
 double pan_start(double drag_start, int drag_x, int x, double slot, double n, std::size_t max_len) {
     if (!(slot > 0.0)) return drag_start;
-    const double moved = drag_start + (static_cast<double>(drag_x) - x) / slot;
-    return std::fmax(0.0, std::fmin(moved, std::fmax(0.0, static_cast<double>(max_len) - n)));
+    return start_within_data(drag_start + (static_cast<double>(drag_x) - x) / slot, n, max_len);
 }
 
 double step_left(double view_start, double n) {
@@ -293,5 +300,5 @@ double step_left(double view_start, double n) {
 }
 
 double step_right(double view_start, double n, std::size_t max_len) {
-    return std::fmin(view_start + n * 0.1, std::fmax(0.0, static_cast<double>(max_len) - n));
+    return start_within_data(view_start + n * 0.1, n, max_len);
 }
