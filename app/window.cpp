@@ -52,6 +52,8 @@ constexpr InitialColumn kColumns[] = {
 // a refresh has run since, so that a zoom, a pan or a selection outlives pointer motion.
 // Until the first refresh the graph keeps its demonstration labels.
 unsigned long loaded_refresh = 0;
+// The run the table's position was last set for.
+unsigned long loaded_list_reset = 0;
 
 template <typename W> W* make_widget(AppHandles& h, Place p) {
     return new W(h.display, h.screen, h.window, h.gc, &h.fonts, p.x, p.y, p.w, p.h);
@@ -115,7 +117,7 @@ void create_widgets(AppHandles& h) {
     ListView* list = h.interface_list = make_widget<ListView>(h, kListPlace);
     if (h.theme) {
         list->background_colour = theme_rgb(h, kSlotSurface);
-        list->selection_colour = theme_rgb(h, kSlotSelection);
+        list->selection_colour = selection_fill(*h.theme);
         list->grid_colour = theme_rgb(h, kSlotBorder);
         list->disabled_colour = theme_rgb(h, kSlotText);
     }
@@ -126,7 +128,10 @@ void create_widgets(AppHandles& h) {
     h.top_label = make_label(h, kTopLabelPlace, "Top:");
 
     Entry* entry = h.top_entry = make_widget<Entry>(h, kTopEntryPlace);
-    if (h.theme) entry->background_colour = theme_rgb(h, kSlotSurface);
+    if (h.theme) {
+        entry->background_colour = theme_rgb(h, kSlotSurface);
+        entry->selection_colour = selection_fill(*h.theme);
+    }
     entry->set_text("20");
     entry->placeholder = "";
 
@@ -159,10 +164,20 @@ void load_view_data(AppHandles& h, const MonitorView& view) {
     graph.view_count = static_cast<double>(view.graph_view_count);
     graph.auto_range = view.graph_auto_range;
 
+    // A new run starts the table at its top; a sample keeps the user's place in it.
     ListView& list = *h.interface_list;
+    if (loaded_list_reset != view.list_reset_count) {
+        list.selected = view.list_selected;
+        list.top_row = view.list_top_row;
+        loaded_list_reset = view.list_reset_count;
+    } else {
+        const ListPosition now = carried_position(list.rows, {list.selected, list.top_row},
+                                                  view.list_rows, list.visible_row_count());
+        list.selected = static_cast<int32_t>(now.selected);
+        list.top_row = static_cast<int32_t>(now.top_row);
+    }
     list.rows = view.list_rows;
-    list.selected = view.list_selected;
-    list.top_row = view.list_top_row;
+    list.empty_lines = view.list_empty_lines;
 }
 
 void take_view(AppHandles& h) {
@@ -226,6 +241,7 @@ void build_window_contents() {
     AppHandles& h = app_handles();
     h.theme = current_theme;
     loaded_refresh = 0;
+    loaded_list_reset = monitor_view().list_reset_count;
     add_styles(h);
     create_widgets(h);
     set_repaint_target(h.display, h.window, &paint_window);

@@ -136,8 +136,16 @@ IndexRange index_range(double view_start, double n, std::size_t max_len) {
     return range;
 }
 
+YRange flat_range(double v) {
+    const double half = std::fmax(0.5, std::fabs(v) * 0.1);
+    if (v >= 0.0 && v - half < 0.0) return {0.0, 2.0 * half};
+    if (v < 0.0 && v + half > 0.0) return {-2.0 * half, 0.0};
+    return {v - half, v + half};
+}
+
 YRange data_range(const std::vector<Series>& series, IndexRange view) {
-    double lo = 1e300, hi = -1e300;
+    // From the infinities, not from +-1e300: data beyond 1e300 would keep those as its ends.
+    double lo = HUGE_VAL, hi = -HUGE_VAL;
     auto take = [](double v) { return std::clamp(v, -kDataLimit, kDataLimit); };
     for (const Series& s : series) {
         const auto end = std::min<int64_t>(view.end, static_cast<int64_t>(drawn_count(s)));
@@ -154,6 +162,10 @@ YRange data_range(const std::vector<Series>& series, IndexRange view) {
         }
     }
     if (hi < lo) return {0.0, 1.0};
+    // Data without a span of its own (an idle host's zeros, a constant, or values that differ
+    // only in their last bits) gets one, so that its ticks and labels stay apart.
+    const double size = std::fmax(1.0, std::fmax(std::fabs(lo), std::fabs(hi)));
+    if (hi - lo <= kFlatSpan * size) return flat_range(lo + (hi - lo) / 2.0);
     const double pad = (hi - lo) * 0.06 + 1e-9;
     return {lo - pad, hi + pad};
 }
@@ -189,16 +201,50 @@ std::vector<double> tick_values(YRange range) {
     }
     const double step = tick_step(range);
     if (!(step > 0.0) || !std::isfinite(step)) return ticks;
-    // + 0.0 turns the -0 that ceil gives for a range starting just below zero into 0, so
-    // that a zero tick is labelled "0" rather than "-0".
-    double t = std::ceil(range.lo / step) * step + 0.0;
-    while (t <= range.hi && static_cast<int>(ticks.size()) < kMaxTicks) {
+    // Each tick is a whole multiple k * step rather than a running sum, so that rounding does
+    // not pile up: the tick at k = 0 is exactly 0 (never a tiny negative that reads "-0").
+    const double k0 = std::ceil(range.lo / step);
+    for (int j = 0; j < kMaxTicks; ++j) {
+        const double t = (k0 + j) * step + 0.0; // + 0.0: 0 rather than -0
+        if (t > range.hi) break;
+        if (!ticks.empty() && t <= ticks.back()) break; // the step is lost in t's rounding
         ticks.push_back(t);
-        const double next = t + step;
-        if (next <= t) break; // the step is lost in t's rounding
-        t = next;
     }
     return ticks;
+}
+
+int label_decimals(double step) {
+    int decimals = 2;
+    // A step of 5e-3 needs 3 digits, 1e-3 too; the factor keeps a step a hair below a power
+    // of ten (from its rounding) at that power.
+    while (decimals < kMaxLabelDecimals && step < std::pow(10.0, -decimals) * (1.0 - 1e-9))
+        ++decimals;
+    return decimals;
+}
+
+std::string tick_label(double t, int decimals) {
+    char buf[352 + kMaxLabelDecimals];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, t);
+    std::string text(buf);
+    if (text.find('.') == std::string::npos) return text; // nan, inf
+    while (text.back() == '0')
+        text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    if (text == "-0") return "0";
+    return text;
+}
+
+std::vector<AxisTick> y_axis_ticks(YRange range) {
+    std::vector<AxisTick> out;
+    const int decimals = label_decimals(tick_step(range));
+    for (double t : tick_values(range)) {
+        std::string label = tick_label(t, decimals);
+        // Ticks closer than the label's last digit (only a fixed range this narrow has them)
+        // would repeat a label: only the first of them is kept.
+        if (!out.empty() && out.back().label == label) continue;
+        out.push_back({t, std::move(label)});
+    }
+    return out;
 }
 
 int graph_margin(int widest_label, bool any_tick, int min_margin, int widget_width) {
@@ -250,9 +296,13 @@ double Mapping::value_at(int py) const {
     return range.hi - frac * span;
 }
 
-int64_t x_label_step(int plot_width, double n) {
+int64_t x_label_step(int plot_width, double n, int label_width) {
     const int wanted = plot_width < 180 ? 1 : plot_width / 90;
-    const double step = std::ceil(n / wanted);
+    double step = std::ceil(n / wanted);
+    // Labels centred on ticks `step` slots apart stay apart by kLabelGap pixels at least.
+    const double slot = slot_width(plot_width, n);
+    if (label_width > 0 && slot > 0.0)
+        step = std::fmax(step, std::ceil((label_width + kLabelGap) / slot));
     return clamp_index(step, 1, INT64_MAX / 4, 1);
 }
 
@@ -267,6 +317,11 @@ std::optional<int64_t> hover_index(int px, const Mapping& map, IndexRange view) 
         std::floor((static_cast<double>(px) - map.plot.left) / map.slot + map.view_start);
     if (std::isnan(d)) return std::nullopt;
     return clamp_index(d, view.first, view.end - 1, view.first);
+}
+
+int readout_top(int top, std::size_t legend_lines) {
+    const auto lines = static_cast<int64_t>(std::min<std::size_t>(legend_lines, 4096));
+    return saturate(int64_t{top} + 12 + kLegendPitch * lines);
 }
 
 int readout_x(int hover_x, int plot_right, int text_width) {
