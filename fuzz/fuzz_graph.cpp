@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -25,9 +26,15 @@ struct Reader {
     }
 };
 
-void check(bool ok) {
-    if (!ok) std::abort();
+// Ends the run at the first broken rule, naming its line.
+void fail_at(int line) {
+    std::fprintf(stderr, "fuzz_graph: rule broken at line %d\n", line);
+    std::abort();
 }
+#define check(ok)                                                                                  \
+    do {                                                                                           \
+        if (!(ok)) fail_at(__LINE__);                                                              \
+    } while (false)
 
 bool in_coord(int v) {
     return v >= -32767 && v <= 32767;

@@ -279,7 +279,7 @@ int Mapping::y(double v) const {
 }
 
 int Mapping::offset(double v) const {
-    if (!range_spans(range)) return plot.height / 2;
+    if (!range_spans(range)) return to_coord(plot.height / 2.0);
     const double span = range.hi - range.lo;
     const double frac = std::isinf(span)
                             ? (range.hi * 0.5 - v * 0.5) / (range.hi * 0.5 - range.lo * 0.5)

@@ -169,7 +169,7 @@ TEST(DailyUse, TheReadoutHidesNoLegendAndLeavesWithThePointer) {
 TEST(DailyUse, TheLowerRowsOfALongTableStayInReachWhileSamplesArrive) {
     FixtureNet net;
     for (int i = 0; i < 20; ++i) {
-        char name[8];
+        char name[16];
         std::snprintf(name, sizeof name, "fx%02d", i);
         net.add_interface(name);
         net.set(name, "statistics/rx_dropped", 100 + static_cast<uint64_t>(i)); // fx19 ranks first

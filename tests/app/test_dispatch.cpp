@@ -450,7 +450,7 @@ void sample_rows(const std::vector<int>& order) {
     state.rows.clear();
     for (int i : order) {
         InterfaceRow row;
-        char name[8];
+        char name[16];
         std::snprintf(name, sizeof name, "if%02d", i);
         row.name = name;
         row.drop_total = 100;

@@ -349,6 +349,10 @@ TEST(GraphMapping, RangeThatDoesNotSpanPlotsAtMidHeight) {
         EXPECT_EQ(map.offset(-1), 99);
     }
     EXPECT_EQ(wide_mapping(0, 8, {3, 3}).value_at(100), 3.0);
+    // Half of a plot taller than XPoint holds is kept within it too.
+    Mapping tall = wide_mapping(0, 8, {3, 3});
+    tall.plot.height = 65547;
+    EXPECT_EQ(tall.offset(3), 32767);
 }
 
 TEST(GraphLabels, StepCountedFromTheFirstIndexInView) {
