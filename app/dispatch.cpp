@@ -106,6 +106,13 @@ bool dispatch_event(XEvent& event) {
         pointer_motion(h, event.xmotion);
         repaint_all();
         return false;
+    case LeaveNotify:
+        // The crosshair and its readout follow the pointer out of the window.
+        if (h.rate_graph && h.rate_graph->hover) {
+            h.rate_graph->pointer_leave();
+            repaint_all();
+        }
+        return false;
     case Expose:
         if (!restore_from_backing(h.display, h.window, event.xexpose.x, event.xexpose.y,
                                   event.xexpose.width, event.xexpose.height))

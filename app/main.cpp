@@ -25,10 +25,11 @@ namespace {
 const char* const kAppName = "sluicemon";
 const std::vector<std::string> kLogColumns = {"tcp_sockets", "udp_sockets"};
 
-// KeyPress | ButtonPress | ButtonRelease | PointerMotion | Exposure | StructureNotify
+// KeyPress | ButtonPress | ButtonRelease | PointerMotion | LeaveWindow | Exposure |
+// StructureNotify
 constexpr long kEventMask = KeyPressMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                            ExposureMask | StructureNotifyMask;
-static_assert(kEventMask == 0x2804D);
+                            LeaveWindowMask | ExposureMask | StructureNotifyMask;
+static_assert(kEventMask == 0x2806D);
 
 // The options live for the whole process: the sampler thread reads them.
 CommonOptions options;

@@ -52,6 +52,8 @@ constexpr InitialColumn kColumns[] = {
 // a refresh has run since, so that a zoom, a pan or a selection outlives pointer motion.
 // Until the first refresh the graph keeps its demonstration labels.
 unsigned long loaded_refresh = 0;
+// The run the table's position was last set for.
+unsigned long loaded_list_reset = 0;
 
 template <typename W> W* make_widget(AppHandles& h, Place p) {
     return new W(h.display, h.screen, h.window, h.gc, &h.fonts, p.x, p.y, p.w, p.h);
@@ -61,10 +63,6 @@ Rgb theme_rgb(const AppHandles& h, int slot) {
     return theme_slot_rgb(*h.theme, slot);
 }
 
-Rgb theme_or(const AppHandles& h, int slot, Rgb fallback) {
-    return h.theme ? theme_rgb(h, slot) : fallback;
-}
-
 void add_styles(AppHandles& h) {
     FontRegistry& f = h.fonts;
     f.display = h.display;
@@ -72,9 +70,10 @@ void add_styles(AppHandles& h) {
     f.screen = h.screen;
     f.gc = h.gc;
     f.default_index = 0;
-    f.add_style("default", theme_or(h, kSlotSurface, {225, 225, 225}),
-                theme_or(h, kSlotBorder, {120, 120, 120}), theme_or(h, kSlotText, {60, 60, 60}),
-                theme_or(h, kSlotText, {20, 20, 20}), kStyleRadius, kStyleLineWidth, kFontName);
+    f.add_style("default", theme_color_or(kSlotSurface, {225, 225, 225}),
+                theme_color_or(kSlotBorder, {120, 120, 120}),
+                theme_color_or(kSlotText, {60, 60, 60}), theme_color_or(kSlotText, {20, 20, 20}),
+                kStyleRadius, kStyleLineWidth, kFontName);
     f.add_style("dark", {45, 45, 48}, {20, 20, 22}, {200, 200, 200}, {240, 240, 240}, kStyleRadius,
                 kStyleLineWidth, kFontName);
     for (std::size_t i = 0; i < f.styles.size(); ++i) {
@@ -118,7 +117,7 @@ void create_widgets(AppHandles& h) {
     ListView* list = h.interface_list = make_widget<ListView>(h, kListPlace);
     if (h.theme) {
         list->background_colour = theme_rgb(h, kSlotSurface);
-        list->selection_colour = theme_rgb(h, kSlotSelection);
+        list->selection_colour = selection_fill(*h.theme);
         list->grid_colour = theme_rgb(h, kSlotBorder);
         list->disabled_colour = theme_rgb(h, kSlotText);
     }
@@ -129,7 +128,10 @@ void create_widgets(AppHandles& h) {
     h.top_label = make_label(h, kTopLabelPlace, "Top:");
 
     Entry* entry = h.top_entry = make_widget<Entry>(h, kTopEntryPlace);
-    if (h.theme) entry->background_colour = theme_rgb(h, kSlotSurface);
+    if (h.theme) {
+        entry->background_colour = theme_rgb(h, kSlotSurface);
+        entry->selection_colour = selection_fill(*h.theme);
+    }
     entry->set_text("20");
     entry->placeholder = "";
 
@@ -162,10 +164,20 @@ void load_view_data(AppHandles& h, const MonitorView& view) {
     graph.view_count = static_cast<double>(view.graph_view_count);
     graph.auto_range = view.graph_auto_range;
 
+    // A new run starts the table at its top; a sample keeps the user's place in it.
     ListView& list = *h.interface_list;
+    if (loaded_list_reset != view.list_reset_count) {
+        list.selected = view.list_selected;
+        list.top_row = view.list_top_row;
+        loaded_list_reset = view.list_reset_count;
+    } else {
+        const ListPosition now = carried_position(list.rows, {list.selected, list.top_row},
+                                                  view.list_rows, list.visible_row_count());
+        list.selected = static_cast<int32_t>(now.selected);
+        list.top_row = static_cast<int32_t>(now.top_row);
+    }
     list.rows = view.list_rows;
-    list.selected = view.list_selected;
-    list.top_row = view.list_top_row;
+    list.empty_lines = view.list_empty_lines;
 }
 
 void take_view(AppHandles& h) {
@@ -229,6 +241,7 @@ void build_window_contents() {
     AppHandles& h = app_handles();
     h.theme = current_theme;
     loaded_refresh = 0;
+    loaded_list_reset = monitor_view().list_reset_count;
     add_styles(h);
     create_widgets(h);
     set_repaint_target(h.display, h.window, &paint_window);

@@ -177,7 +177,7 @@ void add_cases(Widgets& w, const Theme* theme) {
 }
 
 // The graph and the list view as the window shows them after a sample: two 120-value series
-// with their labels every ten values, and 20 interface rows under the eight columns.
+// with a label for every value, and 20 interface rows under the eight columns.
 struct Charts {
     std::vector<Graph> graphs;
     std::vector<ListView> lists;
@@ -196,7 +196,7 @@ void add_chart_cases(Charts& w, FontRegistry& fonts, const Theme* theme) {
     for (int i = 0; i < 120; ++i) {
         drops.push_back(i % 17 < 4 ? 150.0 + 10.0 * (i % 5) : 0.0);
         softnet.push_back(20.0 + (i * 7 % 13));
-        labels.push_back(i % 10 == 0 ? std::to_string(i) + "s" : "");
+        labels.push_back(std::to_string(i) + "s");
     }
     graph.add_line_series("drops/s", {200, 30, 30}, drops);
     graph.add_line_series("softnet/s", {30, 80, 200}, softnet);

@@ -1,7 +1,9 @@
 // The built-in catalogue of twelve colour themes, the selected theme and slot lookups.
 #include "common/theme.h"
 
+#include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -274,4 +276,46 @@ Rgb theme_slot_rgb(const Theme& theme, int slot) {
 Rgb theme_color_or(int slot, Rgb fallback) {
     if (!current_theme || slot < 0 || slot >= kSlotPalette0 + 8) return fallback;
     return theme_slot_rgb(*current_theme, slot);
+}
+
+namespace {
+
+double channel_luminance(int c) {
+    const double v = c / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+double luminance(Rgb c) {
+    return 0.2126 * channel_luminance(c.r) + 0.7152 * channel_luminance(c.g) +
+           0.0722 * channel_luminance(c.b);
+}
+
+Rgb mix(Rgb from, Rgb to, double f) {
+    auto part = [f](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * f)); };
+    return {part(from.r, to.r), part(from.g, to.g), part(from.b, to.b)};
+}
+
+} // namespace
+
+double contrast_ratio(Rgb a, Rgb b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::fmax(la, lb) + 0.05) / (std::fmin(la, lb) + 0.05);
+}
+
+Rgb selection_fill(const Theme& theme) {
+    const Rgb surface = theme_slot_rgb(theme, kSlotSurface);
+    const Rgb text = theme_slot_rgb(theme, kSlotText);
+    auto fits = [&](Rgb fill) {
+        return contrast_ratio(fill, surface) >= kMinSelectionContrast &&
+               contrast_ratio(text, fill) >= kMinTextContrast;
+    };
+    const Rgb own = theme_slot_rgb(theme, kSlotSelection);
+    if (fits(own)) return own;
+    for (const Rgb toward : {theme_slot_rgb(theme, kSlotAccent), text}) {
+        for (int tenth = 1; tenth <= 10; ++tenth) {
+            const Rgb fill = mix(surface, toward, tenth / 10.0);
+            if (fits(fill)) return fill;
+        }
+    }
+    return own; // no catalogue theme comes here
 }

@@ -61,3 +61,16 @@ Rgb theme_slot_rgb(const Theme& theme, int slot);
 
 // The slot's colour of current_theme when a theme is in use, else `fallback`.
 Rgb theme_color_or(int slot, Rgb fallback);
+
+// Contrast ratio of two colours by their relative luminance (as WCAG 2 defines both): 1 for
+// the same luminance up to 21 for black on white.
+double contrast_ratio(Rgb a, Rgb b);
+
+// A selection fill stands clearly apart from the surface it sits on, and the text on it stays
+// readable, at these contrasts.
+constexpr double kMinSelectionContrast = 1.2;
+constexpr double kMinTextContrast = 3.5;
+// The fill behind a selected row or selected text on the theme's surface: the theme's own
+// selection colour when it meets both contrasts; else the surface mixed toward the accent,
+// or failing that toward the text, by the smallest tenth that meets them.
+Rgb selection_fill(const Theme& theme);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -25,9 +26,15 @@ struct Reader {
     }
 };
 
-void check(bool ok) {
-    if (!ok) std::abort();
+// Ends the run at the first broken rule, naming its line.
+void fail_at(int line) {
+    std::fprintf(stderr, "fuzz_graph: rule broken at line %d\n", line);
+    std::abort();
 }
+#define check(ok)                                                                                  \
+    do {                                                                                           \
+        if (!(ok)) fail_at(__LINE__);                                                              \
+    } while (false)
 
 bool in_coord(int v) {
     return v >= -32767 && v <= 32767;
@@ -73,14 +80,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const YRange range = compute_range(series, view, auto_range, fixed_min, fixed_max);
     if (auto_range) check(range_spans(range) || range.lo == range.hi);
 
-    const std::vector<double> ticks = tick_values(range);
-    check(ticks.size() <= static_cast<size_t>(kMaxTicks));
+    const std::vector<AxisTick> axis = y_axis_ticks(range);
+    std::vector<double> ticks;
+    check(axis.size() <= static_cast<size_t>(kMaxTicks));
     int widest = 0;
-    for (double t : ticks) {
+    for (std::size_t k = 0; k < axis.size(); ++k) {
+        const double t = axis[k].value;
         check(std::isfinite(t));
         if (range_spans(range)) check(t <= range.hi);
-        const int w = static_cast<int>(format_number(t).size()) * 7;
+        // Labels in order, all different, never "-0".
+        check(axis[k].label != "-0");
+        if (k > 0) check(t > axis[k - 1].value && axis[k].label != axis[k - 1].label);
+        const int w = static_cast<int>(axis[k].label.size()) * 7;
         widest = w > widest ? w : widest;
+        ticks.push_back(t);
     }
 
     const int margin = graph_margin(widest, !ticks.empty(), min_margin, width);
@@ -105,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
 
-    const int64_t step = x_label_step(map.plot.width, n);
+    const int64_t step = x_label_step(map.plot.width, n, px & 0xff);
     check(step >= 1);
     const int64_t first_label = first_label_index(view.first, step);
     check(first_label >= 0);

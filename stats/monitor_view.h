@@ -28,9 +28,15 @@ struct MonitorView {
     bool graph_auto_range = true;
     // The interface table: eight texts per row.
     std::vector<std::vector<std::string>> list_rows;
-    // Set to 0 by each refresh: the selected row and the first row shown.
+    // In place of the rows while there are none: why the table is empty.
+    std::vector<std::string> list_empty_lines;
+    // The selected row and the first row shown when a run starts; between samples the window
+    // keeps the selected interface (by name) and its scroll position.
     int list_selected = 0;
     int list_top_row = 0;
+    // How many runs have started (live watches and example runs): the window puts the table
+    // back to list_selected and list_top_row when it changed.
+    unsigned long list_reset_count = 0;
     // How many refreshes have run: the window loads the graph and the list again only when
     // it changed, so that pointer motion does not undo a zoom, a pan or a selection.
     unsigned long refresh_count = 0;

@@ -45,7 +45,7 @@ void print_report(std::FILE* out, uint64_t dropped, uint64_t dropped_increase,
     std::fprintf(out, "%-16s %6s %10s %10s %10s %10s %12s %12s\n", "INTERFACE", "TXQLEN",
                  "RX-DROP/s", "TX-DROP/s", "RX-MISS/s", "FIFO-ERR/s", "QDISC-BACKLOG",
                  "QDISC-DROPS");
-    if (rows.empty()) std::fputs("(no interface has recorded any drops)\n", out);
+    if (rows.empty()) std::fprintf(out, "%s\n", kNoDropsLine);
     for (const InterfaceRow& r : rows)
         std::fprintf(out, "%-16s %6llu %10.1f %10.1f %10.1f %10.1f %12llu %12llu\n",
                      printable_name(r.name).c_str(),

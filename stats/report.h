@@ -8,6 +8,11 @@
 
 #include "stats/sampling.h"
 
+// The line that stands for the rows when no interface is listed, in the report and the table.
+inline constexpr const char* kNoDropsLine = "(no interface has recorded any drops)";
+// The table's second line then, while "Show all" is unticked.
+inline constexpr const char* kShowAllHint = "(tick \"Show all\" to list every interface)";
+
 // Writes one report to `out`: the softnet line, the column header, then one line per row (or
 // the empty-list line), and flushes `out` with flush_report_output.
 void print_report(std::FILE* out, uint64_t dropped, uint64_t dropped_increase,

@@ -368,17 +368,22 @@ void refresh_widgets() {
     view.graph_auto_range = true;
     view.x_labels.clear();
     view.x_labels.reserve(state.drop_history.size());
+    // Every sample has its label; the graph picks the ones it has room for.
     for (std::size_t i = 0; i < state.drop_history.size(); ++i) {
-        char label[32] = "";
-        if (i % 10 == 0) std::snprintf(label, sizeof label, "%zus", i);
+        char label[32];
+        std::snprintf(label, sizeof label, "%zus", i);
         view.x_labels.emplace_back(label);
     }
 
     view.list_rows.clear();
-    view.list_selected = 0;
-    view.list_top_row = 0;
     for (const InterfaceRow& row : select_rows(state.rows, top_limit(), view.show_all))
         view.list_rows.push_back(list_cells(row));
+    // An empty table after a sample says why, as the report does.
+    view.list_empty_lines.clear();
+    if (view.list_rows.empty() && state.sample_count != 0) {
+        view.list_empty_lines.emplace_back(kNoDropsLine);
+        if (!view.show_all) view.list_empty_lines.emplace_back(kShowAllHint);
+    }
 
     char summary[512];
     if (state.sample_count != 0)
@@ -397,6 +402,8 @@ int top_limit() {
 }
 
 void reset_monitor() {
+    // A new run's table starts at its top, with its first row selected.
+    ++monitor_view().list_reset_count;
     MonitorState& state = monitor_state();
     state.drop_history.clear();
     state.softnet_history.clear();

@@ -3,6 +3,7 @@
 
 #include "draw/primitives.h"
 #include "widgets/push_input.h"
+#include "widgets/style_text.h"
 
 namespace {
 
@@ -88,13 +89,9 @@ void CheckButton::draw() {
         set_line_width(1);
     }
 
-    if (style.font && !text.empty()) {
-        XSetFont(display, gc, style.font->fid);
-        XSetForeground(display, gc, style.text_pixel);
-        XDrawString(display, window, gc, g.caption_x,
-                    top + (height() + style.font->ascent - style.font->descent) / 2, text.data(),
-                    static_cast<int>(text.size()));
-    }
+    if (style.font)
+        draw_style_text(display, window, gc, style, g.caption_x,
+                        top + (height() + style.font->ascent - style.font->descent) / 2, text);
 
     if (focused) outline_panel(display, window, gc, style, left, top, right, bottom);
     XFlush(display);

@@ -9,6 +9,7 @@
 #include "common/theme.h"
 #include "draw/primitives.h"
 #include "draw/rasterizer.h"
+#include "widgets/style_text.h"
 
 namespace {
 
@@ -52,11 +53,11 @@ Entry::Entry(Display* display_, int screen_, Window window_, GC gc_, FontRegistr
 int Entry::padding() {
     if (!rounding_enabled()) return kFlatPadding;
     return round_half_away(rounded_style.inner_factor *
-                           std::min(std::max(rounded_style.radius, 0), kMaxRadius));
+                           std::clamp(rounded_style.radius, 0, kMaxRadius));
 }
 
-TextMeasure Entry::measure() const {
-    return style_measure(base_style());
+TextMeasure Entry::measure(const TextMeasure& given) const {
+    return given ? given : style_measure(base_style());
 }
 
 void Entry::clamp_positions() {
@@ -65,20 +66,13 @@ void Entry::clamp_positions() {
     anchor = std::clamp(anchor, 0, len);
 }
 
-int Entry::prefix_width(int n) const {
-    return prefix_width(n, measure());
-}
-
-int Entry::prefix_width(int n, const TextMeasure& m) const {
+int Entry::prefix_width(int n, const TextMeasure& given) const {
     if (n <= 0) return 0;
-    return m(text.substr(0, std::min(static_cast<std::size_t>(n), text.size())));
+    return measure(given)(text.substr(0, std::min(static_cast<std::size_t>(n), text.size())));
 }
 
-int Entry::text_x() const {
-    return text_x(measure());
-}
-
-int Entry::text_x(const TextMeasure& m) const {
+int Entry::text_x(const TextMeasure& given) const {
+    const TextMeasure m = measure(given);
     const int p = padding();
     int x = left + p;
     if (align > 0 && !text.empty()) {
@@ -88,11 +82,8 @@ int Entry::text_x(const TextMeasure& m) const {
     return x;
 }
 
-void Entry::ensure_visible() {
-    ensure_visible(measure());
-}
-
-void Entry::ensure_visible(const TextMeasure& m) {
+void Entry::ensure_visible(const TextMeasure& given) {
+    const TextMeasure m = measure(given);
     const int c = prefix_width(caret, m);
     const int inner = width() - 2 * padding();
     if (c - scroll_x > inner) scroll_x = c - inner;
@@ -122,11 +113,7 @@ int Entry::nearest_caret(int x, const TextMeasure& m) const {
     return best;
 }
 
-void Entry::set_text(const std::string& s) {
-    set_text(s, measure());
-}
-
-void Entry::set_text(const std::string& s, const TextMeasure& m) {
+void Entry::set_text(const std::string& s, const TextMeasure& given) {
     std::string out;
     out.reserve(s.size());
     for (char c : s) {
@@ -138,15 +125,12 @@ void Entry::set_text(const std::string& s, const TextMeasure& m) {
     text = std::move(out);
     caret = anchor = static_cast<int32_t>(text.size());
     scroll_x = 0;
-    ensure_visible(m);
+    ensure_visible(given);
 }
 
-bool Entry::key(KeySym keysym, const char* bytes) {
-    return key(keysym, bytes, measure());
-}
-
-bool Entry::key(KeySym keysym, const char* bytes, const TextMeasure& m) {
+bool Entry::key(KeySym keysym, const char* bytes, const TextMeasure& given) {
     if (!focused || !enabled) return false;
+    const TextMeasure m = measure(given);
     clamp_positions();
     const int32_t len = static_cast<int32_t>(text.size());
     const bool selection = caret != anchor;
@@ -219,13 +203,10 @@ void Entry::type(const char* bytes) {
     anchor = caret;
 }
 
-bool Entry::pointer_press(int x, int y, int button) {
-    return pointer_press(x, y, button, measure());
-}
-
-bool Entry::pointer_press(int x, int y, int button, const TextMeasure& m) {
+bool Entry::pointer_press(int x, int y, int button, const TextMeasure& given) {
     clamp_positions();
     if (!accepts_press(x, y, button)) return false;
+    const TextMeasure m = measure(given);
     focused = true;
     caret = anchor = nearest_caret(x, m);
     if (select_all_on_click) {
@@ -237,13 +218,10 @@ bool Entry::pointer_press(int x, int y, int button, const TextMeasure& m) {
     return true;
 }
 
-void Entry::pointer_motion(int x, int y) {
-    pointer_motion(x, y, measure());
-}
-
-void Entry::pointer_motion(int x, int /*y*/, const TextMeasure& m) {
+void Entry::pointer_motion(int x, int /*y*/, const TextMeasure& given) {
     clamp_positions();
     if (!dragging) return;
+    const TextMeasure m = measure(given);
     caret = nearest_caret(x, m);
     ensure_visible(m);
 }
@@ -319,15 +297,12 @@ void Entry::draw() {
     if (font) {
         const int baseline = top + (height() + font->ascent - font->descent) / 2;
         if (!text.empty()) {
-            XSetFont(display, gc, font->fid);
-            XSetForeground(display, gc, enabled ? style.text_pixel : pixel(disabled_colour));
+            const unsigned long ink = enabled ? style.text_pixel : pixel(disabled_colour);
             for (const EntryGlyph& g : placed.glyphs)
-                XDrawString(display, window, gc, g.x, baseline, &g.shown, 1);
-        } else if (!placeholder.empty()) {
-            XSetFont(display, gc, font->fid);
-            XSetForeground(display, gc, pixel(placeholder_colour));
-            XDrawString(display, window, gc, text_x(m), baseline, placeholder.data(),
-                        static_cast<int>(placeholder.size()));
+                draw_text_line(display, window, gc, font, ink, g.x, baseline, {&g.shown, 1});
+        } else {
+            draw_text_line(display, window, gc, font, pixel(placeholder_colour), text_x(m),
+                           baseline, placeholder);
         }
     }
 

@@ -3,8 +3,8 @@
 // limit, a digits-only filter, case conversion and alignment. Text is handled as bytes: only
 // printable ASCII is typed in, and widths are measured on byte prefixes.
 //
-// The operations that need widths come twice: as the window calls them (measured with the
-// style's font) and with a TextMeasure, so that tests drive the state machine without a display.
+// The operations that need widths take a TextMeasure: by default the style's font, in tests any
+// function, so that they drive the state machine without a display.
 #pragma once
 
 #include <functional>
@@ -67,23 +67,18 @@ struct Entry : Widget {
     // Inner padding: 8 flat, from RoundedStyle when styled (14 with its standard values).
     static int padding();
 
-    void set_text(const std::string& s);
-    void set_text(const std::string& s, const TextMeasure& measure);
+    // Every operation that needs widths takes a measure; the empty default measures with the
+    // style's font, as the window does, and tests pass their own to run without a display.
+    void set_text(const std::string& s, const TextMeasure& measure = {});
     // `bytes` is what XLookupString produced for the key (NUL-terminated, possibly empty).
-    bool key(KeySym keysym, const char* bytes);
-    bool key(KeySym keysym, const char* bytes, const TextMeasure& measure);
-    bool pointer_press(int x, int y, int button);
-    bool pointer_press(int x, int y, int button, const TextMeasure& measure);
-    void pointer_motion(int x, int y);
-    void pointer_motion(int x, int y, const TextMeasure& measure);
+    bool key(KeySym keysym, const char* bytes, const TextMeasure& measure = {});
+    bool pointer_press(int x, int y, int button, const TextMeasure& measure = {});
+    void pointer_motion(int x, int y, const TextMeasure& measure = {});
     void pointer_release();
 
-    int prefix_width(int n) const;
-    int prefix_width(int n, const TextMeasure& measure) const;
-    int text_x() const;
-    int text_x(const TextMeasure& measure) const;
-    void ensure_visible();
-    void ensure_visible(const TextMeasure& measure);
+    int prefix_width(int n, const TextMeasure& measure = {}) const;
+    int text_x(const TextMeasure& measure = {}) const;
+    void ensure_visible(const TextMeasure& measure = {});
     void delete_selection();
     // The caret position nearest to a pointer at x; ties keep the smaller index.
     int nearest_caret(int x, const TextMeasure& measure) const;
@@ -98,6 +93,7 @@ struct Entry : Widget {
     void draw();
 
   private:
-    TextMeasure measure() const;
+    // `given`, or the style's font when it is empty.
+    TextMeasure measure(const TextMeasure& given) const;
     void type(const char* bytes);
 };

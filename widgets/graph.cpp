@@ -127,6 +127,10 @@ void Graph::pointer_release() {
     dragging = false;
 }
 
+void Graph::pointer_leave() {
+    hover = false;
+}
+
 std::string Graph::legend_text(const Series& s) const {
     std::string entry = s.name;
     double last = NAN;
@@ -221,8 +225,13 @@ void Graph::draw_series(const Series& s, const Mapping& map, IndexRange in_view)
 
 void Graph::draw_x_labels(const Style& style, const Mapping& map, IndexRange in_view,
                           unsigned long axis, unsigned long label_pixel) {
-    const int64_t step = x_label_step(map.plot.width, count_in_view());
     const int64_t end = std::min(in_view.end, static_cast<int64_t>(x_labels.size()));
+    int widest = 0;
+    if (style.font)
+        for (int64_t i = std::max<int64_t>(in_view.first, 0); i < end; ++i)
+            widest =
+                std::max(widest, text_width(style.font, x_labels[static_cast<std::size_t>(i)]));
+    const int64_t step = x_label_step(map.plot.width, count_in_view(), widest);
     const int bottom_y = map.plot.bottom();
     XSetForeground(display, gc, axis);
     for (int64_t i = first_label_index(in_view.first, step); i < end; i += step) {
@@ -231,10 +240,8 @@ void Graph::draw_x_labels(const Style& style, const Mapping& map, IndexRange in_
         const std::string& label = x_labels[static_cast<std::size_t>(i)];
         if (!style.font || label.empty()) continue;
         const int label_width = text_width(style.font, label);
-        XSetFont(display, gc, style.font->fid);
-        XSetForeground(display, gc, label_pixel);
-        XDrawString(display, window, gc, to_coord(x - label_width / 2), bottom_y + 16, label.data(),
-                    static_cast<int>(label.size()));
+        draw_text_line(display, window, gc, style.font, label_pixel, to_coord(x - label_width / 2),
+                       bottom_y + 16, label);
         XSetForeground(display, gc, axis);
     }
 }
@@ -255,11 +262,12 @@ void Graph::draw_crosshair(const Style& style, const Mapping& map, IndexRange in
     const std::string readout = readout_text(map, in_view, hover_x, hover_y);
     const int readout_width = text_width(style.font, readout);
     const int box_x = readout_x(hover_x, p.right(), readout_width);
+    const int box_y = readout_top(top, series.size());
     XSetForeground(display, gc, background);
-    XFillRectangle(display, window, gc, box_x, top + 12, size_of(readout_width + 8), 16);
+    XFillRectangle(display, window, gc, box_x, box_y, size_of(readout_width + 8), 16);
     XSetForeground(display, gc, axis);
-    XDrawRectangle(display, window, gc, box_x, top + 12, size_of(readout_width + 8), 16);
-    draw_style_text(display, window, gc, style, box_x + 4, top + 24, readout);
+    XDrawRectangle(display, window, gc, box_x, box_y, size_of(readout_width + 8), 16);
+    draw_style_text(display, window, gc, style, box_x + 4, box_y + 12, readout);
 }
 
 void Graph::draw() {
@@ -276,10 +284,10 @@ void Graph::draw() {
 
     const IndexRange in_view = view();
     const YRange range = compute_range();
-    const std::vector<double> ticks = tick_values(range);
+    const std::vector<AxisTick> ticks = y_axis_ticks(range);
     int widest = 0;
-    for (double t : ticks)
-        widest = std::max(widest, text_width(style.font, format_number(t)));
+    for (const AxisTick& t : ticks)
+        widest = std::max(widest, text_width(style.font, t.label));
     margin = graph_margin(widest, !ticks.empty(), min_margin, width());
 
     Mapping map;
@@ -291,13 +299,12 @@ void Graph::draw() {
 
     // A plot without width or height holds nothing and has nothing to divide by.
     if (p.usable()) {
-        for (double t : ticks) {
-            const int y = map.y(t);
+        for (const AxisTick& t : ticks) {
+            const int y = map.y(t.value);
             XSetForeground(display, gc, grid);
             XDrawLine(display, window, gc, p.left, y, p.right(), y);
-            const std::string label = format_number(t);
-            draw_style_text(display, window, gc, style, p.left - text_width(style.font, label) - 6,
-                            y + 4, label);
+            draw_style_text(display, window, gc, style,
+                            p.left - text_width(style.font, t.label) - 6, y + 4, t.label);
         }
         // A view that starts or ends part-way through a slot takes in the index beyond each
         // edge, whose point lies outside the plot by up to half a slot (a fifth of the plot
@@ -316,7 +323,7 @@ void Graph::draw() {
         XDrawRectangle(display, window, gc, p.left, p.top, size_of(p.width), size_of(p.height));
 
         for (std::size_t k = 0; k < series.size(); ++k) {
-            const int y = to_coord(top + 22.0 + 16.0 * static_cast<double>(k));
+            const int y = to_coord(top + 22.0 + kLegendPitch * static_cast<double>(k));
             XSetForeground(display, gc, pixel(series[k].colour));
             set_line_width(2);
             XDrawLine(display, window, gc, p.left + 8, y - 4, p.left + 26, y - 4);

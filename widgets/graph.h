@@ -63,6 +63,8 @@ struct Graph : Widget {
     // Remembers the pointer for the crosshair and pans while dragging.
     void pointer_motion(int x, int y);
     void pointer_release();
+    // The pointer left the window: no crosshair until it moves again.
+    void pointer_leave();
 
     void draw();
 

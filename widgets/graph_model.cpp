@@ -27,6 +27,14 @@ int64_t clamp_index(double d, int64_t lo, int64_t hi, int64_t if_nan) {
     return static_cast<int64_t>(d);
 }
 
+// A view start kept within the data: 0 .. max(0, max_len - n). A NaN start takes the upper
+// end, as the zoom's and the pan's limits always gave it.
+double start_within_data(double start, double n, std::size_t max_len) {
+    const double last = std::fmax(0.0, static_cast<double>(max_len) - n);
+    if (std::isnan(start)) return last;
+    return std::clamp(start, 0.0, last);
+}
+
 } // namespace
 
 std::size_t series_length(const Series& series) {
@@ -128,8 +136,16 @@ IndexRange index_range(double view_start, double n, std::size_t max_len) {
     return range;
 }
 
+YRange flat_range(double v) {
+    const double half = std::fmax(0.5, std::fabs(v) * 0.1);
+    if (v >= 0.0 && v - half < 0.0) return {0.0, 2.0 * half};
+    if (v < 0.0 && v + half > 0.0) return {-2.0 * half, 0.0};
+    return {v - half, v + half};
+}
+
 YRange data_range(const std::vector<Series>& series, IndexRange view) {
-    double lo = 1e300, hi = -1e300;
+    // From the infinities, not from +-1e300: data beyond 1e300 would keep those as its ends.
+    double lo = HUGE_VAL, hi = -HUGE_VAL;
     auto take = [](double v) { return std::clamp(v, -kDataLimit, kDataLimit); };
     for (const Series& s : series) {
         const auto end = std::min<int64_t>(view.end, static_cast<int64_t>(drawn_count(s)));
@@ -146,6 +162,10 @@ YRange data_range(const std::vector<Series>& series, IndexRange view) {
         }
     }
     if (hi < lo) return {0.0, 1.0};
+    // Data without a span of its own (an idle host's zeros, a constant, or values that differ
+    // only in their last bits) gets one, so that its ticks and labels stay apart.
+    const double size = std::fmax(1.0, std::fmax(std::fabs(lo), std::fabs(hi)));
+    if (hi - lo <= kFlatSpan * size) return flat_range(lo + (hi - lo) / 2.0);
     const double pad = (hi - lo) * 0.06 + 1e-9;
     return {lo - pad, hi + pad};
 }
@@ -181,16 +201,50 @@ std::vector<double> tick_values(YRange range) {
     }
     const double step = tick_step(range);
     if (!(step > 0.0) || !std::isfinite(step)) return ticks;
-    // + 0.0 turns the -0 that ceil gives for a range starting just below zero into 0, so
-    // that a zero tick is labelled "0" rather than "-0".
-    double t = std::ceil(range.lo / step) * step + 0.0;
-    while (t <= range.hi && static_cast<int>(ticks.size()) < kMaxTicks) {
+    // Each tick is a whole multiple k * step rather than a running sum, so that rounding does
+    // not pile up: the tick at k = 0 is exactly 0 (never a tiny negative that reads "-0").
+    const double k0 = std::ceil(range.lo / step);
+    for (int j = 0; j < kMaxTicks; ++j) {
+        const double t = (k0 + j) * step + 0.0; // + 0.0: 0 rather than -0
+        if (t > range.hi) break;
+        if (!ticks.empty() && t <= ticks.back()) break; // the step is lost in t's rounding
         ticks.push_back(t);
-        const double next = t + step;
-        if (next <= t) break; // the step is lost in t's rounding
-        t = next;
     }
     return ticks;
+}
+
+int label_decimals(double step) {
+    int decimals = 2;
+    // A step of 5e-3 needs 3 digits, 1e-3 too; the factor keeps a step a hair below a power
+    // of ten (from its rounding) at that power.
+    while (decimals < kMaxLabelDecimals && step < std::pow(10.0, -decimals) * (1.0 - 1e-9))
+        ++decimals;
+    return decimals;
+}
+
+std::string tick_label(double t, int decimals) {
+    char buf[352 + kMaxLabelDecimals];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, t);
+    std::string text(buf);
+    if (text.find('.') == std::string::npos) return text; // nan, inf
+    while (text.back() == '0')
+        text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    if (text == "-0") return "0";
+    return text;
+}
+
+std::vector<AxisTick> y_axis_ticks(YRange range) {
+    std::vector<AxisTick> out;
+    const int decimals = label_decimals(tick_step(range));
+    for (double t : tick_values(range)) {
+        std::string label = tick_label(t, decimals);
+        // Ticks closer than the label's last digit (only a fixed range this narrow has them)
+        // would repeat a label: only the first of them is kept.
+        if (!out.empty() && out.back().label == label) continue;
+        out.push_back({t, std::move(label)});
+    }
+    return out;
 }
 
 int graph_margin(int widest_label, bool any_tick, int min_margin, int widget_width) {
@@ -225,7 +279,7 @@ int Mapping::y(double v) const {
 }
 
 int Mapping::offset(double v) const {
-    if (!range_spans(range)) return plot.height / 2;
+    if (!range_spans(range)) return to_coord(plot.height / 2.0);
     const double span = range.hi - range.lo;
     const double frac = std::isinf(span)
                             ? (range.hi * 0.5 - v * 0.5) / (range.hi * 0.5 - range.lo * 0.5)
@@ -242,9 +296,13 @@ double Mapping::value_at(int py) const {
     return range.hi - frac * span;
 }
 
-int64_t x_label_step(int plot_width, double n) {
+int64_t x_label_step(int plot_width, double n, int label_width) {
     const int wanted = plot_width < 180 ? 1 : plot_width / 90;
-    const double step = std::ceil(n / wanted);
+    double step = std::ceil(n / wanted);
+    // Labels centred on ticks `step` slots apart stay apart by kLabelGap pixels at least.
+    const double slot = slot_width(plot_width, n);
+    if (label_width > 0 && slot > 0.0)
+        step = std::fmax(step, std::ceil((label_width + kLabelGap) / slot));
     return clamp_index(step, 1, INT64_MAX / 4, 1);
 }
 
@@ -261,6 +319,11 @@ std::optional<int64_t> hover_index(int px, const Mapping& map, IndexRange view) 
     return clamp_index(d, view.first, view.end - 1, view.first);
 }
 
+int readout_top(int top, std::size_t legend_lines) {
+    const auto lines = static_cast<int64_t>(std::min<std::size_t>(legend_lines, 4096));
+    return saturate(int64_t{top} + 12 + kLegendPitch * lines);
+}
+
 int readout_x(int hover_x, int plot_right, int text_width) {
     const int64_t x = std::min(int64_t{hover_x} + 12, int64_t{plot_right} - text_width - 10);
     return to_coord(static_cast<double>(x));
@@ -272,8 +335,8 @@ ViewWindow zoom_view(double view_start, double n, std::size_t max_len, double fa
     ViewWindow view;
     // fmin and fmax drop a NaN operand, so a NaN factor or start still ends within the limits.
     view.count = std::fmax(5.0, std::fmin(factor * n, longest));
-    const double start = anchor * n + view_start - anchor * view.count;
-    view.start = std::fmax(std::fmin(start, longest - view.count), 0.0);
+    view.start =
+        start_within_data(anchor * n + view_start - anchor * view.count, view.count, max_len);
     return view;
 }
 
@@ -284,8 +347,7 @@ double zoom_anchor(int x, const PlotRect& plot) {
 
 double pan_start(double drag_start, int drag_x, int x, double slot, double n, std::size_t max_len) {
     if (!(slot > 0.0)) return drag_start;
-    const double moved = drag_start + (static_cast<double>(drag_x) - x) / slot;
-    return std::fmax(0.0, std::fmin(moved, std::fmax(0.0, static_cast<double>(max_len) - n)));
+    return start_within_data(drag_start + (static_cast<double>(drag_x) - x) / slot, n, max_len);
 }
 
 double step_left(double view_start, double n) {
@@ -293,5 +355,5 @@ double step_left(double view_start, double n) {
 }
 
 double step_right(double view_start, double n, std::size_t max_len) {
-    return std::fmin(view_start + n * 0.1, std::fmax(0.0, static_cast<double>(max_len) - n));
+    return start_within_data(view_start + n * 0.1, n, max_len);
 }

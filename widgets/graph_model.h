@@ -70,8 +70,14 @@ struct YRange {
 };
 
 // The padded range of the finite data in view; (0, 1) when there is none. The data is limited
-// to +-1e307 first so that the padded span stays a finite double.
+// to +-1e307 first so that the padded span stays a finite double. Data whose span is at most
+// kFlatSpan times its size (its largest magnitude, at least 1) is flat and takes flat_range
+// of its middle.
+constexpr double kFlatSpan = 1e-9;
 YRange data_range(const std::vector<Series>& series, IndexRange view);
+// The range of flat data at v: v +- max(0.5, |v| / 10), moved to start or end at 0 when that
+// would cross 0 (so 0 gives 0 .. 1, 0.3 gives 0 .. 1, 5 gives 4.5 .. 5.5).
+YRange flat_range(double v);
 // The fixed range as given, or the data range.
 YRange compute_range(const std::vector<Series>& series, IndexRange view, bool auto_range,
                      double fixed_min, double fixed_max);
@@ -82,12 +88,28 @@ bool range_spans(YRange range);
 
 // 1, 2 or 5 times a power of ten, about a sixth of the range; 0 when the range does not span.
 double tick_step(YRange range);
-// t0 = ceil(lo / step) * step (0 rather than -0), then repeated additions of the step while
-// t <= hi. The loop stops
-// early when an addition no longer moves t (a step below half an ulp) and after kMaxTicks. A
-// flat range (lo == hi) has the single tick lo; a range that is reversed or not finite has none.
+// The multiples k * step from ceil(lo / step) on while they are <= hi (0 rather than -0). The
+// list stops early when a multiple no longer exceeds the one before (a step below half an ulp)
+// and after kMaxTicks. A flat range (lo == hi) has the single tick lo; a range that is reversed
+// or not finite has none.
 constexpr int kMaxTicks = 64;
 std::vector<double> tick_values(YRange range);
+
+// Digits after the point that labels of ticks `step` apart need: 2 (as format_number), or as
+// many as a step below 0.01 needs, at most kMaxLabelDecimals.
+constexpr int kMaxLabelDecimals = 12;
+int label_decimals(double step);
+// A tick label: `decimals` digits, then trailing zeros and a trailing point removed; a value
+// that rounds to zero reads "0", never "-0".
+std::string tick_label(double t, int decimals);
+
+// The y axis: the ticks of a range with their labels, in order and all different (of ticks
+// whose labels would read the same only the first is kept).
+struct AxisTick {
+    double value = 0.0;
+    std::string label;
+};
+std::vector<AxisTick> y_axis_ticks(YRange range);
 
 // Width of the y-label band: the widest tick label + 14 (14 without ticks), at most a third of
 // the widget's width, at least min_margin.
@@ -130,8 +152,10 @@ struct Mapping {
 };
 
 // Label step of the x axis: ceil(n / wanted), at least 1, where wanted is 1 for a plot
-// narrower than 180 pixels and plot_width / 90 otherwise.
-int64_t x_label_step(int plot_width, double n);
+// narrower than 180 pixels and plot_width / 90 otherwise; raised, when needed, until labels
+// `label_width` pixels wide (the widest in view) stand kLabelGap pixels apart.
+constexpr int kLabelGap = 8;
+int64_t x_label_step(int plot_width, double n, int label_width);
 // The first index >= 0 that is `first` plus a multiple of `step`.
 int64_t first_label_index(int64_t first, int64_t step);
 
@@ -139,6 +163,12 @@ int64_t first_label_index(int64_t first, int64_t step);
 // the indices in view (the plot's right edge belongs to the last of them). None when the plot
 // is not usable or nothing is in view.
 std::optional<int64_t> hover_index(int px, const Mapping& map, IndexRange view);
+
+// Baselines of the legend's lines: top + 22, then every kLegendPitch pixels.
+constexpr int kLegendPitch = 16;
+// Top of the readout box: below the last of the legend's lines, so that it hides none of them
+// (top + 12 without a legend).
+int readout_top(int top, std::size_t legend_lines);
 
 // Start of the readout box: min(hover_x + 12, plot_right - text_width - 10), kept within
 // +-32767 for a readout wider than that.

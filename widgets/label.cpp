@@ -6,6 +6,7 @@
 #include "common/theme.h"
 #include "draw/primitives.h"
 #include "draw/rasterizer.h"
+#include "widgets/style_text.h"
 
 namespace {
 
@@ -121,11 +122,8 @@ void Label::draw() {
             XSetForeground(display, gc, pixel(selection_colour));
             fill_rect(placed.highlight_box);
         }
-        if (!font || line.text.empty()) continue;
-        XSetFont(display, gc, font->fid);
-        XSetForeground(display, gc, style.text_pixel);
-        XDrawString(display, window, gc, line.x, line.top + font->ascent, line.text.data(),
-                    static_cast<int>(line.text.size()));
+        if (font)
+            draw_style_text(display, window, gc, style, line.x, line.top + font->ascent, line.text);
     }
     XFlush(display);
 }

@@ -117,9 +117,18 @@ void ListView::draw_report(const Style& style, const Style& text_style, unsigned
         draw_style_text(display, window, gc, text_style, to_coord(column_x[j] + 5), title_y,
                         columns[j].title);
     }
-    if (top_row < 0) return;
     const TextMeasure measure = style_measure(text_style);
     const int shown = visible_row_count();
+    if (rows.empty() && text_style.font) {
+        const int room = width() - 14;
+        for (int i = 0; i < shown && i < static_cast<int>(empty_lines.size()); ++i) {
+            const int64_t y = int64_t{top} + header_height + int64_t{i} * row_height + 2;
+            draw_style_text(display, window, gc, text_style, left + 7,
+                            to_coord(y + (row_height + ascent - descent) / 2),
+                            fit_two_dots(empty_lines[static_cast<std::size_t>(i)], room, measure));
+        }
+    }
+    if (top_row < 0) return;
     for (int i = 0; i < shown; ++i) {
         const int64_t r = int64_t{top_row} + i;
         if (r >= static_cast<int64_t>(rows.size())) break;

@@ -33,6 +33,8 @@ struct ListView : Widget {
     Rgb grid_colour;                     // the report's row separators
     Rgb disabled_colour;                 // text while not enabled
     std::function<void()> on_select;     // after the pointer or a key set `selected`
+    // Shown by the report in the places of its first rows while it has no rows.
+    std::vector<std::string> empty_lines;
 
     // Starts with three demonstration columns and six rows.
     ListView(Display* display, int screen, Window window, GC gc, FontRegistry* fonts, int x, int y,

@@ -66,6 +66,27 @@ int64_t scrolled_top_row(ViewStyle style, int64_t selected, int64_t top_row, int
     return top_row;
 }
 
+ListPosition carried_position(const std::vector<std::vector<std::string>>& old_rows,
+                              ListPosition old,
+                              const std::vector<std::vector<std::string>>& new_rows, int visible) {
+    ListPosition now = old;
+    if (old.selected >= 0 && old.selected < static_cast<int64_t>(old_rows.size()) &&
+        !old_rows[static_cast<std::size_t>(old.selected)].empty()) {
+        const std::string& name = old_rows[static_cast<std::size_t>(old.selected)].front();
+        now.selected = -1;
+        for (std::size_t r = 0; r < new_rows.size(); ++r) {
+            if (!new_rows[r].empty() && new_rows[r].front() == name) {
+                now.selected = static_cast<int64_t>(r);
+                break;
+            }
+        }
+    }
+    const int64_t last_top =
+        std::max<int64_t>(0, static_cast<int64_t>(new_rows.size()) - std::max(visible, 0));
+    now.top_row = std::clamp<int64_t>(old.top_row, 0, last_top);
+    return now;
+}
+
 int64_t moved_selection(const ListGeometry& g, int64_t selected, int64_t row_count, bool backward,
                         bool vertical) {
     const int64_t step = g.view_style == ViewStyle::IconGrid && vertical ? icon_columns(g) : 1;

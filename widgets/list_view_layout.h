@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 enum class ViewStyle : int32_t { IconGrid = 0, CompactList = 1, TallList = 2, Report = 3 };
 
@@ -44,6 +45,21 @@ int64_t hit_row(const ListGeometry& g, int x, int y, int64_t top_row, int64_t ro
 // top_row after scrolling so that `selected` is shown among `visible` rows (taken as at least
 // 1); unchanged for the icon grid and any other style value.
 int64_t scrolled_top_row(ViewStyle style, int64_t selected, int64_t top_row, int visible);
+
+// The selected row and the first row shown.
+struct ListPosition {
+    int64_t selected = 0;
+    int64_t top_row = 0;
+    friend bool operator==(const ListPosition&, const ListPosition&) = default;
+};
+
+// Where a list stands once `old_rows` are replaced by `new_rows`: the selection follows the
+// name in its row's first cell and is cleared (-1) when no new row carries that name; a
+// selection that named no row stays as it was. The first row shown stays, kept within 0 ..
+// max(0, new row count - visible).
+ListPosition carried_position(const std::vector<std::vector<std::string>>& old_rows,
+                              ListPosition old,
+                              const std::vector<std::vector<std::string>>& new_rows, int visible);
 
 // Selection after a Left/Up (-1) or Right/Down (+1) key: one row, or a line of cells for Up and
 // Down in the icon grid, within 0 .. row_count - 1.

@@ -1,6 +1,10 @@
 // The window's contents and the input dispatch in the test's own process, on a private Xvfb:
 // the fixed places and colours, the orders in which events reach the widgets, when a repaint
 // follows, and what the view hands the widgets.
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "app/dispatch.h"
@@ -79,6 +83,13 @@ class Dispatch : public ::testing::Test {
         ev.xkey.display = d;
         ev.xkey.window = window;
         ev.xkey.keycode = XKeysymToKeycode(d, keysym);
+        dispatch_event(ev);
+    }
+    void leave() {
+        XEvent ev{};
+        ev.xcrossing.type = LeaveNotify;
+        ev.xcrossing.display = d;
+        ev.xcrossing.window = window;
         dispatch_event(ev);
     }
     void motion(int x, int y) {
@@ -189,7 +200,11 @@ TEST_F(Dispatch, ATakesTheThemeColoursIntoItsSlots) {
     EXPECT_EQ(h.rate_graph->grid_colour, border);
     EXPECT_EQ(h.rate_graph->axis_colour, muted);
     EXPECT_EQ(h.interface_list->background_colour, surface);
-    EXPECT_EQ(h.interface_list->selection_colour, selection);
+    // Nord's own selection stands too close to its surface: the list and the entry take the
+    // fill that shows on it.
+    EXPECT_EQ(h.interface_list->selection_colour, selection_fill(*nord));
+    EXPECT_NE(h.interface_list->selection_colour, selection);
+    EXPECT_EQ(h.top_entry->selection_colour, selection_fill(*nord));
     EXPECT_EQ(h.interface_list->grid_colour, border);
     EXPECT_EQ(h.interface_list->disabled_colour, text);
     EXPECT_EQ(h.top_entry->background_colour, surface);
@@ -336,10 +351,11 @@ TEST_F(Dispatch, TheListKeepsItsLastRowAndTheGraphItsViewUntilTheNextRefresh) {
     EXPECT_EQ(repaints, 6);
     EXPECT_EQ(h.rate_graph->view_count, 5);
     EXPECT_EQ(h.interface_list->selected, 1);
+    // A refresh resets the graph's view but keeps the selected interface.
     refresh_widgets();
     repaint_all();
     EXPECT_EQ(h.rate_graph->view_count, 0);
-    EXPECT_EQ(h.interface_list->selected, 0);
+    EXPECT_EQ(h.interface_list->selected, 1);
     ASSERT_EQ(h.rate_graph->series.size(), 2u);
     EXPECT_EQ(h.rate_graph->series[0].name, "drops/s");
     EXPECT_EQ(h.rate_graph->series[0].values.size(), 8u);
@@ -425,4 +441,87 @@ TEST_F(Dispatch, ExposeRepaintsOnlyWhenThePixmapCannotAnswer) {
         EXPECT_EQ(repaints, c.repaints_for_two);
         TearDown();
     }
+}
+
+// The rows of a sample: interfaces "if00", "if01", ... ranked in the given order, each with
+// drops so that all are listed.
+void sample_rows(const std::vector<int>& order) {
+    MonitorState& state = monitor_state();
+    state.rows.clear();
+    for (int i : order) {
+        InterfaceRow row;
+        char name[16];
+        std::snprintf(name, sizeof name, "if%02d", i);
+        row.name = name;
+        row.drop_total = 100;
+        state.rows.push_back(row);
+    }
+    refresh_widgets();
+    repaint_all();
+}
+
+std::vector<int> first(int n) {
+    std::vector<int> v;
+    for (int i = 0; i < n; ++i)
+        v.push_back(i);
+    return v;
+}
+
+TEST_F(Dispatch, TheSelectedInterfaceAndTheScrollOutliveSamples) {
+    build();
+    AppHandles& h = app_handles();
+    ListView& list = *h.interface_list;
+    show_example_data();
+    sample_rows(first(20));
+    ASSERT_EQ(list.rows.size(), 20u);
+    ASSERT_EQ(list.visible_row_count(), 11);
+    press(100, 340);
+    for (int i = 0; i < 19; ++i)
+        key(XK_Down);
+    ASSERT_EQ(list.selected, 19);
+    ASSERT_EQ(list.top_row, 9); // rows 10 to 20 shown
+
+    struct Step {
+        const char* what;
+        std::vector<int> order;
+        int selected, top_row;
+    };
+    std::vector<int> reversed = first(20);
+    std::reverse(reversed.begin(), reversed.end());
+    const std::vector<Step> steps = {
+        {"the same ranking", first(20), 19, 9},
+        {"if19 ranked first", reversed, 0, 9},
+        {"a shorter table", first(15), -1, 4}, // if19 left it; the scroll ends at its end
+        {"if19 back", first(20), -1, 4},       // a cleared selection stays cleared
+        {"empty", {}, -1, 0},
+    };
+    for (const Step& s : steps) {
+        sample_rows(s.order);
+        EXPECT_EQ(list.selected, s.selected) << s.what;
+        EXPECT_EQ(list.top_row, s.top_row) << s.what;
+    }
+
+    // A selection made again follows its interface; a new run starts at the top.
+    sample_rows(first(20));
+    press(100, 322 + 18 * 6 + 5); // row 6: if06
+    ASSERT_EQ(list.selected, 6);
+    sample_rows({6, 0, 1});
+    EXPECT_EQ(list.selected, 0);
+    show_example_data();
+    EXPECT_EQ(list.selected, 0);
+    EXPECT_EQ(list.top_row, 0);
+}
+
+TEST_F(Dispatch, LeavingTheWindowClearsTheCrosshair) {
+    build();
+    AppHandles& h = app_handles();
+    show_example_data();
+    motion(480, 180);
+    ASSERT_TRUE(h.rate_graph->hover);
+    repaints = 0;
+    leave();
+    EXPECT_FALSE(h.rate_graph->hover);
+    EXPECT_EQ(repaints, 1);
+    leave(); // nothing shown any more: no repaint
+    EXPECT_EQ(repaints, 1);
 }

@@ -355,3 +355,36 @@ TEST_F(ToolkitState, RenderModeIsReadOnceThenAssignable) {
     ScopedEnv env("FENNEL_RENDER_MODE", std::nullopt);
     EXPECT_EQ(current_render_mode(), RenderMode::Retained);
 }
+
+TEST(Contrast, RatioOfRelativeLuminances) {
+    EXPECT_NEAR(contrast_ratio({0, 0, 0}, {255, 255, 255}), 21.0, 1e-9);
+    EXPECT_NEAR(contrast_ratio({255, 255, 255}, {0, 0, 0}), 21.0, 1e-9);
+    EXPECT_EQ(contrast_ratio({7, 54, 66}, {7, 54, 66}), 1.0);
+    EXPECT_NEAR(contrast_ratio({118, 118, 118}, {255, 255, 255}), 4.54, 0.01);
+}
+
+// The list's selected row and the entry's selected text sit on the theme's surface. Two themes
+// paint their selection in exactly the surface colour, several others within a shade of it:
+// on every theme the fill must stand apart from the surface and keep the text readable.
+TEST(Contrast, SelectionFillShowsOnEveryThemesSurface) {
+    struct Case {
+        const char* theme;
+        bool keeps_own; // the theme's selection colour already does
+    };
+    const std::vector<Case> cases = {
+        {"github-dark", true},   {"one-dark", true},         {"dracula", true},
+        {"monokai", false},      {"tokyo-night", false},     {"catppuccin-mocha", true},
+        {"nord", false},         {"solarized-dark", false},  {"gruvbox-dark", true},
+        {"github-light", false}, {"catppuccin-latte", true}, {"solarized-light", false},
+    };
+    ASSERT_EQ(cases.size(), static_cast<std::size_t>(kThemeCount));
+    for (const Case& c : cases) {
+        const Theme* t = find_theme(c.theme);
+        ASSERT_NE(t, nullptr) << c.theme;
+        const Rgb fill = selection_fill(*t);
+        const Rgb surface = theme_slot_rgb(*t, kSlotSurface);
+        EXPECT_GE(contrast_ratio(fill, surface), kMinSelectionContrast) << c.theme;
+        EXPECT_GE(contrast_ratio(theme_slot_rgb(*t, kSlotText), fill), kMinTextContrast) << c.theme;
+        EXPECT_EQ(fill == theme_slot_rgb(*t, kSlotSelection), c.keeps_own) << c.theme;
+    }
+}

@@ -30,11 +30,12 @@ version=$("$root/bin/sluicemon" --version)
 # The compressed page is the source page.
 cmp <(gzip -dc "$root/share/man/man1/sluicemon.1.gz") "$SOURCE_DIR/docs/sluicemon.1"
 
-# The desktop entry passes the freedesktop validator (hints are not errors) and names what
-# was installed.
+# The desktop entry passes the freedesktop validator without a word (not even a hint, such
+# as one for a second main category) and names what was installed.
 desktop=$root/share/applications/sluicemon.desktop
-desktop-file-validate "$desktop"
-grep -qx 'Categories=System;Monitor;Network;' "$desktop"
+said=$(desktop-file-validate "$desktop" 2>&1) || { echo "$said"; exit 1; }
+[ -z "$said" ] || { echo "desktop-file-validate: $said"; exit 1; }
+grep -qx 'Categories=System;Monitor;' "$desktop"
 grep -qx 'Exec=sluicemon' "$desktop"
 grep -qx 'Icon=sluicemon' "$desktop"
 identify -format '%w %h\n' "$root/share/icons/hicolor/48x48/apps/sluicemon.png" | grep -qx '48 48'

@@ -202,7 +202,8 @@ TEST_F(Actions, ExampleRunPrintsTheExactReportsAndClosingLines) {
     EXPECT_EQ(v.list_rows[0][0], "eth0");
     EXPECT_EQ(v.list_rows[1],
               (std::vector<std::string>{"wlan0", "1000", "0.3", "0.0", "0.0", "0.0", "300", "10"}));
-    EXPECT_EQ(v.x_labels, (std::vector<std::string>{"0s", "", "", "", "", "", "", ""}));
+    EXPECT_EQ(v.x_labels,
+              (std::vector<std::string>{"0s", "1s", "2s", "3s", "4s", "5s", "6s", "7s"}));
     EXPECT_EQ(repaints, 1);
 
     // Run again: reset first, so the same reports and totals.

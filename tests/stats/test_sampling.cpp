@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "stats/monitor_view.h"
+#include "stats/report.h"
 #include "stats/sampling.h"
 
 namespace {
@@ -505,10 +506,9 @@ TEST_F(ProcessState, HistoriesStayAt120AndXLabelsCountFromTheOldestHeld) {
     refresh_widgets();
     const MonitorView& view = monitor_view();
     ASSERT_EQ(view.x_labels.size(), 120u);
-    for (std::size_t i = 0; i < 120; ++i) {
-        const std::string want = i % 10 == 0 ? std::to_string(i) + "s" : "";
-        EXPECT_EQ(view.x_labels[i], want) << i;
-    }
+    // Every sample is labelled; the graph picks the labels it has room for.
+    for (std::size_t i = 0; i < 120; ++i)
+        EXPECT_EQ(view.x_labels[i], std::to_string(i) + "s") << i;
     EXPECT_EQ(view.x_labels[110], "110s");
     ASSERT_EQ(view.series.size(), 2u);
     EXPECT_EQ(view.series[0].name, "drops/s");
@@ -526,26 +526,56 @@ TEST_F(ProcessState, RefreshFillsListRowsAndSummary) {
     apply_sample(state, sample(prev, fresh));
     state.live = true;
     view.show_all = false;
-    view.list_selected = 4;
-    view.list_top_row = 2;
+    const unsigned long runs = view.list_reset_count;
     refresh_widgets();
     ASSERT_EQ(view.list_rows.size(), 1u);
     EXPECT_EQ(view.list_rows[0],
               (std::vector<std::string>{"eth0", "500", "3.0", "2.0", "0.0", "0.0", "1514", "9"}));
-    EXPECT_EQ(view.list_selected, 0);
-    EXPECT_EQ(view.list_top_row, 0);
+    EXPECT_TRUE(view.list_empty_lines.empty());
     EXPECT_EQ(view.summary_text, "live: 1 samples; peak 5.00 drops/s, 14 total drops");
 
     view.show_all = true;
     refresh_widgets();
     EXPECT_EQ(view.list_rows.size(), 2u);
     view.show_all = false;
+    // A sample keeps the table's place; only a new run puts it back to the top.
+    EXPECT_EQ(view.list_reset_count, runs);
 
     reset_monitor();
+    EXPECT_EQ(view.list_reset_count, runs + 1);
+    EXPECT_EQ(view.list_selected, 0);
+    EXPECT_EQ(view.list_top_row, 0);
     refresh_widgets();
     EXPECT_EQ(view.summary_text, "(no samples yet)");
     EXPECT_TRUE(view.list_rows.empty());
+    EXPECT_TRUE(view.list_empty_lines.empty()); // nothing sampled yet: nothing to explain
     EXPECT_TRUE(view.x_labels.empty());
+}
+
+// After a sample an empty table says why, in the report's own words, and while "Show all" is
+// unticked, how to see every interface.
+TEST_F(ProcessState, EmptyTableSaysWhy) {
+    struct Case {
+        Reading fresh;
+        bool show_all;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {{{"eth0", 0, 0, 0, 0}}, false, {kNoDropsLine, kShowAllHint}},
+        {{{"eth0", 0, 0, 0, 0}}, true, {}}, // eth0 is listed
+        {{}, true, {kNoDropsLine}},         // no interface at all
+    };
+    MonitorView& view = monitor_view();
+    for (const Case& c : cases) {
+        reset_monitor();
+        MonitorState& state = monitor_state();
+        apply_sample(state, sample(c.fresh, c.fresh));
+        view.show_all = c.show_all;
+        refresh_widgets();
+        EXPECT_EQ(view.list_empty_lines, c.lines) << c.show_all;
+    }
+    view.show_all = false;
+    EXPECT_EQ(std::string(kShowAllHint), "(tick \"Show all\" to list every interface)");
 }
 
 TEST(SoftnetStatus, FormatsTheFiguresOrSaysNotAvailable) {

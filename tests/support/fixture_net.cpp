@@ -33,11 +33,23 @@ void FixtureNet::set_tc(const std::string& script_body) {
     std::rename(dir_.file("bin/tc.new").c_str(), dir_.file("bin/tc").c_str());
 }
 
+void FixtureNet::set_softnet(const std::string& text) {
+    dir_.write("proc_net/softnet_stat", text);
+    softnet_ = true;
+}
+
 std::vector<std::string> FixtureNet::command(const std::string& program,
                                              const std::vector<std::string>& args) const {
     std::vector<std::string> argv = {
         "unshare",        "-m",   "sh", "-c", "mount --bind \"$0\" /sys/class/net && exec \"$@\"",
         dir_.file("net"), program};
+    if (softnet_) {
+        // /proc/net is /proc/self/net: a bind over the shell's own directory is seen by the
+        // program it turns into, and by no other process.
+        argv[4] = "mount --bind \"$0\" /sys/class/net && mount --bind \"$1\" /proc/$$/net && "
+                  "shift && exec \"$@\"";
+        argv.insert(argv.begin() + 6, dir_.file("proc_net"));
+    }
     argv.insert(argv.end(), args.begin(), args.end());
     return argv;
 }

@@ -154,38 +154,106 @@ TEST(GraphTicks, StepIsOneTwoOrFiveTimesAPowerOfTen) {
         EXPECT_DOUBLE_EQ(tick_step({c.lo, c.hi}), c.step) << c.lo << " .. " << c.hi;
 }
 
-// A flat series used to leave a range only 2e-9 wide; from about 3e6 on the step is lost in the
-// rounding of t and the loop never ended, and from 2^24 on the pad vanishes altogether.
-TEST(GraphTicks, FlatAndHugeDataEndTheTickLoop) {
-    // An idle host: flat at 0 still shows the ticks of the 2e-9 range.
-    EXPECT_EQ(
-        labels(tick_values(range_of({0, 0, 0}))),
-        (std::vector<std::string>{"-0", "-0", "-0", "-0", "-0", "0", "0", "0", "0", "0", "0"}));
-    EXPECT_EQ(labels(tick_values(range_of({1, 1}))), std::vector<std::string>(11, "1"));
+// Labels in order of their ticks, all different and never "-0".
+void expect_readable_axis(const std::vector<AxisTick>& axis, const std::string& what) {
+    for (std::size_t k = 0; k < axis.size(); ++k) {
+        EXPECT_TRUE(std::isfinite(axis[k].value)) << what;
+        EXPECT_NE(axis[k].label, "-0") << what;
+        if (k == 0) continue;
+        EXPECT_GT(axis[k].value, axis[k - 1].value) << what;
+        EXPECT_NE(axis[k].label, axis[k - 1].label) << what;
+    }
+}
 
+// Flat data used to get a range only 2e-9 wide, labelled "-0 -0 -0 -0 -0 0 0 0 0 0 0" on an idle
+// host and "5" eleven times for a constant 5; from about 3e6 on the step was lost in the rounding
+// of t, and from 2^24 on the pad vanished altogether. Now it gets a span of its own.
+TEST(GraphTicks, FlatDataGetsASpanAndDistinctLabels) {
     struct Case {
         std::vector<double> values;
-        const char* label; // of every tick
+        double lo, hi;
+        std::vector<std::string> labels; // empty: only the rules of expect_readable_axis
     };
     const std::vector<Case> cases = {
-        {{3e6, 3e6}, "3000000"},
-        {{2e7, 2e7}, "20000000"},
-        {{16777216}, "16777216"},
-        {{1e16, 1e16 + 2}, "10000000000000000"},
-        {{1e300}, nullptr},
-        {{-DBL_MAX, DBL_MAX}, nullptr},
-        {{DBL_MAX, DBL_MAX}, nullptr},
+        {{0, 0, 0}, 0, 1, {"0", "0.2", "0.4", "0.6", "0.8", "1"}},
+        {{5, 5, 5}, 4.5, 5.5, {"4.6", "4.8", "5", "5.2", "5.4"}},
+        {{0.3}, 0, 1, {"0", "0.2", "0.4", "0.6", "0.8", "1"}},
+        {{-2, -2}, -2.5, -1.5, {"-2.4", "-2.2", "-2", "-1.8", "-1.6"}},
+        {{1, 1 + 1e-12}, 0.5, 1.5, {"0.6", "0.8", "1", "1.2", "1.4"}},
+        {{3e6, 3e6},
+         2.7e6,
+         3.3e6,
+         {"2700000", "2800000", "2900000", "3000000", "3100000", "3200000", "3300000"}},
+        {{1e16, 1e16 + 2}, 9e15, 1.1e16, {}},
+        {{DBL_MAX, DBL_MAX}, 9e306, 1.1e307, {}},
     };
     for (const Case& c : cases) {
-        const std::vector<double> ticks = tick_values(range_of(c.values));
-        ASSERT_FALSE(ticks.empty()) << c.values[0];
-        EXPECT_LE(ticks.size(), static_cast<std::size_t>(kMaxTicks));
-        for (double t : ticks) {
-            EXPECT_TRUE(std::isfinite(t)) << c.values[0];
-            if (c.label) {
-                EXPECT_EQ(format_number(t), c.label) << c.values[0];
-            }
-        }
+        const std::string what = format_number(c.values[0]);
+        const YRange r = range_of(c.values);
+        // Within the data's own rounding: 1 + 1e-12 is ranged around its middle.
+        EXPECT_NEAR(r.lo, c.lo, 1e-9 * std::fabs(c.lo)) << what;
+        EXPECT_NEAR(r.hi, c.hi, 1e-9 * std::fabs(c.hi)) << what;
+        const std::vector<AxisTick> axis = y_axis_ticks(r);
+        EXPECT_GE(axis.size(), 3u) << what;
+        expect_readable_axis(axis, what);
+        if (c.labels.empty()) continue;
+        std::vector<std::string> shown;
+        for (const AxisTick& t : axis)
+            shown.push_back(t.label);
+        EXPECT_EQ(shown, c.labels) << what;
+    }
+}
+
+// A real span is ranged and ticked as before; its labels take the digits its step needs, and
+// a zero tick reached from below reads "0".
+TEST(GraphTicks, RealSpansKeepTheirRangeAndLabelTheirStep) {
+    struct Case {
+        std::vector<double> values;
+        std::vector<std::string> labels;
+    };
+    const std::vector<Case> cases = {
+        {{0, 10}, {"0", "2", "4", "6", "8", "10"}},
+        // Ticks -0.7, -0.6, ... 0: a running sum from -0.7 ends at -2.8e-17 ("-0").
+        {{-0.75, 0.05}, {"-0.7", "-0.6", "-0.5", "-0.4", "-0.3", "-0.2", "-0.1", "0"}},
+        // A step of 2e-4 needs four digits; two made every label "0".
+        {{0.001, 0.002}, {"0.001", "0.0012", "0.0014", "0.0016", "0.0018", "0.002"}},
+    };
+    for (const Case& c : cases) {
+        const std::string what = format_number(c.values[0]);
+        const YRange r = range_of(c.values);
+        const double pad = (c.values[1] - c.values[0]) * 0.06 + 1e-9;
+        EXPECT_DOUBLE_EQ(r.lo, c.values[0] - pad) << what;
+        EXPECT_DOUBLE_EQ(r.hi, c.values[1] + pad) << what;
+        std::vector<std::string> shown;
+        for (const AxisTick& t : y_axis_ticks(r))
+            shown.push_back(t.label);
+        EXPECT_EQ(shown, c.labels) << what;
+    }
+}
+
+TEST(GraphTicks, LabelDigitsAndNegativeZero) {
+    struct Case {
+        double step;
+        int decimals;
+    };
+    for (const Case& c : std::vector<Case>{
+             {1, 2}, {0.01, 2}, {0.005, 3}, {0.001, 3}, {2e-4, 4}, {1e-30, kMaxLabelDecimals}})
+        EXPECT_EQ(label_decimals(c.step), c.decimals) << c.step;
+    EXPECT_EQ(tick_label(-0.0, 2), "0");
+    EXPECT_EQ(tick_label(-2.7e-17, 2), "0");
+    EXPECT_EQ(tick_label(-0.004, 2), "0");
+    EXPECT_EQ(tick_label(-0.25, 2), "-0.25");
+    EXPECT_EQ(tick_label(0.0012, 4), "0.0012");
+    EXPECT_EQ(tick_label(1e6, 2), "1000000");
+}
+
+// A fixed range narrower than the last label digit: the repeated labels are dropped.
+TEST(GraphTicks, FixedNarrowAndHugeRangesStayReadable) {
+    for (YRange r : {YRange{1, 1 + 1e-11}, YRange{-DBL_MAX, DBL_MAX}, YRange{0, 1e-320},
+                     YRange{1e300, 1e300 * (1 + 1e-15)}}) {
+        const std::vector<AxisTick> axis = y_axis_ticks(r);
+        EXPECT_LE(axis.size(), static_cast<std::size_t>(kMaxTicks));
+        expect_readable_axis(axis, format_number(r.lo));
     }
 }
 
@@ -281,18 +349,46 @@ TEST(GraphMapping, RangeThatDoesNotSpanPlotsAtMidHeight) {
         EXPECT_EQ(map.offset(-1), 99);
     }
     EXPECT_EQ(wide_mapping(0, 8, {3, 3}).value_at(100), 3.0);
+    // Half of a plot taller than XPoint holds is kept within it too.
+    Mapping tall = wide_mapping(0, 8, {3, 3});
+    tall.plot.height = 65547;
+    EXPECT_EQ(tall.offset(3), 32767);
 }
 
 TEST(GraphLabels, StepCountedFromTheFirstIndexInView) {
-    EXPECT_EQ(x_label_step(856, 60), 7); // 856 div 90 = 9 wanted, ceil(60 / 9)
-    EXPECT_EQ(x_label_step(856, 120), 14);
-    EXPECT_EQ(x_label_step(179, 30), 30); // narrow: one label wanted
-    EXPECT_EQ(x_label_step(856, 0), 1);
-    EXPECT_EQ(x_label_step(856, 3), 1);
+    struct Case {
+        int plot_width;
+        double n;
+        int label_width;
+        int64_t step;
+    };
+    const std::vector<Case> cases = {
+        {856, 60, 0, 7},                       // 856 div 90 = 9 wanted, ceil(60 / 9)
+        {856, 120, 0, 14},   {179, 30, 0, 30}, // narrow: one label wanted
+        {856, 0, 0, 1},      {856, 3, 0, 1},
+        {856, 120, 28, 14},  // "119s" fits 14 slots of 7.1 pixels
+        {856, 60, 200, 15},  // a 200-pixel label needs ceil(208 / 14.3) slots
+        {400, 100, 120, 32}, // 4 wanted gives 25; a 120-pixel label needs ceil(128 / 4)
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(x_label_step(c.plot_width, c.n, c.label_width), c.step)
+            << c.plot_width << " " << c.n << " " << c.label_width;
     EXPECT_EQ(first_label_index(5, 7), 5);
     EXPECT_EQ(first_label_index(-3, 7), 4);
     EXPECT_EQ(first_label_index(-7, 7), 0);
     EXPECT_EQ(first_label_index(-8, 7), 6);
+}
+
+// The window's history: every sample labelled "0s", "1s", ... in 7-pixel glyphs on an 856-pixel
+// plot. From 3 samples on at least 3 labels show, and neighbours never touch.
+TEST(GraphLabels, EveryHistoryFromThreeSamplesShowsThreeLabelsApart) {
+    for (int n = 3; n <= 120; ++n) {
+        const int widest = 7 * static_cast<int>(std::to_string(n - 1).size() + 1);
+        const int64_t step = x_label_step(856, n, widest);
+        const int64_t shown = (n + step - 1) / step;
+        EXPECT_GE(shown, 3) << n;
+        EXPECT_GE(static_cast<double>(step) * slot_width(856, n), widest + kLabelGap) << n;
+    }
 }
 
 TEST(GraphViewRange, IndicesInViewAndVisibleCount) {

@@ -144,7 +144,7 @@ TEST_F(GraphPaint, XLabelsOfAHistoryEveryTenSeconds) {
     g.x_labels = labels;
     g.draw();
     const Mapping map = mapping_of(g);
-    const int64_t step = x_label_step(map.plot.width, 120);
+    const int64_t step = x_label_step(map.plot.width, 120, tw("110s"));
     ASSERT_EQ(step, 30); // 396 pixels: 4 labels wanted
     for (int i = 0; i < 120; i += static_cast<int>(step)) {
         const int x = map.x(i);
@@ -172,10 +172,16 @@ TEST_F(GraphPaint, CrosshairAndReadoutUnderThePointer) {
     const std::string readout = g.readout_text(map, g.view(), g.hover_x, g.hover_y);
     EXPECT_EQ(readout.substr(0, 6), "t8  v=");
     EXPECT_NE(readout.find("  drops/s 40"), std::string::npos) << readout;
+    // The box sits below the legend's one line (baseline 10 + 22) and hides none of it.
     const int bx = readout_x(g.hover_x, map.plot.right(), tw(readout));
-    EXPECT_EQ(text_miss(canvas(), font(), bx + 4, 10 + 24, readout, kText), "");
-    EXPECT_EQ(canvas().pixel(bx, 10 + 12), kAxis);
-    EXPECT_EQ(canvas().pixel(bx + tw(readout) + 8, 10 + 28), kAxis);
+    const int by = 10 + 12 + 16;
+    EXPECT_EQ(readout_top(10, g.series.size()), by);
+    EXPECT_EQ(text_miss(canvas(), font(), bx + 4, by + 12, readout, kText), "");
+    EXPECT_EQ(canvas().pixel(bx, by), kAxis);
+    EXPECT_EQ(canvas().pixel(bx + tw(readout) + 8, by + 16), kAxis);
+    EXPECT_EQ(
+        text_miss(canvas(), font(), map.plot.left + 32, 10 + 22, g.legend_text(g.series[0]), kText),
+        "");
 
     // Dashed lines: some pixels on, some off along each.
     int on = 0, length = 0;
@@ -238,6 +244,7 @@ TEST_F(GraphPaint, WheelZoomAndDragPanRepaintTheView) {
     const double slot = g.slot_width();
     g.pointer_motion(300 - static_cast<int>(slot * 5), 150);
     g.pointer_release();
+    g.pointer_leave(); // no readout over the line
     EXPECT_NEAR(g.view_start, 17, 0.2);
     canvas().clear(kBackdrop);
     g.draw();
@@ -264,32 +271,33 @@ TEST_F(GraphPaint, AViewPartWayThroughASlotKeepsItsLinesInThePlot) {
     }
 }
 
-TEST_F(GraphPaint, FlatSeriesLieAtMidHeightWithTheirLabels) {
+TEST_F(GraphPaint, FlatSeriesGetASpanWithDistinctLabels) {
     struct Case {
         double value;
         std::vector<std::string> labels;
+        bool at_bottom; // else at mid-height
     };
     const std::vector<Case> cases = {
-        {0, {"-0", "-0", "-0", "-0", "-0", "0", "0", "0", "0", "0", "0"}},
-        {3e6, {"3000000"}},
-        {2e7, {"20000000"}},
+        {0, {"0", "0.2", "0.4", "0.6", "0.8", "1"}, true},
+        {5, {"4.6", "4.8", "5", "5.2", "5.4"}, false},
+        {3e6, {"2700000", "2800000", "2900000", "3000000", "3100000", "3200000", "3300000"}, false},
     };
     for (const Case& c : cases) {
         canvas().clear(kBackdrop);
         Graph g = graph_of(std::vector<double>(30, c.value));
         g.draw();
         const Mapping map = mapping_of(g);
-        const std::vector<double> ticks = tick_values(g.compute_range());
+        const std::vector<AxisTick> ticks = y_axis_ticks(g.compute_range());
         ASSERT_EQ(ticks.size(), c.labels.size()) << c.value;
-        for (std::size_t i = 0; i < ticks.size(); ++i)
-            EXPECT_EQ(format_number(ticks[i]), c.labels[i]) << c.value;
-        const int mid = map.plot.top + map.plot.height / 2;
-        EXPECT_TRUE(near(kRed, map.x(15), mid, 1)) << c.value;
-        const std::string& label = c.labels.back();
-        EXPECT_EQ(text_miss(canvas(), font(), map.plot.left - tw(label) - 6,
-                            map.y(ticks.back()) + 4, label, kText),
-                  "")
-            << c.value;
+        for (std::size_t i = 0; i < ticks.size(); ++i) {
+            EXPECT_EQ(ticks[i].label, c.labels[i]) << c.value;
+            EXPECT_EQ(text_miss(canvas(), font(), map.plot.left - tw(c.labels[i]) - 6,
+                                map.y(ticks[i].value) + 4, c.labels[i], kText),
+                      "")
+                << c.value << " " << c.labels[i];
+        }
+        const int y = c.at_bottom ? map.plot.bottom() : map.plot.top + map.plot.height / 2;
+        EXPECT_TRUE(near(kRed, map.x(15), y, 1)) << c.value;
     }
 }
 

@@ -165,3 +165,41 @@ TEST(ListLayout, TwoDotFitting) {
     EXPECT_EQ(report_cell_room(130), 122);
     EXPECT_EQ(report_cell_room(15), 7); // shows nothing
 }
+
+// The list's rows are replaced by every sample: the selection follows its interface by name
+// and the scroll stays where the user left it, within the new rows.
+TEST(ListLayout, PositionCarriedAcrossNewRows) {
+    using Rows = std::vector<std::vector<std::string>>;
+    const Rows abc = {{"a", "1"}, {"b", "2"}, {"c", "3"}};
+    Rows many;
+    for (int i = 0; i < 20; ++i)
+        many.push_back({"if" + std::to_string(i)});
+    Rows many_reversed(many.rbegin(), many.rend());
+    struct Case {
+        const char* what;
+        Rows old_rows;
+        ListPosition old;
+        Rows new_rows;
+        ListPosition now;
+    };
+    const std::vector<Case> cases = {
+        {"same rows", abc, {1, 0}, abc, {1, 0}},
+        {"re-ranked", abc, {2, 0}, {{"c"}, {"a"}, {"b"}}, {0, 0}},
+        {"left the table", abc, {1, 0}, {{"a"}, {"c"}}, {-1, 0}},
+        {"table emptied", abc, {0, 0}, {}, {-1, 0}},
+        {"nothing was listed yet", {}, {0, 0}, abc, {0, 0}},
+        {"cleared stays cleared", abc, {-1, 0}, abc, {-1, 0}},
+        {"a row without cells names nothing", {{}, {"b"}}, {0, 0}, abc, {0, 0}},
+        {"scroll kept", many, {15, 9}, many, {15, 9}},
+        {"scroll kept when the selection moves", many, {19, 9}, many_reversed, {0, 9}},
+        {"scroll within a shorter table",
+         many,
+         {12, 9},
+         Rows(many.begin(), many.begin() + 15),
+         {12, 4}},
+        {"fewer rows than fit", many, {3, 9}, abc, {-1, 0}},
+        {"negative scroll", abc, {0, -5}, abc, {0, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(carried_position(c.old_rows, c.old, c.new_rows, 11), c.now) << c.what;
+}

@@ -1,0 +1,197 @@
+// The window as a user reads it through a working day, on the real program: the axes of an
+// idle watch, the crosshair leaving with the pointer, a readout that hides no legend, and a
+// long table whose lower rows stay in reach while samples arrive.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/app/app_session.h"
+
+using namespace testsupport;
+using namespace testsupport::places;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The graph of the default window without a theme: widget at (20, 70) 920 x 220, the plot
+// 56 pixels in (the band every label here fits), 6 below the top, 188 high, 856 wide.
+constexpr int kPlotLeft = 76, kPlotTop = 76, kPlotHeight = 188, kPlotWidth = 856;
+constexpr int kXLabelBaseline = kPlotTop + kPlotHeight + 16;
+// The 13-pixel font's glyphs are 7 pixels wide.
+constexpr int kGlyph = 7;
+
+int text_width(const std::string& s) {
+    return kGlyph * static_cast<int>(s.size());
+}
+
+// Softnet counters that never move: two processors, fifteen columns of zeros.
+const std::string kQuietSoftnet =
+    "00000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000 "
+    "00000000 00000000 00000000 00000000 00000000\n"
+    "00000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000 "
+    "00000000 00000000 00000000 00000000 00000000\n";
+
+// The graph's part of a window image.
+WindowImage graph_part(const WindowImage& image) {
+    WindowImage part;
+    part.width = 921;
+    part.height = 221;
+    for (int y = 70; y <= 290; ++y)
+        for (int x = 20; x <= 940; ++x)
+            part.pixels.push_back(image.at(x, y));
+    return part;
+}
+
+// Waits until the graph's part of the window satisfies `done`.
+template <typename Done> bool wait_for_graph(AppSession& s, Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (done(graph_part(s.grab()))) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+// The samples the stop line reports, or -1.
+long stopped_after(AppSession& s) {
+    const std::string& out = s.out();
+    const std::size_t at = out.rfind("sluicemon: stopped after ");
+    long n = -1;
+    if (at != std::string::npos) std::sscanf(out.c_str() + at, "sluicemon: stopped after %ld", &n);
+    return n;
+}
+
+} // namespace
+
+// An idle host, the first thing a new user sees: every figure 0. The y axis used to read
+// "0 0 0 0 0 0 -0 -0 -0 -0 -0" from the top, the x axis had a label only every tenth sample,
+// and the empty table said nothing.
+TEST(DailyUse, AnIdleWatchHasReadableAxesAndSaysWhyTheTableIsEmpty) {
+    FixtureNet net;
+    net.add_interface("fx0");
+    net.add_interface("fx1");
+    net.set_softnet(kQuietSoftnet);
+    SessionSetup setup;
+    setup.net = &net;
+    AppSession s(setup);
+    ASSERT_TRUE(s.ok());
+    ASSERT_TRUE(s.wait_for_out(kReportHeader, 3, 20s));
+    ASSERT_TRUE(s.click(kStopX, kRowY)); // freezes the figures as they are
+    ASSERT_TRUE(s.wait_for_out("sluicemon: stopped after "));
+    const long n = stopped_after(s);
+    ASSERT_GE(n, 3);
+    s.park_pointer();
+    const WindowImage image = s.settled();
+    ASSERT_FALSE(image.empty());
+
+    // 0 to 1 in fifths, each label once, right-aligned 6 pixels left of the plot.
+    const std::vector<std::string> y_labels = {"0", "0.2", "0.4", "0.6", "0.8", "1"};
+    // The top label's glyph cell starts 2 rows above the graph, on its frame; the digit itself
+    // begins below it, so those two rows are taken as background.
+    WindowImage labelled = image;
+    for (int x = kPlotLeft - 20; x < kPlotLeft; ++x)
+        for (int y = 69; y <= 70; ++y)
+            labelled.pixels[static_cast<std::size_t>(y) * labelled.width + x] = kWhite;
+    for (std::size_t k = 0; k < y_labels.size(); ++k) {
+        const std::string& label = y_labels[k];
+        const int y = kPlotTop + (kPlotHeight * (5 - static_cast<int>(k))) / 5;
+        EXPECT_TRUE(text_shown_at(s, labelled, kPlotLeft - text_width(label) - 6, y + 4, label,
+                                  kText, kWhite))
+            << label;
+    }
+    // Every sample has a label and nine fit: from 3 samples on at least 3 show, centred on
+    // their slots.
+    const double slot = static_cast<double>(kPlotWidth) / static_cast<double>(n);
+    const long step = (n + 8) / 9;
+    int shown = 0;
+    for (long i = 0; i < n; i += step) {
+        const std::string label = std::to_string(i) + "s";
+        const int x = kPlotLeft + static_cast<int>((static_cast<double>(i) + 0.5) * slot);
+        if (text_shown_at(s, image, x - text_width(label) / 2, kXLabelBaseline, label, kText,
+                          kWhite))
+            ++shown;
+        else
+            ADD_FAILURE() << "no x label " << label << " of " << n;
+    }
+    EXPECT_GE(shown, 3);
+
+    // The table's first rows say why it is empty and how to see every interface.
+    EXPECT_TRUE(text_shown_at(s, image, kCellX, list_row_baseline(0),
+                              "(no interface has recorded any drops)", kText, kWhite));
+    EXPECT_TRUE(text_shown_at(s, image, kCellX, list_row_baseline(1),
+                              "(tick \"Show all\" to list every interface)", kText, kWhite));
+    EXPECT_EQ(s.close().status, 0);
+}
+
+// The crosshair and its readout used to stay on screen once the pointer had left the window,
+// and the readout box covered the first legend line when the pointer was near the plot's left.
+TEST(DailyUse, TheReadoutHidesNoLegendAndLeavesWithThePointer) {
+    AppSession s;
+    ASSERT_TRUE(s.ok());
+    ASSERT_TRUE(s.show_example());
+    s.park_pointer();
+    const WindowImage parked_window = s.settled();
+    ASSERT_FALSE(parked_window.empty());
+    const WindowImage parked = graph_part(parked_window);
+    ASSERT_TRUE(
+        text_shown_at(s, parked_window, kPlotLeft + 32, 70 + 22, "drops/s 1.1", kText, kWhite));
+
+    // Near the plot's left edge, where the box starts right of the pointer, over the legend
+    // (the legend's text starts at plot_left + 32, the box at the pointer + 12).
+    ASSERT_TRUE(s.move(kPlotLeft + 24, 200));
+    ASSERT_TRUE(wait_for_graph(s, [&](const WindowImage& g) { return g != parked; }));
+    const WindowImage hovered = s.settled();
+    ASSERT_FALSE(hovered.empty());
+    // Both legend lines, "drops/s 1.1" and "softnet/s 0", look as they did without the readout.
+    int changed = 0;
+    for (int y = 70 + 22 - 11; y <= 70 + 38 + 2; ++y)
+        for (int x = kPlotLeft + 32; x < kPlotLeft + 32 + text_width("softnet/s 0"); ++x)
+            if (hovered.at(x, y) != parked_window.at(x, y)) ++changed;
+    EXPECT_EQ(changed, 0) << "the readout covers the legend";
+
+    // Straight out of the window: a LeaveNotify and no motion inside it on the way.
+    XWindowAttributes a;
+    XGetWindowAttributes(s.display(), s.window(), &a);
+    ASSERT_TRUE(
+        s.xdotool({"mousemove", std::to_string(a.x + a.width + 40), std::to_string(a.y + 300)}));
+    EXPECT_TRUE(wait_for_graph(s, [&](const WindowImage& g) { return g == parked; }))
+        << "the crosshair stayed after the pointer left";
+    EXPECT_EQ(s.close().status, 0);
+}
+
+// With "Top: 20" and twenty interfaces the table shows eleven rows at a time. Every sample used
+// to put the selection back on the first row and the list back at its top, so the rows below
+// the eleventh could not be reached while the watch ran.
+TEST(DailyUse, TheLowerRowsOfALongTableStayInReachWhileSamplesArrive) {
+    FixtureNet net;
+    for (int i = 0; i < 20; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "fx%02d", i);
+        net.add_interface(name);
+        net.set(name, "statistics/rx_dropped", 100 + static_cast<uint64_t>(i)); // fx19 ranks first
+    }
+    SessionSetup setup;
+    setup.net = &net;
+    AppSession s(setup);
+    ASSERT_TRUE(s.ok());
+    ASSERT_TRUE(s.wait_for_out(kReportHeader));
+    ASSERT_TRUE(s.click(600, list_row_top(0) + 2)); // focus the list on its first row
+    s.focus();
+    for (int i = 0; i < 19; ++i)
+        ASSERT_TRUE(s.keys({"Down"}));
+    s.park_pointer();
+    // Two samples later the last interface is still selected and the list still scrolled.
+    const std::size_t reports = s.count_out(kReportHeader);
+    ASSERT_TRUE(s.wait_for_out(kReportHeader, reports + 2, 20s));
+    const WindowImage image = s.settled();
+    ASSERT_FALSE(image.empty());
+    EXPECT_EQ(image.at(900, list_row_top(10) + 2), kSelection);
+    EXPECT_TRUE(text_shown_at(s, image, kCellX, list_row_baseline(10), "fx00", kText, kSelection));
+    EXPECT_TRUE(text_shown_at(s, image, kCellX, list_row_baseline(0), "fx10", kText, kWhite));
+    EXPECT_EQ(image.at(900, list_row_top(0) + 2), kWhite);
+    EXPECT_EQ(s.close().status, 0);
+}
