@@ -24,10 +24,11 @@ namespace {
 const char* const kAppName = "sluicemon";
 const std::vector<std::string> kLogColumns = {"tcp_sockets", "udp_sockets"};
 
-// KeyPress | ButtonPress | ButtonRelease | PointerMotion | Exposure | StructureNotify
+// KeyPress | ButtonPress | ButtonRelease | PointerMotion | Exposure | StructureNotify |
+// FocusChange (the focus marks follow the window's keyboard focus)
 constexpr long kEventMask = KeyPressMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                            ExposureMask | StructureNotifyMask;
-static_assert(kEventMask == 0x2804D);
+                            ExposureMask | StructureNotifyMask | FocusChangeMask;
+static_assert(kEventMask == 0x22804D);
 
 // The options live for the whole process: the sampler thread reads them.
 CommonOptions options;

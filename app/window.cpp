@@ -132,6 +132,11 @@ void create_widgets(AppHandles& h) {
     if (h.theme) entry->background_colour = theme_rgb(h, kSlotSurface);
     entry->set_text("20");
     entry->placeholder = "";
+    // Return applies the limit to the rows already shown, as "Show all" does.
+    entry->on_activate = [] {
+        entry_text_to_view();
+        refresh_widgets();
+    };
 
     CheckButton* check = h.show_all_check = make_widget<CheckButton>(h, kShowAllPlace);
     if (h.theme) check->box_colour = theme_rgb(h, kSlotSurface);

@@ -96,6 +96,6 @@ void CheckButton::draw() {
                     static_cast<int>(text.size()));
     }
 
-    if (focused) outline_panel(display, window, gc, style, left, top, right, bottom);
+    if (shows_focus()) outline_panel(display, window, gc, style, left, top, right, bottom);
     XFlush(display);
 }

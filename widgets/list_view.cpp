@@ -3,10 +3,9 @@
 
 #include <algorithm>
 
-#include <X11/keysym.h>
-
 #include "common/theme.h"
 #include "draw/primitives.h"
+#include "widgets/keys.h"
 #include "widgets/style_text.h"
 
 namespace {
@@ -32,7 +31,8 @@ ListView::ListView(Display* display_, int screen_, Window window_, GC gc_, FontR
     : Widget(display_, screen_, window_, gc_, fonts_, x, y, w, h, "TListView", "TListView"),
       background_colour(theme_color_or(kSlotBackground, {255, 255, 255})),
       grid_colour(theme_color_or(kSlotBorder, {215, 215, 215})),
-      disabled_colour(theme_color_or(kSlotMuted, {140, 140, 140})) {
+      disabled_colour(theme_color_or(kSlotMuted, {140, 140, 140})),
+      focus_colour(theme_color_or(kSlotAccent, {60, 120, 200})) {
     add_column("Name", 130);
     add_column("Size", 70);
     add_column("Type", 110);
@@ -69,16 +69,16 @@ bool ListView::key(KeySym keysym) {
     bool backward = false;
     bool vertical = false;
     switch (keysym) {
-    case XK_Left:
+    case kKeyLeft:
         backward = true;
         break;
-    case XK_Up:
+    case kKeyUp:
         backward = true;
         vertical = true;
         break;
-    case XK_Right:
+    case kKeyRight:
         break;
-    case XK_Down:
+    case kKeyDown:
         vertical = true;
         break;
     default:
@@ -215,5 +215,6 @@ void ListView::draw() {
         draw_icon_grid(style, text_style, selection);
         break;
     }
+    if (shows_focus()) draw_focus_ring(focus_colour);
     XFlush(display);
 }

@@ -32,6 +32,7 @@ struct ListView : Widget {
     Rgb selection_colour{180, 205, 240}; // behind the selected row
     Rgb grid_colour;                     // the report's row separators
     Rgb disabled_colour;                 // text while not enabled
+    Rgb focus_colour;                    // the focus ring
     std::function<void()> on_select;     // after the pointer or a key set `selected`
 
     // Starts with three demonstration columns and six rows.

@@ -51,11 +51,16 @@ struct Widget {
     bool visible = true;
     bool enabled = true;
     bool focused = false;
+    // False while the window does not have the keyboard focus: the focus mark and the caret are
+    // hidden then, though `focused` stays, so that they come back with the window's focus.
+    bool focus_shown = true;
 
     Widget(Display* display, int screen, Window window, GC gc, FontRegistry* fonts, int x, int y,
            int w, int h, std::string class_name, std::string text);
 
     int width() const { return right - left; }
+    // The focus mark (and the entry's caret) is painted now.
+    bool shows_focus() const { return focused && focus_shown; }
     int height() const { return bottom - top; }
 
     // The shared hit test: the rectangle with its edges, corners rounded by style_radius(w, h, 0)
@@ -85,6 +90,11 @@ struct Widget {
 
     // Sets the shared GC's line width for the lines that follow.
     void set_line_width(int width) const;
+
+    // The focus ring of a widget without a focus mark of its own (the graph and the list): a
+    // two-pixel outline in `colour` one pixel inside the edge, rounded as the widget's styled
+    // box is while rounding is on. The GC's line width is 1 again afterwards.
+    void draw_focus_ring(Rgb colour) const;
 };
 
 // Puts one of the widget's own colours into a style copy as its text colour.

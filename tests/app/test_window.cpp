@@ -74,7 +74,7 @@ TEST(Window, DefaultGeometryTitleAndEventMask) {
         XWindowAttributes a;
         ASSERT_TRUE(XGetWindowAttributes(d, w, &a));
         // The test client selects nothing on the window, so every bit is the program's.
-        EXPECT_EQ(a.all_event_masks, 0x2804DL);
+        EXPECT_EQ(a.all_event_masks, 0x22804DL);
         Atom* protocols = nullptr;
         int count = 0;
         ASSERT_TRUE(XGetWMProtocols(d, w, &protocols, &count));
