@@ -54,6 +54,14 @@ void ListView::ensure_visible() {
 }
 
 bool ListView::pointer_press(int x, int y, int button) {
+    if (button == kWheelUp || button == kWheelDown) {
+        // The wheel scrolls and leaves the focus and the selection alone.
+        if (!visible || !enabled || !contains(x, y)) return false;
+        const int64_t delta = button == kWheelUp ? -kWheelRows : kWheelRows;
+        top_row = to_int32(wheel_scrolled_top_row(
+            view_style, top_row, delta, static_cast<int64_t>(rows.size()), visible_row_count()));
+        return true;
+    }
     if (!accepts_press(x, y, button)) return false;
     focused = true;
     const int64_t row = hit_row(geometry(), x, y, top_row, static_cast<int64_t>(rows.size()));

@@ -46,7 +46,8 @@ struct ListView : Widget {
     // Scrolls top_row so that `selected` is shown (the lists and the report only).
     void ensure_visible();
 
-    // Selects the row under the pointer; any accepted press is taken.
+    // Selects the row under the pointer; any accepted press is taken. The wheel (buttons 4 and
+    // 5) over the visible, enabled list scrolls it by three rows.
     bool pointer_press(int x, int y, int button);
     // Left, Up, Right and Down move the selection while focused and enabled.
     bool key(KeySym keysym);

@@ -34,6 +34,9 @@ struct Rect {
 
 // The pointer button that presses, clicks and selects.
 constexpr int kPointerButton1 = 1;
+// The pointer's wheel, turned up and down.
+constexpr int kWheelUp = 4;
+constexpr int kWheelDown = 5;
 
 struct Widget {
     Display* display = nullptr; // borrowed
