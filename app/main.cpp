@@ -98,7 +98,10 @@ int main(int argc, char** argv) {
 
     start_sampler(display, h.window, options, kAppName, kLogColumns);
 
-    XStoreName(display, h.window, "sluicemon - panelkit");
+    set_window_identity(display, h.window,
+                        {x, y, static_cast<int>(width), static_cast<int>(height),
+                         !options.fullscreen && (options.width != 0 || options.height != 0),
+                         options.fullscreen});
     XSelectInput(display, h.window, kEventMask);
     h.delete_atom = XInternAtom(display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display, h.window, &h.delete_atom, 1);

@@ -39,18 +39,25 @@ void start_example(AppSession& s) {
 TEST(ViewInput, TheWheelAndThePlusAndMinusKeysZoomAndHomeResets) {
     AppSession s;
     start_example(s);
+    ASSERT_TRUE(s.click(kGraphX, kGraphY)); // focuses the graph: its ring shows from now on
     const WindowImage whole = graph_now(s);
     ASSERT_FALSE(whole.empty());
 
-    ASSERT_TRUE(s.click(kGraphX, kGraphY, 4)); // wheel up: zoom in, and focus the graph
+    ASSERT_TRUE(s.click(kGraphX, kGraphY, 4)); // wheel up: zoom in
     const WindowImage zoomed = graph_now(s);
     EXPECT_NE(zoomed, whole);
     ASSERT_TRUE(s.keys({"Home"}));
     EXPECT_EQ(graph_now(s), whole);
 
     ASSERT_TRUE(s.keys({"plus"}));
-    EXPECT_NE(graph_now(s), whole);
+    const WindowImage by_plus = graph_now(s);
+    EXPECT_NE(by_plus, whole);
     ASSERT_TRUE(s.keys({"minus"})); // back out to all eight samples
+    EXPECT_EQ(graph_now(s), whole);
+    // The keypad's + and - do the same.
+    ASSERT_TRUE(s.keys({"KP_Add"}));
+    EXPECT_EQ(graph_now(s), by_plus);
+    ASSERT_TRUE(s.keys({"KP_Subtract"}));
     EXPECT_EQ(graph_now(s), whole);
 
     ASSERT_TRUE(s.click(kGraphX, kGraphY, 4));

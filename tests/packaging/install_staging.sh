@@ -36,6 +36,8 @@ desktop-file-validate "$desktop"
 grep -qx 'Categories=System;Monitor;Network;' "$desktop"
 grep -qx 'Exec=sluicemon' "$desktop"
 grep -qx 'Icon=sluicemon' "$desktop"
+# the class the window gives itself, so that a task bar matches the two
+grep -qx 'StartupWMClass=Sluicemon' "$desktop"
 identify -format '%w %h\n' "$root/share/icons/hicolor/48x48/apps/sluicemon.png" | grep -qx '48 48'
 grep -q '<svg' "$root/share/icons/hicolor/scalable/apps/sluicemon.svg"
 echo "staged install: ok"
