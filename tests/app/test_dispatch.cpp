@@ -543,6 +543,23 @@ TEST_F(Dispatch, EventsOfOtherKindsAndOtherMessagesChangeNothing) {
     EXPECT_EQ(repaints, 0);
 }
 
+TEST_F(Dispatch, AnIconTheServerRefusesIsSkippedSilently) {
+    build();
+    EXPECT_TRUE(offer_window_icon(d, window, window_icons()));
+    // A window that is gone, and an icon beyond the largest request the server takes.
+    const Window gone = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow(d, gone);
+    EXPECT_FALSE(offer_window_icon(d, gone, window_icons()));
+    const int side = 2100;
+    const std::vector<uint32_t> huge(static_cast<std::size_t>(side) * side, 0xff000000u);
+    const IconImage too_large[] = {{side, side, huge.data()}};
+    EXPECT_FALSE(offer_window_icon(d, window, too_large));
+    EXPECT_FALSE(offer_window_icon(d, window, {})); // nothing to offer
+    // The connection goes on as before.
+    XWindowAttributes a;
+    EXPECT_TRUE(XGetWindowAttributes(d, window, &a));
+}
+
 TEST_F(Dispatch, ExposeRepaintsOnlyWhenThePixmapCannotAnswer) {
     struct Case {
         const char* name;
