@@ -1,6 +1,7 @@
 // The window's contents: styles, the eleven widgets, their callbacks, and the painting order.
 #include "app/window.h"
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -212,13 +213,18 @@ int entry_glyph_reach(AppHandles& h) {
 
 // Brings back to the window background everything a repaint paints over that may differ
 // from the last paint, before any widget paints, so that every blend sees what the first
-// paint saw. Flat: the status and summary lines and the entry with the glyphs it may draw
-// past its edges. Styled: also every styled widget with the reach of its soft edge and
-// shadow; the reaches of neighbours overlap, so all are cleared before anything is painted.
+// paint saw. Flat: the status and summary lines, the entry with the glyphs it may draw past
+// its edges, and the focus marks that paint no background of their own and can go away: the
+// entry's two-pixel ring and the check box's outline, whose lines reach one pixel past the
+// rectangle. Styled: also every styled widget with the reach of its soft edge and shadow;
+// the reaches of neighbours overlap, so all are cleared before anything is painted.
 void clear_changing_areas(AppHandles& h) {
+    constexpr int kRingReach = 1;
     clear_area(h, h.status_label, 0, 0);
     clear_area(h, h.summary_label, 0, 0);
-    if (h.top_entry) clear_area(h, h.top_entry, entry_glyph_reach(h), 0);
+    if (h.top_entry)
+        clear_area(h, h.top_entry, std::max(entry_glyph_reach(h), kRingReach), kRingReach);
+    clear_area(h, h.show_all_check, kRingReach, kRingReach);
     if (!rounding_enabled()) return;
     const int reach = styled_box_reach();
     const Widget* styled[] = {h.rate_graph,     h.interface_list, h.top_entry,     h.show_all_check,
