@@ -6,6 +6,7 @@
 
 #include "common/theme.h"
 #include "draw/primitives.h"
+#include "draw/rasterizer.h"
 #include "widgets/keys.h"
 #include "widgets/style_text.h"
 
@@ -337,6 +338,7 @@ void Graph::draw() {
     } else {
         draw_rect({left, top, width(), height()});
     }
-    if (shows_focus()) draw_focus_ring(focus_colour);
+    // Its box is a styled one while rounding is on.
+    if (shows_focus()) draw_focus_ring(focus_colour, rounding_enabled());
     XFlush(display);
 }

@@ -223,6 +223,7 @@ void ListView::draw() {
         draw_icon_grid(style, text_style, selection);
         break;
     }
-    if (shows_focus()) draw_focus_ring(focus_colour);
+    // Square, as the list's own border always is.
+    if (shows_focus()) draw_focus_ring(focus_colour, false);
     XFlush(display);
 }

@@ -3,7 +3,6 @@
 
 #include "draw/color_cache.h"
 #include "draw/primitives.h"
-#include "draw/rasterizer.h"
 
 namespace {
 
@@ -62,13 +61,13 @@ void Widget::set_line_width(int width) const {
     XChangeGC(display, gc, GCLineWidth, &values);
 }
 
-void Widget::draw_focus_ring(Rgb colour) const {
+void Widget::draw_focus_ring(Rgb colour, bool rounded) const {
     Style ring = base_style();
     ring.border_rgb = colour;
     ring.border_pixel = pixel(colour);
     ring.line_width = kFocusRingWidth;
     ring.rounded = true;
-    ring.radius = rounding_enabled() ? style_radius(width(), height(), 0) : 0;
+    ring.radius = rounded ? style_radius(width(), height(), 0) : 0;
     // A two-pixel line is centred on its path: drawn two pixels in, it covers the two pixels
     // next to the outermost row and column on every side, and leaves the border there be.
     outline_panel(display, window, gc, ring, left + 2, top + 2, right - 2, bottom - 2);

@@ -95,9 +95,10 @@ struct Widget {
     void set_line_width(int width) const;
 
     // The focus ring of a widget without a focus mark of its own (the graph and the list): a
-    // two-pixel outline in `colour` one pixel inside the edge, rounded as the widget's styled
-    // box is while rounding is on. The GC's line width is 1 again afterwards.
-    void draw_focus_ring(Rgb colour) const;
+    // two-pixel outline in `colour` one pixel inside the edge, with the corners of a styled box
+    // when `rounded` (a widget drawn as one while rounding is on), else square. The GC's line
+    // width is 1 again afterwards.
+    void draw_focus_ring(Rgb colour, bool rounded) const;
 };
 
 // Puts one of the widget's own colours into a style copy as its text colour.
