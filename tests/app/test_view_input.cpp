@@ -113,7 +113,7 @@ TEST(ViewInput, TheWheelScrollsTheTableThreeRowsAStepWithinItsRows) {
     // Twenty interfaces with drops, fx00 the most: the table lists them in order, 11 at a time.
     FixtureNet net;
     auto name = [](int i) {
-        char text[8];
+        char text[16];
         std::snprintf(text, sizeof text, "fx%02d", i);
         return std::string(text);
     };
