@@ -8,8 +8,8 @@
 struct IconImage {
     int width = 0;
     int height = 0;
-    const uint32_t* argb =
-        nullptr; // width x height pixels, row by row, 0xAARRGGBB, not premultiplied
+    // width x height pixels, row by row, 0xAARRGGBB, not premultiplied
+    const uint32_t* argb = nullptr;
 };
 
 // The embedded sizes, smallest first: 16, 32 and 48 pixels square.
