@@ -26,10 +26,10 @@ const char* const kAppName = "sluicemon";
 const std::vector<std::string> kLogColumns = {"tcp_sockets", "udp_sockets"};
 
 // KeyPress | ButtonPress | ButtonRelease | PointerMotion | LeaveWindow | Exposure |
-// StructureNotify
+// StructureNotify | FocusChange (the focus marks follow the window's keyboard focus)
 constexpr long kEventMask = KeyPressMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                            LeaveWindowMask | ExposureMask | StructureNotifyMask;
-static_assert(kEventMask == 0x2806D);
+                            LeaveWindowMask | ExposureMask | StructureNotifyMask | FocusChangeMask;
+static_assert(kEventMask == 0x22806D);
 
 // The options live for the whole process: the sampler thread reads them.
 CommonOptions options;
@@ -99,7 +99,10 @@ int main(int argc, char** argv) {
 
     start_sampler(display, h.window, options, kAppName, kLogColumns);
 
-    XStoreName(display, h.window, "sluicemon - panelkit");
+    set_window_identity(display, h.window,
+                        {x, y, static_cast<int>(width), static_cast<int>(height),
+                         !options.fullscreen && (options.width != 0 || options.height != 0),
+                         options.fullscreen});
     XSelectInput(display, h.window, kEventMask);
     h.delete_atom = XInternAtom(display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display, h.window, &h.delete_atom, 1);

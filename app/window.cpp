@@ -1,10 +1,19 @@
 // The window's contents: styles, the eleven widgets, their callbacks, and the painting order.
 #include "app/window.h"
 
+#include <algorithm>
+#include <climits>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
 
 #include "app/actions.h"
+#include "app/window_hints.h"
 #include "common/theme.h"
+#include "common/x_error_trap.h"
 #include "draw/primitives.h"
 #include "draw/rasterizer.h"
 #include "draw/repaint.h"
@@ -134,6 +143,11 @@ void create_widgets(AppHandles& h) {
     }
     entry->set_text("20");
     entry->placeholder = "";
+    // Return applies the limit to the rows already shown, as "Show all" does.
+    entry->on_activate = [] {
+        entry_text_to_view();
+        refresh_widgets();
+    };
 
     CheckButton* check = h.show_all_check = make_widget<CheckButton>(h, kShowAllPlace);
     if (h.theme) check->box_colour = theme_rgb(h, kSlotSurface);
@@ -211,13 +225,18 @@ int entry_glyph_reach(AppHandles& h) {
 
 // Brings back to the window background everything a repaint paints over that may differ
 // from the last paint, before any widget paints, so that every blend sees what the first
-// paint saw. Flat: the status and summary lines and the entry with the glyphs it may draw
-// past its edges. Styled: also every styled widget with the reach of its soft edge and
-// shadow; the reaches of neighbours overlap, so all are cleared before anything is painted.
+// paint saw. Flat: the status and summary lines, the entry with the glyphs it may draw past
+// its edges, and the focus marks that paint no background of their own and can go away: the
+// entry's two-pixel ring and the check box's outline, whose lines reach one pixel past the
+// rectangle. Styled: also every styled widget with the reach of its soft edge and shadow;
+// the reaches of neighbours overlap, so all are cleared before anything is painted.
 void clear_changing_areas(AppHandles& h) {
+    constexpr int kRingReach = 1;
     clear_area(h, h.status_label, 0, 0);
     clear_area(h, h.summary_label, 0, 0);
-    if (h.top_entry) clear_area(h, h.top_entry, entry_glyph_reach(h), 0);
+    if (h.top_entry)
+        clear_area(h, h.top_entry, std::max(entry_glyph_reach(h), kRingReach), kRingReach);
+    clear_area(h, h.show_all_check, kRingReach, kRingReach);
     if (!rounding_enabled()) return;
     const int reach = styled_box_reach();
     const Widget* styled[] = {h.rate_graph,     h.interface_list, h.top_entry,     h.show_all_check,
@@ -230,7 +249,86 @@ template <typename W> void draw(W* widget) {
     if (widget) widget->draw();
 }
 
+void set_utf8_property(Display* display, Window window, const char* name, const char* text) {
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    XChangeProperty(display, window, XInternAtom(display, name, False), utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text),
+                    static_cast<int>(std::char_traits<char>::length(text)));
+}
+
+// Format-32 property data goes to Xlib as longs, whatever their size.
+void set_long_property(Display* display, Window window, const char* name, Atom type,
+                       const std::vector<long>& values) {
+    XChangeProperty(display, window, XInternAtom(display, name, False), type, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(values.data()),
+                    static_cast<int>(values.size()));
+}
+
 } // namespace
+
+void set_window_identity(Display* display, Window window, const WindowPlacement& placement) {
+    std::string title = kWindowTitle; // Xlib takes the text as a char*
+    char* titles[] = {title.data()};
+    XTextProperty name{};
+    XStringListToTextProperty(titles, 1, &name);
+
+    XSizeHints* size = XAllocSizeHints();
+    XWMHints* wm = XAllocWMHints();
+    XClassHint* class_hint = XAllocClassHint();
+    char res_name[] = "sluicemon";
+    char res_class[] = "Sluicemon";
+    if (size) {
+        // The program chose the position (the options give only a size), and the window
+        // manager is asked to keep it as a user's choice.
+        size->flags = USPosition | PMinSize | (placement.size_given ? USSize : PSize);
+        size->x = placement.x;
+        size->y = placement.y;
+        size->width = placement.width;
+        size->height = placement.height;
+        const SizeHints hints = window_size_hints(placement.width, placement.height);
+        size->min_width = hints.min_width;
+        size->min_height = hints.min_height;
+    }
+    if (wm) {
+        wm->flags = InputHint | StateHint;
+        wm->input = True;
+        wm->initial_state = NormalState;
+    }
+    if (class_hint) {
+        class_hint->res_name = res_name;
+        class_hint->res_class = res_class;
+    }
+    // Also WM_CLIENT_MACHINE, from the host name, and WM_LOCALE_NAME.
+    XSetWMProperties(display, window, name.value ? &name : nullptr, name.value ? &name : nullptr,
+                     nullptr, 0, size, wm, class_hint);
+    if (name.value) XFree(name.value);
+    if (size) XFree(size);
+    if (wm) XFree(wm);
+    if (class_hint) XFree(class_hint);
+
+    set_utf8_property(display, window, "_NET_WM_NAME", kWindowTitle);
+    set_utf8_property(display, window, "_NET_WM_ICON_NAME", kWindowTitle);
+    set_long_property(display, window, "_NET_WM_PID", XA_CARDINAL, {static_cast<long>(getpid())});
+    offer_window_icon(display, window, window_icons());
+    if (placement.fullscreen) {
+        const Atom fullscreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+        set_long_property(display, window, "_NET_WM_STATE", XA_ATOM,
+                          {static_cast<long>(fullscreen)});
+    }
+}
+
+bool offer_window_icon(Display* display, Window window, std::span<const IconImage> icons) {
+    const std::vector<unsigned long> data = net_wm_icon_data(icons);
+    if (data.empty() || data.size() > static_cast<std::size_t>(INT_MAX)) return false;
+    const Atom property = XInternAtom(display, "_NET_WM_ICON", False);
+    XErrorTrap trap(display);
+    XChangeProperty(display, window, property, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()),
+                    static_cast<int>(data.size()));
+    // The request's error, if any, has arrived once the round trip is over.
+    XSync(display, False);
+    return !trap.caught();
+}
 
 AppHandles& app_handles() {
     static AppHandles handles;

@@ -3,8 +3,11 @@
 // its fixed order (installed as the repaint's paint function).
 #pragma once
 
+#include <span>
+
 #include <X11/Xlib.h>
 
+#include "app/window_icon.h"
 #include "draw/fonts.h"
 
 struct Theme;
@@ -39,6 +42,31 @@ struct AppHandles {
 };
 
 AppHandles& app_handles();
+
+// The window's title: WM_NAME, _NET_WM_NAME and the icon names.
+inline constexpr const char* kWindowTitle = "sluicemon - panelkit";
+
+// Where and how large the window starts, as the window manager is told.
+struct WindowPlacement {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool size_given = false; // the user asked for this size (--geometry)
+    bool fullscreen = false;
+};
+
+// Says who the window is and how it may be sized, once, before it is mapped: the title in
+// Latin-1 (WM_NAME, WM_ICON_NAME) and UTF-8 (_NET_WM_NAME, _NET_WM_ICON_NAME), WM_CLASS
+// ("sluicemon", "Sluicemon", as the desktop entry's StartupWMClass), WM_CLIENT_MACHINE,
+// _NET_WM_PID, WM_HINTS (takes keyboard input), WM_NORMAL_HINTS (position as given, minimum
+// size from the layout), _NET_WM_ICON, and for full screen _NET_WM_STATE_FULLSCREEN. A window
+// manager that ignores any of it leaves the window as it was created.
+void set_window_identity(Display* display, Window window, const WindowPlacement& placement);
+
+// Sets `icons` as _NET_WM_ICON. False, with no property and no message, when the server
+// refuses it (a size beyond what it takes) or there is nothing to offer.
+bool offer_window_icon(Display* display, Window window, std::span<const IconImage> icons);
 
 // Registers the styles, creates the widgets with their content and theme colours, attaches
 // the four callbacks and installs repaint_all as the repaint of the sampling code.

@@ -62,7 +62,7 @@ void Button::draw() {
         draw_rect(highlight_frame());
     }
     draw_text_in_box(display, window, gc, style, left, top, right, bottom, text);
-    if (focused) {
+    if (shows_focus()) {
         if (const std::optional<Rect> mark = focus_mark()) {
             XSetForeground(display, gc, style.border_pixel);
             draw_rect(*mark);

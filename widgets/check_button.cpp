@@ -93,6 +93,6 @@ void CheckButton::draw() {
         draw_style_text(display, window, gc, style, g.caption_x,
                         top + (height() + style.font->ascent - style.font->descent) / 2, text);
 
-    if (focused) outline_panel(display, window, gc, style, left, top, right, bottom);
+    if (shows_focus()) outline_panel(display, window, gc, style, left, top, right, bottom);
     XFlush(display);
 }

@@ -259,7 +259,7 @@ EntryLayout Entry::layout(const TextMeasure& m) const {
         if (x + (at(i + 1) - at(i)) <= left + kDrawInset || x >= right - kDrawInset) continue;
         out.glyphs.push_back({i, x, masked ? '*' : text[static_cast<std::size_t>(i)]});
     }
-    out.caret = focused && enabled;
+    out.caret = shows_focus() && enabled;
     out.caret_x = x0 + at(c);
     return out;
 }
@@ -276,7 +276,7 @@ void Entry::draw() {
     field.rounded = true;
     fill_panel(display, window, gc, field, left, top, right, bottom);
 
-    if (focused) {
+    if (shows_focus()) {
         Style ring = style;
         ring.border_rgb = focus_colour;
         ring.border_pixel = pixel(focus_colour);

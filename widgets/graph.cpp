@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include <X11/keysym.h>
-
 #include "common/theme.h"
 #include "draw/primitives.h"
+#include "draw/rasterizer.h"
+#include "widgets/keys.h"
 #include "widgets/style_text.h"
 
 namespace {
@@ -24,7 +24,8 @@ Graph::Graph(Display* display_, int screen_, Window window_, GC gc_, FontRegistr
     : Widget(display_, screen_, window_, gc_, fonts_, x, y, w, h, "XGraph", "Graph"),
       background_colour(theme_color_or(kSlotBackground, {255, 255, 255})),
       grid_colour(theme_color_or(kSlotBorder, {225, 225, 225})),
-      axis_colour(theme_color_or(kSlotMuted, {150, 150, 150})) {
+      axis_colour(theme_color_or(kSlotMuted, {150, 150, 150})),
+      focus_colour(theme_color_or(kSlotAccent, {60, 120, 200})) {
     Series demo;
     demo.name = "DEMO";
     demo.colour = {60, 60, 60};
@@ -65,25 +66,27 @@ void Graph::zoom(double factor, double anchor) {
 bool Graph::key(KeySym keysym) {
     if (!focused || !enabled) return false;
     switch (keysym) {
-    case XK_plus:
-    case XK_equal:
+    case kKeyPlus:
+    case kKeyEqual:
+    case kKeyKeypadAdd:
         zoom(0.8, 0.5);
         return true;
-    case XK_minus:
+    case kKeyMinus:
+    case kKeyKeypadSubtract:
         zoom(1.25, 0.5);
         return true;
-    case XK_R:
-    case XK_r:
-    case XK_Home:
+    case kKeyUpperR:
+    case kKeyLowerR:
+    case kKeyHome:
         view_start = 0.0;
         view_count = static_cast<double>(max_len());
         view_changed(view_count);
         return true;
-    case XK_Left:
+    case kKeyLeft:
         view_start = step_left(view_start, count_in_view());
         view_changed(count_in_view());
         return true;
-    case XK_Right:
+    case kKeyRight:
         view_start = step_right(view_start, count_in_view(), max_len());
         view_changed(count_in_view());
         return true;
@@ -342,5 +345,7 @@ void Graph::draw() {
     } else {
         draw_rect({left, top, width(), height()});
     }
+    // Its box is a styled one while rounding is on.
+    if (shows_focus()) draw_focus_ring(focus_colour, rounding_enabled());
     XFlush(display);
 }

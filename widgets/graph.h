@@ -35,6 +35,7 @@ struct Graph : Widget {
     Rgb background_colour; // widget fill, readout box fill
     Rgb grid_colour;       // horizontal grid lines
     Rgb axis_colour;       // axis, plot frame, crosshair, readout frame
+    Rgb focus_colour;      // the focus ring
     std::function<void(double view_start, double visible_count, Graph& graph)> on_view_changed;
 
     // Fills the graph with the demonstration data: 48 candles "DEMO" and their "MA(5)" line.
@@ -55,7 +56,7 @@ struct Graph : Widget {
     // Zooms by `factor` keeping the fraction `anchor` (0..1) of the plot width in place.
     void zoom(double factor, double anchor);
 
-    // "+", "=", "-", R, r, Home, Left and Right while focused and enabled.
+    // "+", "=", "-", the keypad's + and -, R, r, Home, Left and Right while focused and enabled.
     bool key(KeySym keysym);
     // Wheel zoom around the pointer (buttons 4 and 5) and the start of a drag (button 1); any
     // button pressed inside focuses the graph.

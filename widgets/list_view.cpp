@@ -3,10 +3,9 @@
 
 #include <algorithm>
 
-#include <X11/keysym.h>
-
 #include "common/theme.h"
 #include "draw/primitives.h"
+#include "widgets/keys.h"
 #include "widgets/style_text.h"
 
 namespace {
@@ -32,7 +31,8 @@ ListView::ListView(Display* display_, int screen_, Window window_, GC gc_, FontR
     : Widget(display_, screen_, window_, gc_, fonts_, x, y, w, h, "TListView", "TListView"),
       background_colour(theme_color_or(kSlotBackground, {255, 255, 255})),
       grid_colour(theme_color_or(kSlotBorder, {215, 215, 215})),
-      disabled_colour(theme_color_or(kSlotMuted, {140, 140, 140})) {
+      disabled_colour(theme_color_or(kSlotMuted, {140, 140, 140})),
+      focus_colour(theme_color_or(kSlotAccent, {60, 120, 200})) {
     add_column("Name", 130);
     add_column("Size", 70);
     add_column("Type", 110);
@@ -54,6 +54,14 @@ void ListView::ensure_visible() {
 }
 
 bool ListView::pointer_press(int x, int y, int button) {
+    if (button == kWheelUp || button == kWheelDown) {
+        // The wheel scrolls and leaves the focus and the selection alone.
+        if (!visible || !enabled || !contains(x, y)) return false;
+        const int64_t delta = button == kWheelUp ? -kWheelRows : kWheelRows;
+        top_row = to_int32(wheel_scrolled_top_row(
+            view_style, top_row, delta, static_cast<int64_t>(rows.size()), visible_row_count()));
+        return true;
+    }
     if (!accepts_press(x, y, button)) return false;
     focused = true;
     const int64_t row = hit_row(geometry(), x, y, top_row, static_cast<int64_t>(rows.size()));
@@ -69,16 +77,16 @@ bool ListView::key(KeySym keysym) {
     bool backward = false;
     bool vertical = false;
     switch (keysym) {
-    case XK_Left:
+    case kKeyLeft:
         backward = true;
         break;
-    case XK_Up:
+    case kKeyUp:
         backward = true;
         vertical = true;
         break;
-    case XK_Right:
+    case kKeyRight:
         break;
-    case XK_Down:
+    case kKeyDown:
         vertical = true;
         break;
     default:
@@ -224,5 +232,7 @@ void ListView::draw() {
         draw_icon_grid(style, text_style, selection);
         break;
     }
+    // Square, as the list's own border always is.
+    if (shows_focus()) draw_focus_ring(focus_colour, false);
     XFlush(display);
 }

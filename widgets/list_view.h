@@ -32,6 +32,7 @@ struct ListView : Widget {
     Rgb selection_colour{180, 205, 240}; // behind the selected row
     Rgb grid_colour;                     // the report's row separators
     Rgb disabled_colour;                 // text while not enabled
+    Rgb focus_colour;                    // the focus ring
     std::function<void()> on_select;     // after the pointer or a key set `selected`
     // Shown by the report in the places of its first rows while it has no rows.
     std::vector<std::string> empty_lines;
@@ -47,7 +48,8 @@ struct ListView : Widget {
     // Scrolls top_row so that `selected` is shown (the lists and the report only).
     void ensure_visible();
 
-    // Selects the row under the pointer; any accepted press is taken.
+    // Selects the row under the pointer; any accepted press is taken. The wheel (buttons 4 and
+    // 5) over the visible, enabled list scrolls it by three rows.
     bool pointer_press(int x, int y, int button);
     // Left, Up, Right and Down move the selection while focused and enabled.
     bool key(KeySym keysym);

@@ -87,6 +87,15 @@ ListPosition carried_position(const std::vector<std::vector<std::string>>& old_r
     return now;
 }
 
+int64_t wheel_scrolled_top_row(ViewStyle style, int64_t top_row, int64_t delta, int64_t row_count,
+                               int visible) {
+    if (style != ViewStyle::CompactList && style != ViewStyle::TallList &&
+        style != ViewStyle::Report)
+        return top_row;
+    const int64_t last_top = std::max<int64_t>(0, row_count - std::max(1, visible));
+    return std::clamp(top_row + delta, int64_t{0}, last_top);
+}
+
 int64_t moved_selection(const ListGeometry& g, int64_t selected, int64_t row_count, bool backward,
                         bool vertical) {
     const int64_t step = g.view_style == ViewStyle::IconGrid && vertical ? icon_columns(g) : 1;

@@ -61,6 +61,15 @@ ListPosition carried_position(const std::vector<std::vector<std::string>>& old_r
                               ListPosition old,
                               const std::vector<std::vector<std::string>>& new_rows, int visible);
 
+// Rows one step of the pointer's wheel scrolls by.
+constexpr int64_t kWheelRows = 3;
+
+// top_row after the wheel scrolled by `delta` rows: within 0 .. row_count - visible (0 when all
+// rows fit), so that the last row stays at the bottom; unchanged for the icon grid and any other
+// style value.
+int64_t wheel_scrolled_top_row(ViewStyle style, int64_t top_row, int64_t delta, int64_t row_count,
+                               int visible);
+
 // Selection after a Left/Up (-1) or Right/Down (+1) key: one row, or a line of cells for Up and
 // Down in the icon grid, within 0 .. row_count - 1.
 int64_t moved_selection(const ListGeometry& g, int64_t selected, int64_t row_count, bool backward,

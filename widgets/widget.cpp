@@ -4,6 +4,12 @@
 #include "draw/color_cache.h"
 #include "draw/primitives.h"
 
+namespace {
+
+constexpr int kFocusRingWidth = 2;
+
+} // namespace
+
 TextMeasure style_measure(const Style& style) {
     XFontStruct* font = style.font;
     return [font](const std::string& s) { return text_width(font, s); };
@@ -53,6 +59,19 @@ void Widget::set_line_width(int width) const {
     XGCValues values{};
     values.line_width = width;
     XChangeGC(display, gc, GCLineWidth, &values);
+}
+
+void Widget::draw_focus_ring(Rgb colour, bool rounded) const {
+    Style ring = base_style();
+    ring.border_rgb = colour;
+    ring.border_pixel = pixel(colour);
+    ring.line_width = kFocusRingWidth;
+    ring.rounded = true;
+    ring.radius = rounded ? style_radius(width(), height(), 0) : 0;
+    // A two-pixel line is centred on its path: drawn two pixels in, it covers the two pixels
+    // next to the outermost row and column on every side, and leaves the border there be.
+    outline_panel(display, window, gc, ring, left + 2, top + 2, right - 2, bottom - 2);
+    set_line_width(1);
 }
 
 void set_style_text(Style& style, unsigned long pixel, Rgb colour) {

@@ -34,6 +34,9 @@ struct Rect {
 
 // The pointer button that presses, clicks and selects.
 constexpr int kPointerButton1 = 1;
+// The pointer's wheel, turned up and down.
+constexpr int kWheelUp = 4;
+constexpr int kWheelDown = 5;
 
 struct Widget {
     Display* display = nullptr; // borrowed
@@ -51,11 +54,16 @@ struct Widget {
     bool visible = true;
     bool enabled = true;
     bool focused = false;
+    // False while the window does not have the keyboard focus: the focus mark and the caret are
+    // hidden then, though `focused` stays, so that they come back with the window's focus.
+    bool focus_shown = true;
 
     Widget(Display* display, int screen, Window window, GC gc, FontRegistry* fonts, int x, int y,
            int w, int h, std::string class_name, std::string text);
 
     int width() const { return right - left; }
+    // The focus mark (and the entry's caret) is painted now.
+    bool shows_focus() const { return focused && focus_shown; }
     int height() const { return bottom - top; }
 
     // The shared hit test: the rectangle with its edges, corners rounded by style_radius(w, h, 0)
@@ -85,6 +93,12 @@ struct Widget {
 
     // Sets the shared GC's line width for the lines that follow.
     void set_line_width(int width) const;
+
+    // The focus ring of a widget without a focus mark of its own (the graph and the list): a
+    // two-pixel outline in `colour` one pixel inside the edge, with the corners of a styled box
+    // when `rounded` (a widget drawn as one while rounding is on), else square. The GC's line
+    // width is 1 again afterwards.
+    void draw_focus_ring(Rgb colour, bool rounded) const;
 };
 
 // Puts one of the widget's own colours into a style copy as its text colour.

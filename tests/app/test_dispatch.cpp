@@ -169,7 +169,7 @@ TEST_F(Dispatch, WidgetsSitAtTheirFixedPlacesWithTheirFirstContent) {
     EXPECT_TRUE(static_cast<bool>(h.show_all_check->on_toggled));
     EXPECT_FALSE(static_cast<bool>(h.show_all_check->on_click));
     EXPECT_FALSE(static_cast<bool>(h.top_entry->on_change));
-    EXPECT_FALSE(static_cast<bool>(h.top_entry->on_activate));
+    EXPECT_TRUE(static_cast<bool>(h.top_entry->on_activate)); // Return applies the limit
 
     ASSERT_EQ(h.fonts.styles.size(), 2u);
     const Style& style = h.fonts.styles[0];
@@ -216,24 +216,169 @@ TEST_F(Dispatch, ATakesTheThemeColoursIntoItsSlots) {
     EXPECT_EQ(style.text_rgb, text);
 }
 
-TEST_F(Dispatch, KeysReachTheFocusedWidgetsInTheFixedOrder) {
+TEST_F(Dispatch, OneControlOwnsTheFocusAndAClickMovesIt) {
+    build();
+    AppHandles& h = app_handles();
+    const std::vector<const Widget*> chain = {h.top_entry,     h.show_all_check, h.refresh_button,
+                                              h.stop_button,   h.example_button, h.rate_graph,
+                                              h.interface_list};
+    auto owners = [&] {
+        std::vector<const Widget*> out;
+        for (const Widget* w : chain)
+            if (w->focused) out.push_back(w);
+        return out;
+    };
+    EXPECT_TRUE(owners().empty()); // nothing is focused at start
+
+    struct Case {
+        const char* name;
+        int x, y;
+        unsigned button;
+        const Widget* owner;
+    };
+    const Case cases[] = {
+        {"Refresh", kRefreshX, kRowY, 1, h.refresh_button},
+        {"Stop", kStopX, kRowY, 1, h.stop_button},
+        {"the entry", kEntryX, kRowY, 1, h.top_entry},
+        {"Show all", kCheckX, kRowY, 1, h.show_all_check},
+        {"the list", 400, 400, 1, h.interface_list},
+        // The graph takes the focus for any button, also one it does not take.
+        {"the graph, button 3", 400, 150, 3, h.rate_graph},
+        {"Show example data", kExampleX, kRowY, 1, h.example_button},
+        // A press that no control accepts leaves the focus where it was.
+        {"the background", 900, 660, 1, h.example_button},
+        {"Stop with button 3", kStopX, kRowY, 3, h.example_button},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        press(c.x, c.y, c.button);
+        release(c.x, c.y, c.button);
+        EXPECT_EQ(owners(), std::vector<const Widget*>{c.owner});
+    }
+    // A focus that moved repaints, also for the graph's untaken press.
+    repaints = 0;
+    press(400, 150, 3);
+    EXPECT_TRUE(h.rate_graph->focused);
+    EXPECT_EQ(repaints, 1);
+}
+
+TEST_F(Dispatch, ReturnInTheEntryAfterAClickOnRefreshAppliesTheLimitOnly) {
     build();
     AppHandles& h = app_handles();
     start_live_watch();
     click(kRefreshX, kRowY);
-    click(kStopX, kRowY);
-    ASSERT_FALSE(monitor_state().watching);
-    EXPECT_TRUE(h.refresh_button->focused && h.stop_button->focused);
-    // Both are focused; Refresh is asked first, so Return starts a watch again.
+    ASSERT_TRUE(monitor_state().watching);
+    monitor_state().sample_count = 5; // stands for a watch with a history
+    click(kEntryX, kRowY);
+    ASSERT_FALSE(h.refresh_button->focused);
+    const unsigned long refreshes = monitor_view().refresh_count;
+    for (KeySym k : {XK_BackSpace, XK_BackSpace, XK_3, XK_Return, XK_KP_Enter})
+        key(k);
+    EXPECT_EQ(monitor_state().sample_count, 5) << "Refresh was pressed";
+    EXPECT_EQ(monitor_view().top_text, "3");
+    EXPECT_EQ(top_limit(), 3);
+    // Each of Return and keypad Enter applied the limit to the rows shown.
+    EXPECT_EQ(monitor_view().refresh_count, refreshes + 2);
+    key(XK_space); // typed into the entry, as any other text
+    EXPECT_EQ(h.top_entry->text, "3 ");
+    EXPECT_EQ(monitor_state().sample_count, 5);
+}
+
+TEST_F(Dispatch, TabAndShiftTabWalkTheControlsInTheirVisualOrder) {
+    build();
+    AppHandles& h = app_handles();
+    const std::vector<const Widget*> order = {h.top_entry,     h.show_all_check, h.refresh_button,
+                                              h.stop_button,   h.example_button, h.rate_graph,
+                                              h.interface_list};
+    auto owner = [&]() -> const Widget* {
+        const Widget* found = nullptr;
+        int count = 0;
+        for (const Widget* w : order)
+            if (w->focused) {
+                found = w;
+                ++count;
+            }
+        return count == 1 ? found : nullptr;
+    };
+    for (std::size_t i = 0; i < order.size() * 2; ++i) {
+        key(XK_Tab);
+        EXPECT_EQ(owner(), order[i % order.size()]) << "Tab " << i + 1;
+    }
+    // Shift+Tab comes back the same way, and wraps from the first to the last.
+    key(XK_Tab); // on the entry
+    XEvent ev{};
+    ev.xkey.type = KeyPress;
+    ev.xkey.display = d;
+    ev.xkey.window = window;
+    ev.xkey.keycode = XKeysymToKeycode(d, XK_Tab);
+    ev.xkey.state = ShiftMask;
+    dispatch_event(ev);
+    EXPECT_EQ(owner(), h.interface_list);
+    dispatch_event(ev);
+    EXPECT_EQ(owner(), h.rate_graph);
+
+    // A disabled control is passed over.
+    h.stop_button->enabled = false;
+    click(kRefreshX, kRowY);
     repaints = 0;
-    key(XK_Return);
+    key(XK_Tab);
+    EXPECT_EQ(owner(), h.example_button);
+    EXPECT_EQ(repaints, 1);
+
+    // Space and Return act on the focused control.
+    show_example_data();
+    ASSERT_FALSE(monitor_state().watching);
+    click(kRefreshX, kRowY);
+    stop_watch();
+    key(XK_space);
     EXPECT_TRUE(monitor_state().watching);
-    EXPECT_GE(repaints, 1);
+    stop_watch();
+    for (int i = 0; i < 5; ++i) // Show example data (Stop is disabled), graph, list, entry,
+        key(XK_Tab);            // Show all
+    ASSERT_EQ(owner(), h.show_all_check);
+    key(XK_Return);
+    EXPECT_TRUE(h.show_all_check->checked);
 
     // A key nothing takes repaints nothing.
     repaints = 0;
     key(XK_F5);
     EXPECT_EQ(repaints, 0);
+}
+
+TEST_F(Dispatch, LosingTheWindowFocusHidesTheFocusMarksUntilItComesBack) {
+    build();
+    AppHandles& h = app_handles();
+    auto focus_event = [&](int type, int detail) {
+        XEvent ev{};
+        ev.xfocus.type = type;
+        ev.xfocus.display = d;
+        ev.xfocus.window = window;
+        ev.xfocus.mode = NotifyNormal;
+        ev.xfocus.detail = detail;
+        dispatch_event(ev);
+    };
+    // Without a focused control there is nothing to hide: no repaint.
+    repaints = 0;
+    focus_event(FocusOut, NotifyNonlinear);
+    focus_event(FocusIn, NotifyNonlinear);
+    EXPECT_EQ(repaints, 0);
+
+    click(kEntryX, kRowY);
+    repaints = 0;
+    focus_event(FocusOut, NotifyNonlinear);
+    EXPECT_TRUE(h.top_entry->focused); // the control keeps the focus
+    for (const Widget* w :
+         {static_cast<const Widget*>(h.top_entry), static_cast<const Widget*>(h.refresh_button),
+          static_cast<const Widget*>(h.rate_graph)})
+        EXPECT_FALSE(w->shows_focus());
+    EXPECT_EQ(repaints, 1);
+    focus_event(FocusIn, NotifyPointer);
+    EXPECT_TRUE(h.top_entry->shows_focus());
+    EXPECT_EQ(repaints, 2);
+    // The focus going into a child window is no loss.
+    focus_event(FocusOut, NotifyInferior);
+    EXPECT_TRUE(h.top_entry->shows_focus());
+    EXPECT_EQ(repaints, 2);
 }
 
 TEST_F(Dispatch, OnceTheEntryIsFocusedItTakesSpaceReturnAndTheSideArrowsFirst) {
@@ -303,10 +448,10 @@ TEST_F(Dispatch, PressesAndReleasesFollowTheButtonRules) {
     EXPECT_EQ(repaints, 0);
     EXPECT_FALSE(h.stop_button->focused);
 
-    // Button 3 on the graph focuses it, yet it does not take the press: still no repaint.
+    // Button 3 on the graph focuses it, yet it does not take the press (the focus test shows
+    // the repaint of its ring).
     press(400, 150, 3);
     EXPECT_TRUE(h.rate_graph->focused);
-    EXPECT_EQ(repaints, 0);
 
     // Pressed with button 1, a release of button 3 changes nothing.
     press(kStopX, kRowY);
@@ -412,6 +557,23 @@ TEST_F(Dispatch, EventsOfOtherKindsAndOtherMessagesChangeNothing) {
     message.xclient.data.l[0] = static_cast<long>(app_handles().delete_atom);
     EXPECT_TRUE(dispatch_event(message));
     EXPECT_EQ(repaints, 0);
+}
+
+TEST_F(Dispatch, AnIconTheServerRefusesIsSkippedSilently) {
+    build();
+    EXPECT_TRUE(offer_window_icon(d, window, window_icons()));
+    // A window that is gone, and an icon beyond the largest request the server takes.
+    const Window gone = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow(d, gone);
+    EXPECT_FALSE(offer_window_icon(d, gone, window_icons()));
+    const int side = 2100;
+    const std::vector<uint32_t> huge(static_cast<std::size_t>(side) * side, 0xff000000u);
+    const IconImage too_large[] = {{side, side, huge.data()}};
+    EXPECT_FALSE(offer_window_icon(d, window, too_large));
+    EXPECT_FALSE(offer_window_icon(d, window, {})); // nothing to offer
+    // The connection goes on as before.
+    XWindowAttributes a;
+    EXPECT_TRUE(XGetWindowAttributes(d, window, &a));
 }
 
 TEST_F(Dispatch, ExposeRepaintsOnlyWhenThePixmapCannotAnswer) {

@@ -2,6 +2,7 @@
 // The example data stops the watch, so no sample resets the view in between.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "tests/app/app_session.h"
@@ -39,18 +40,25 @@ void start_example(AppSession& s) {
 TEST(ViewInput, TheWheelAndThePlusAndMinusKeysZoomAndHomeResets) {
     AppSession s;
     start_example(s);
+    ASSERT_TRUE(s.click(kGraphX, kGraphY)); // focuses the graph: its ring shows from now on
     const WindowImage whole = graph_now(s);
     ASSERT_FALSE(whole.empty());
 
-    ASSERT_TRUE(s.click(kGraphX, kGraphY, 4)); // wheel up: zoom in, and focus the graph
+    ASSERT_TRUE(s.click(kGraphX, kGraphY, 4)); // wheel up: zoom in
     const WindowImage zoomed = graph_now(s);
     EXPECT_NE(zoomed, whole);
     ASSERT_TRUE(s.keys({"Home"}));
     EXPECT_EQ(graph_now(s), whole);
 
     ASSERT_TRUE(s.keys({"plus"}));
-    EXPECT_NE(graph_now(s), whole);
+    const WindowImage by_plus = graph_now(s);
+    EXPECT_NE(by_plus, whole);
     ASSERT_TRUE(s.keys({"minus"})); // back out to all eight samples
+    EXPECT_EQ(graph_now(s), whole);
+    // The keypad's + and - do the same.
+    ASSERT_TRUE(s.keys({"KP_Add"}));
+    EXPECT_EQ(graph_now(s), by_plus);
+    ASSERT_TRUE(s.keys({"KP_Subtract"}));
     EXPECT_EQ(graph_now(s), whole);
 
     ASSERT_TRUE(s.click(kGraphX, kGraphY, 4));
@@ -98,5 +106,46 @@ TEST(ViewInput, TheArrowKeysMoveTheListSelection) {
     ASSERT_TRUE(s.keys({"Up"}));
     ASSERT_TRUE(s.wait_for_pixel(900, row0, kSelection));
     EXPECT_EQ(s.pixel(900, row1), kWhite);
+    EXPECT_EQ(s.close().status, 0);
+}
+
+TEST(ViewInput, TheWheelScrollsTheTableThreeRowsAStepWithinItsRows) {
+    // Twenty interfaces with drops, fx00 the most: the table lists them in order, 11 at a time.
+    FixtureNet net;
+    auto name = [](int i) {
+        char text[16];
+        std::snprintf(text, sizeof text, "fx%02d", i);
+        return std::string(text);
+    };
+    for (int i = 0; i < 20; ++i) {
+        net.add_interface(name(i));
+        net.set(name(i), "statistics/rx_dropped", static_cast<uint64_t>(100 - i));
+    }
+    SessionSetup setup;
+    setup.net = &net;
+    AppSession s(setup);
+    ASSERT_TRUE(s.ok());
+    ASSERT_TRUE(s.wait_for_out(kReportHeader));
+    ASSERT_TRUE(s.click(kStopX, kRowY)); // no sample rebuilds the table from here on
+    ASSERT_TRUE(s.wait_for_out("sluicemon: stopped after"));
+    auto first_row_shows = [&](int i) {
+        s.park_pointer();
+        const WindowImage image = s.settled();
+        return text_shown_at(s, image, kCellX, list_row_baseline(0), name(i), kText, kWhite) ||
+               // the selected first row
+               text_shown_at(s, image, kCellX, list_row_baseline(0), name(i), kText, kSelection);
+    };
+    ASSERT_TRUE(first_row_shows(0));
+    struct Step {
+        int button;
+        int first_row;
+    };
+    // Down three at a time until the last row is at the bottom (row 9 first), then back up.
+    for (const Step step : {Step{5, 3}, Step{5, 6}, Step{5, 9}, Step{5, 9}, Step{4, 6}, Step{4, 3},
+                            Step{4, 0}, Step{4, 0}}) {
+        SCOPED_TRACE(step.button == 5 ? "down" : "up");
+        ASSERT_TRUE(s.click(kGraphX, 420, step.button));
+        EXPECT_TRUE(first_row_shows(step.first_row)) << "expected " << name(step.first_row);
+    }
     EXPECT_EQ(s.close().status, 0);
 }

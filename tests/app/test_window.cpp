@@ -1,10 +1,14 @@
 // The real binary's window: geometry, title, event mask, close request, missing display.
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include "tests/app/x_client.h"
@@ -74,7 +78,7 @@ TEST(Window, DefaultGeometryTitleAndEventMask) {
         XWindowAttributes a;
         ASSERT_TRUE(XGetWindowAttributes(d, w, &a));
         // The test client selects nothing on the window, so every bit is the program's.
-        EXPECT_EQ(a.all_event_masks, 0x2806DL);
+        EXPECT_EQ(a.all_event_masks, 0x22806DL);
         Atom* protocols = nullptr;
         int count = 0;
         ASSERT_TRUE(XGetWMProtocols(d, w, &protocols, &count));
@@ -174,6 +178,120 @@ TEST(Window, OtherClientMessagesDoNotClose) {
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
         // Asked through the root's children, which raises no error once the window is gone.
         EXPECT_TRUE(is_top_level_window(d, w)) << "the window closed";
+    });
+}
+
+// What the window tells the window manager, as xprop shows it: one run per way of starting,
+// each with the lines its properties must show (or, with a leading "!", must not).
+TEST(Window, IdentityAndHintsAsXpropShowsThem) {
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    const std::string title = "\"sluicemon - panelkit\"";
+    // Every run shows these; {pid} is the program's own.
+    const std::vector<std::string> always = {
+        "WM_NAME(STRING) = " + title,
+        "WM_ICON_NAME(STRING) = " + title,
+        "_NET_WM_NAME(UTF8_STRING) = " + title,
+        "_NET_WM_ICON_NAME(UTF8_STRING) = " + title,
+        "WM_CLASS(STRING) = \"sluicemon\", \"Sluicemon\"",
+        "WM_CLIENT_MACHINE(STRING) = \"" + std::string(host) + "\"",
+        "_NET_WM_PID(CARDINAL) = {pid}",
+        "Client accepts input or input focus: True",
+        "Icon (16 x 16):",
+        "Icon (32 x 32):",
+        "Icon (48 x 48):",
+        "user specified location: 20, 20",
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> shown;
+    };
+    const std::vector<Case> cases = {
+        {"default",
+         {},
+         {"program specified size: 960 by 680", "program specified minimum size: 960 by 680",
+          "!_NET_WM_STATE(ATOM)", "!maximum size"}},
+        {"a smaller --geometry is the minimum",
+         {"--geometry", "700x500"},
+         {"user specified size: 700 by 500", "program specified minimum size: 700 by 500"}},
+        {"a larger --geometry keeps the layout's minimum",
+         {"--geometry", "1000x600"},
+         {"user specified size: 1000 by 600", "program specified minimum size: 960 by 600"}},
+        {"--fullscreen",
+         {"--fullscreen"},
+         {"_NET_WM_STATE(ATOM) = _NET_WM_STATE_FULLSCREEN",
+          "program specified minimum size: 960 by 680", "user specified location: 0, 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Xvfb xvfb;
+        ASSERT_TRUE(xvfb.ok());
+        std::vector<std::string> argv = {sluicemon_path()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        Process program(argv, {{"DISPLAY", xvfb.display()}});
+        XClient client(xvfb.display());
+        const Window w = client.wait_for_window(kTitle);
+        ASSERT_NE(w, 0u);
+        const ProcessResult xprop =
+            run({"xprop", "-id", std::to_string(w)}, {{"DISPLAY", xvfb.display()}});
+        ASSERT_EQ(xprop.status, 0) << xprop.err;
+        std::vector<std::string> shown = always;
+        if (c.name == std::string("--fullscreen")) shown.pop_back(); // at 0, 0 instead
+        shown.insert(shown.end(), c.shown.begin(), c.shown.end());
+        for (std::string line : shown) {
+            const bool absent = line[0] == '!';
+            if (absent) line.erase(0, 1);
+            if (const std::size_t at = line.find("{pid}"); at != std::string::npos)
+                line.replace(at, 5, std::to_string(program.pid()));
+            EXPECT_EQ(xprop.out.find(line) == std::string::npos, absent) << line;
+        }
+        client.send_delete_request(w);
+        EXPECT_EQ(program.wait(std::chrono::seconds(10)).status, 0);
+    }
+}
+
+// The 48-pixel icon is the package's own, pixel for pixel, read back from the property.
+TEST(Window, TheLargestIconIsThePackagesIcon) {
+    const std::string png = std::string(SLUICEMON_SOURCE_DIR) + "/packaging/sluicemon-48.png";
+    const ProcessResult rgba = run({"/usr/bin/convert", png, "-depth", "8", "rgba:-"});
+    ASSERT_EQ(rgba.status, 0) << rgba.err;
+    ASSERT_EQ(rgba.out.size(), 48u * 48u * 4u);
+    Xvfb xvfb;
+    run_and_close(xvfb, {}, [&](Display* d, Window w) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        ASSERT_EQ(XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_ICON", False), 0, 1 << 20, False,
+                                     XA_CARDINAL, &type, &format, &count, &after, &data),
+                  Success);
+        ASSERT_NE(data, nullptr);
+        const auto* items = reinterpret_cast<const unsigned long*>(data);
+        // Width, height and pixels, icon after icon: 16, 32, 48.
+        std::vector<int> sizes;
+        std::size_t at = 0, icon48 = 0;
+        while (at + 2 <= count) {
+            const auto width = static_cast<std::size_t>(items[at]);
+            EXPECT_EQ(items[at + 1], width);
+            sizes.push_back(static_cast<int>(width));
+            if (width == 48) icon48 = at + 2;
+            at += 2 + width * width;
+        }
+        EXPECT_EQ(at, count);
+        EXPECT_EQ(sizes, (std::vector<int>{16, 32, 48}));
+        ASSERT_NE(icon48, 0u);
+        int differ = 0;
+        for (std::size_t i = 0; i < 48 * 48; ++i) {
+            const auto* p = reinterpret_cast<const uint8_t*>(rgba.out.data()) + 4 * i;
+            const uint32_t argb = static_cast<uint32_t>(p[3]) << 24 |
+                                  static_cast<uint32_t>(p[0]) << 16 |
+                                  static_cast<uint32_t>(p[1]) << 8 | p[2];
+            // Xlib hands 32-bit items back in longs, sign-extended.
+            differ += static_cast<uint32_t>(items[icon48 + i]) != argb;
+        }
+        EXPECT_EQ(differ, 0);
+        XFree(data);
     });
 }
 

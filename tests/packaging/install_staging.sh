@@ -38,6 +38,8 @@ said=$(desktop-file-validate "$desktop" 2>&1) || { echo "$said"; exit 1; }
 grep -qx 'Categories=System;Monitor;' "$desktop"
 grep -qx 'Exec=sluicemon' "$desktop"
 grep -qx 'Icon=sluicemon' "$desktop"
+# the class the window gives itself, so that a task bar matches the two
+grep -qx 'StartupWMClass=Sluicemon' "$desktop"
 identify -format '%w %h\n' "$root/share/icons/hicolor/48x48/apps/sluicemon.png" | grep -qx '48 48'
 grep -q '<svg' "$root/share/icons/hicolor/scalable/apps/sluicemon.svg"
 # The rules are the repository's, and load as they are.

@@ -141,6 +141,23 @@ TEST_F(GraphState, KeysNeedFocusAndReportEveryChange) {
     EXPECT_FALSE(g.key(XK_plus));
 }
 
+TEST_F(GraphState, TheKeypadPlusAndMinusZoomLikeTheMainKeys) {
+    struct Case {
+        KeySym main, keypad;
+    };
+    for (const Case c : {Case{XK_plus, XK_KP_Add}, Case{XK_minus, XK_KP_Subtract}}) {
+        SCOPED_TRACE(c.keypad);
+        Graph by_main = make(), by_keypad = make();
+        by_main.focused = by_keypad.focused = true;
+        ASSERT_TRUE(by_main.key(XK_plus)); // zoomed in first, so that minus has room to act
+        ASSERT_TRUE(by_keypad.key(XK_plus));
+        ASSERT_TRUE(by_main.key(c.main));
+        ASSERT_TRUE(by_keypad.key(c.keypad));
+        EXPECT_DOUBLE_EQ(by_keypad.view_count, by_main.view_count);
+        EXPECT_DOUBLE_EQ(by_keypad.view_start, by_main.view_start);
+    }
+}
+
 TEST_F(GraphState, ZoomStopsAtFiveAndDoesNothingWithoutData) {
     Graph g = make();
     g.series.clear();

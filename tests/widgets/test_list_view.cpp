@@ -159,6 +159,32 @@ TEST_F(ListState, KeysMoveTheSelectionAndScroll) {
     EXPECT_FALSE(l.key(XK_Down));
 }
 
+TEST_F(ListState, TheWheelScrollsThreeRowsAndLeavesFocusAndSelection) {
+    ListView l = make();
+    fill_rows(l, 20); // 11 visible: the top row goes from 0 to 9
+    struct Step {
+        int button;
+        int32_t top_row;
+    };
+    for (const Step s : {Step{5, 3}, Step{5, 6}, Step{5, 9}, Step{5, 9}, Step{4, 6}, Step{4, 3},
+                         Step{4, 0}, Step{4, 0}}) {
+        EXPECT_TRUE(l.pointer_press(100, 100, s.button));
+        EXPECT_EQ(l.top_row, s.top_row);
+    }
+    EXPECT_FALSE(l.focused);
+    EXPECT_EQ(l.selected, 0);
+    EXPECT_EQ(selections, 0);
+
+    // Only over the visible, enabled list.
+    EXPECT_FALSE(l.pointer_press(500, 100, 5));
+    l.enabled = false;
+    EXPECT_FALSE(l.pointer_press(100, 100, 5));
+    l.enabled = true;
+    l.visible = false;
+    EXPECT_FALSE(l.pointer_press(100, 100, 5));
+    EXPECT_EQ(l.top_row, 0);
+}
+
 TEST_F(ListState, SelectionOutsideTheRows) {
     ListView l = make();
     l.focused = true;

@@ -124,6 +124,33 @@ TEST(ListLayout, ScrollingShowsTheSelection) {
     EXPECT_EQ(scrolled_top_row(static_cast<ViewStyle>(9), 40, 5, 6), 5);
 }
 
+TEST(ListLayout, TheWheelScrollsWithinTheRows) {
+    struct Case {
+        const char* what;
+        ViewStyle style;
+        int64_t top_row, delta, rows;
+        int visible;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {"down three", ViewStyle::Report, 0, 3, 20, 11, 3},
+        {"down stops with the last row at the bottom", ViewStyle::Report, 7, 3, 20, 11, 9},
+        {"up three", ViewStyle::Report, 9, -3, 20, 11, 6},
+        {"up stops at the first row", ViewStyle::Report, 2, -3, 20, 11, 0},
+        {"all rows fit: nothing to scroll", ViewStyle::Report, 0, 3, 5, 11, 0},
+        {"a top row past the rows comes back", ViewStyle::Report, 30, 3, 20, 11, 9},
+        {"a negative top row comes back", ViewStyle::Report, -4, -3, 20, 11, 0},
+        {"no room for a row: one row at a time", ViewStyle::Report, 0, 3, 20, 0, 3},
+        {"compact list", ViewStyle::CompactList, 1, 3, 20, 9, 4},
+        {"the icon grid does not scroll", ViewStyle::IconGrid, 0, 3, 60, 6, 0},
+        {"no such style", static_cast<ViewStyle>(9), 2, 3, 60, 6, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(wheel_scrolled_top_row(c.style, c.top_row, c.delta, c.rows, c.visible),
+                  c.expected)
+            << c.what;
+}
+
 TEST(ListLayout, KeyMovesStayWithinTheRows) {
     const ListGeometry g = report();
     const ListGeometry grid = styled(ViewStyle::IconGrid, 300, 150); // 3 per line
