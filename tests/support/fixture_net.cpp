@@ -33,11 +33,20 @@ void FixtureNet::set_tc(const std::string& script_body) {
     std::rename(dir_.file("bin/tc.new").c_str(), dir_.file("bin/tc").c_str());
 }
 
+void FixtureNet::set_softnet(const std::string& text) {
+    dir_.write("proc_net/softnet_stat", text);
+    softnet_ = true;
+}
+
 std::vector<std::string> FixtureNet::command(const std::string& program,
                                              const std::vector<std::string>& args) const {
-    std::vector<std::string> argv = {
-        "unshare",        "-m",   "sh", "-c", "mount --bind \"$0\" /sys/class/net && exec \"$@\"",
-        dir_.file("net"), program};
+    // The shell's own /proc/PID/net is what the program sees once the shell has exec'd it.
+    const std::string mounts =
+        softnet_ ? "mount --bind \"$0\" /sys/class/net && mount --bind \"$0/../proc_net\" "
+                   "/proc/$$/net && exec \"$@\""
+                 : "mount --bind \"$0\" /sys/class/net && exec \"$@\"";
+    std::vector<std::string> argv = {"unshare",        "-m",   "sh", "-c", mounts,
+                                     dir_.file("net"), program};
     argv.insert(argv.end(), args.begin(), args.end());
     return argv;
 }
