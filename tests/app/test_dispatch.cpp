@@ -34,9 +34,9 @@ Display* shared_display() {
 }
 
 int repaints = 0;
-void counting_paint() {
+void counting_paint(Drawable target) {
     ++repaints;
-    paint_window();
+    paint_window(target);
 }
 
 class Dispatch : public ::testing::Test {
@@ -46,7 +46,7 @@ class Dispatch : public ::testing::Test {
         ASSERT_NE(d, nullptr);
         window = testsupport::open_local_window(d);
         testsupport::build_local_contents(d, window, theme);
-        set_repaint_target(d, window, &counting_paint);
+        set_repaint_paint(&counting_paint);
         repaints = 0;
     }
 
