@@ -17,7 +17,7 @@ if [ -z "${harness_loaded:-}" ]; then
 fi
 [ -n "${1:-}" ] && bin=$1
 proxy=$root/bench/x11_proxy.py
-motion=$build/bench/x_motion
+motion=$build/tests/app/x_motion
 idle_seconds=${BENCH_X11_IDLE:-6}
 paced=${BENCH_X11_MOTIONS:-2000}
 [ -x "$motion" ] || { echo "bench_x11: $motion is missing; build first" >&2; exit 1; }

@@ -1,4 +1,4 @@
-// Synthetic pointer motion over a window for the benchmarks, and the floor it is measured
+// Synthetic pointer motion over a window for the benchmarks and tests, and the floor it is measured
 // against: one XCopyArea of the whole window.
 //
 //   x_motion WINDOW paced COUNT MICROSECONDS   COUNT warps over the graph, each followed by a
