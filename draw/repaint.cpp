@@ -180,6 +180,7 @@ bool restore_from_backing(Display* display, Window window, int x, int y, int wid
 
 bool note_window_size(int width, int height) {
     RenderState& s = render_state();
+    if (width <= 0 || height <= 0) return false; // no size at all: nothing to go by
     if (width == s.window_width && height == s.window_height) return false;
     s.window_width = width;
     s.window_height = height;

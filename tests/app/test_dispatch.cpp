@@ -329,10 +329,10 @@ TEST_F(Dispatch, TheListKeepsItsLastRowAndTheGraphItsViewUntilTheNextRefresh) {
     EXPECT_EQ(h.interface_list->selected, 1);
     EXPECT_EQ(repaints, 1);
 
-    // The view's data is loaded once per refresh: motion keeps the zoom and the selection.
+    // The view's data is loaded once per refresh: repaints keep the zoom and the selection.
     h.rate_graph->view_count = 5;
     for (int i = 0; i < 5; ++i)
-        motion(900 + i, 660);
+        repaint_all();
     EXPECT_EQ(repaints, 6);
     EXPECT_EQ(h.rate_graph->view_count, 5);
     EXPECT_EQ(h.interface_list->selected, 1);
@@ -369,7 +369,7 @@ TEST_F(Dispatch, LabelsTakeTheViewTextsAtEveryRepaint) {
     EXPECT_EQ(h.status_label->text, "stopped");
     EXPECT_EQ(h.summary_label->text.rfind("sluicemon: stopped after 0 samples", 0), 0u);
     monitor_view().status_text = "sluicemon: /sys/class/net went away";
-    motion(10, 10);
+    repaint_all();
     EXPECT_EQ(h.status_label->text, "sluicemon: /sys/class/net went away");
 }
 
@@ -398,11 +398,11 @@ TEST_F(Dispatch, EventsOfOtherKindsAndOtherMessagesChangeNothing) {
     EXPECT_EQ(repaints, 0);
 }
 
-TEST_F(Dispatch, ExposeRepaintsOnlyWhenThePixmapCannotAnswer) {
+TEST_F(Dispatch, ExposeRepaintsOnlyInImmediateModeOrWithoutAPicture) {
     struct Case {
         const char* name;
         RenderMode mode;
-        int repaints_for_two; // two Expose events after the first one
+        int repaints_for_two; // two Expose events, each a batch of its own
     };
     for (const Case c :
          {Case{"immediate", RenderMode::Immediate, 2}, Case{"dirty", RenderMode::Dirty, 0},
@@ -410,19 +410,56 @@ TEST_F(Dispatch, ExposeRepaintsOnlyWhenThePixmapCannotAnswer) {
         SCOPED_TRACE(c.name);
         build();
         current_render_mode() = c.mode;
-        start_live_watch();
+        start_live_watch(); // paints the picture
         XEvent ev{};
         ev.xexpose.type = Expose;
         ev.xexpose.window = window;
         ev.xexpose.width = 100;
         ev.xexpose.height = 100;
         repaints = 0;
-        dispatch_event(ev); // the first finds no pixmap
-        EXPECT_EQ(repaints, 1);
-        repaints = 0;
         dispatch_event(ev);
         dispatch_event(ev);
         EXPECT_EQ(repaints, c.repaints_for_two);
+        // A batch of many Expose events and a key that repaints: one repaint answers all.
+        std::vector<XEvent> batch(5, ev);
+        XEvent k{};
+        k.xkey.type = KeyPress;
+        k.xkey.display = d;
+        k.xkey.window = window;
+        k.xkey.keycode = XKeysymToKeycode(d, XK_R);
+        app_handles().rate_graph->focused = true; // R resets its view: taken, a repaint
+        batch.insert(batch.begin() + 2, k);
+        repaints = 0;
+        EXPECT_FALSE(dispatch_batch(batch));
+        EXPECT_EQ(repaints, 1);
         TearDown();
     }
+}
+
+TEST_F(Dispatch, PointerMotionRepaintsTheGraphAloneAndOnlyWhileTheCrosshairShows) {
+    build();
+    start_live_watch();
+    stop_watch();
+    repaints = 0;
+    motion(10, 10); // the bare background: nothing to show
+    motion(945, 650);
+    EXPECT_EQ(repaints, 0);
+    motion(300, 150); // over the plot: the crosshair, without a whole repaint
+    motion(320, 160);
+    motion(10, 10); // off again: the crosshair goes, still no whole repaint
+    EXPECT_EQ(repaints, 0);
+    EXPECT_FALSE(app_handles().rate_graph->hover_shown());
+    // A burst of motion in one batch ends where its last motion is.
+    std::vector<XEvent> burst;
+    for (int i = 0; i < 50; ++i) {
+        XEvent ev{};
+        ev.xmotion.type = MotionNotify;
+        ev.xmotion.window = window;
+        ev.xmotion.x = 200 + i;
+        ev.xmotion.y = 150;
+        burst.push_back(ev);
+    }
+    EXPECT_FALSE(dispatch_batch(burst));
+    EXPECT_EQ(app_handles().rate_graph->hover_x, 249);
+    EXPECT_EQ(repaints, 0);
 }
