@@ -463,3 +463,31 @@ TEST_F(Dispatch, PointerMotionRepaintsTheGraphAloneAndOnlyWhileTheCrosshairShows
     EXPECT_EQ(app_handles().rate_graph->hover_x, 249);
     EXPECT_EQ(repaints, 0);
 }
+
+TEST_F(Dispatch, TheCrosshairAloneLooksAsAWholeRepaintWouldDrawIt) {
+    build(find_theme("nord"));
+    show_example_data();
+    auto window_pixels = [&] {
+        XSync(d, False);
+        XImage* image = XGetImage(d, window, 0, 0, 960, 680, AllPlanes, ZPixmap);
+        std::vector<unsigned long> pixels;
+        if (!image) return pixels;
+        for (int y = 0; y < 680; ++y)
+            for (int x = 0; x < 960; ++x)
+                pixels.push_back(XGetPixel(image, x, y));
+        XDestroyImage(image);
+        return pixels;
+    };
+    const std::vector<unsigned long> before = window_pixels();
+    repaints = 0;
+    motion(300, 150);
+    motion(640, 200);
+    EXPECT_EQ(repaints, 0);
+    const std::vector<unsigned long> hovered = window_pixels();
+    ASSERT_FALSE(hovered.empty());
+    EXPECT_NE(hovered, before);
+    repaint_all();
+    EXPECT_EQ(window_pixels(), hovered);
+    motion(10, 10); // gone again: the window as before the motion
+    EXPECT_EQ(window_pixels(), before);
+}
