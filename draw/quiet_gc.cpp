@@ -1,6 +1,7 @@
-// One copy GC per connection, without graphics exposures, forgotten when the connection closes.
+// One copy GC per connection, without graphics exposures, freed when the connection closes.
 #include "draw/quiet_gc.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <X11/Xlibint.h> // XESetCloseDisplay
@@ -14,19 +15,20 @@ struct QuietGc {
     GC gc = nullptr;
 };
 
-QuietGc current;
-unsigned long closed = 0;
-// GCs of closed connections stay listed (their memory stays reachable); they are never used.
-std::vector<GC>& retired() {
-    static std::vector<GC> list;
-    return list;
+// Never destroyed: a connection still open at exit keeps its GC, reachable from here.
+std::vector<QuietGc>& gcs() {
+    static auto* list = new std::vector<QuietGc>;
+    return *list;
 }
+unsigned long closed = 0;
 
+// Runs inside XCloseDisplay before the connection goes (Xlib frees its own default GCs at the
+// same point): the connection's GC goes with it.
 int note_close(Display* display, XExtCodes*) {
-    if (display == current.display) {
-        retired().push_back(current.gc);
-        current = {};
-    }
+    std::vector<QuietGc>& list = gcs();
+    for (const QuietGc& q : list)
+        if (q.display == display) XFreeGC(display, q.gc);
+    std::erase_if(list, [display](const QuietGc& q) { return q.display == display; });
     ++closed;
     return 0;
 }
@@ -34,15 +36,17 @@ int note_close(Display* display, XExtCodes*) {
 } // namespace
 
 GC quiet_gc(Display* display) {
-    if (current.display == display && current.gc) return current.gc;
-    if (current.gc) retired().push_back(current.gc);
+    std::vector<QuietGc>& list = gcs();
+    auto found = std::find_if(list.begin(), list.end(),
+                              [display](const QuietGc& q) { return q.display == display; });
+    if (found != list.end()) return found->gc;
     XGCValues values{};
     values.graphics_exposures = False;
-    current = {display,
-               XCreateGC(display, DefaultRootWindow(display), GCGraphicsExposures, &values)};
+    GC gc = XCreateGC(display, DefaultRootWindow(display), GCGraphicsExposures, &values);
+    list.push_back({display, gc});
     if (XExtCodes* codes = XAddExtension(display))
         XESetCloseDisplay(display, codes->extension, note_close);
-    return current.gc;
+    return gc;
 }
 
 unsigned long closed_connections() {

@@ -6,7 +6,7 @@
 
 // The display's copy GC: graphics exposures off, so that copying between the program's own
 // pixmaps and its window sends nothing back. Made on first use for each connection; the
-// foreground is left to the caller.
+// foreground is left to the caller. Freed when the connection closes.
 GC quiet_gc(Display* display);
 
 // Counts the connections closed since the start, among those quiet_gc was asked for. A cache
