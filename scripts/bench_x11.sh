@@ -78,7 +78,7 @@ measure_look() {
   n1=$(count_reports "$work/x11.out")
   local idle_up idle_down
   idle_up=$(awk -v a="$s0" -v b="$s1" -v n="$((n1 - n0))" 'BEGIN { printf "%.1f", n ? (b - a) / n / 1024 : 0 }')
-  idle_down=$(awk -v a="$r0" -v b="$r1" -v n="$((n1 - n0))" 'BEGIN { printf "%.1f", n ? (b - a) / n / 1024 : 0 }')
+  idle_down=$(awk -v a="$r0" -v b="$r1" -v n="$((n1 - n0))" 'BEGIN { printf "%.2f", n ? (b - a) / n / 1024 : 0 }')
   # Paced motion over the graph: no sample comes while the pointer moves.
   read -r s0 r0 _ < <(stat_of "$work/stats")
   c0=$(cpu_ns "$p")
@@ -113,6 +113,7 @@ measure_look() {
     fi
   done
   local busy
+  # Polled every 10 ms: 0.00 means less than that.
   busy=$(awk -v a="$t0" -v b="$last" 'BEGIN { printf "%.2f", b - a }')
   # The floor: one copy of the whole window, server CPU per copy.
   x0=$(cpu_ns "$xpid")
