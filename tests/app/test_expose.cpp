@@ -132,7 +132,7 @@ TEST(Exposure, APartOffTheScreenIsWholeOnceMovedOnAndNothingLoops) {
 
 TEST(Exposure, AWindowMappedAndRemovedOverTheProgramNeverLeavesAStalePatch) {
     // Each trial maps a window over the list and the controls, moves the pointer over the
-    // graph (the crosshair repaints while the cover is up), removes the cover at once and
+    // graph (the window repaints while the cover is up), removes the cover soon after and
     // checks that what showed under it comes back as the program painted it.
     SessionSetup setup;
     setup.args = {"--theme", "nord"};
@@ -162,6 +162,9 @@ TEST(Exposure, AWindowMappedAndRemovedOverTheProgramNeverLeavesAStalePatch) {
         XSync(d, False);
         XWarpPointer(d, None, s.window(), 0, 0, 0, 0, 300 + trial % 200, 150 + trial % 50);
         XSync(d, False);
+        // The cover goes at a different moment of the repaint in each trial: a themed repaint
+        // of the window takes a few milliseconds at most.
+        std::this_thread::sleep_for(std::chrono::microseconds(trial % 50 * 100));
         XUnmapWindow(d, cover);
         XSync(d, False);
         for (const Probe& p : probes)
