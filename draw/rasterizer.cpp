@@ -30,7 +30,6 @@ struct Rect {
     bool empty() const { return x0 >= x1 || y0 >= y1; }
     int width() const { return x1 - x0; }
     int height() const { return y1 - y0; }
-    friend bool operator==(const Rect&, const Rect&) = default;
 };
 
 Rect intersect(const Rect& a, const Rect& b) {
