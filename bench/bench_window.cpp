@@ -307,7 +307,7 @@ bool crosshair_at(Display* d, Window w, int x, unsigned long axis) {
 int storm_benchmarks() {
     constexpr int kMotions = 2000;
     constexpr int kCrossX = 400, kCrossY = 150; // inside the plot
-    std::printf("storm of %d pointer motions, each a full repaint (median of 3 storms)\n",
+    std::printf("storm of %d pointer motions over the window (median of 3 storms)\n",
                 kMotions);
     struct Look {
         const char* name;
