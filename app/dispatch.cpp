@@ -6,8 +6,10 @@
 
 #include <X11/Xutil.h>
 
+#include "app/event_batch.h"
 #include "app/focus_order.h"
 #include "app/window.h"
+#include "common/render_mode.h"
 #include "draw/repaint.h"
 #include "widgets/button.h"
 #include "widgets/check_button.h"
@@ -142,17 +144,30 @@ bool button_release(AppHandles& h, const XButtonEvent& event) {
     return false;
 }
 
-void pointer_motion(AppHandles& h, const XMotionEvent& event) {
-    if (h.top_entry && h.top_entry->dragging)
+// What the batch asks of the screen besides a whole repaint (which repaint_all notes itself).
+struct BatchAnswer {
+    bool hover = false; // the crosshair moved, appeared or went
+    std::vector<XRectangle> exposed;
+};
+
+// A drag of the entry or of the graph changes what they show: a whole repaint. Any other
+// motion moves the crosshair at most, and only when it is or was shown.
+void pointer_motion(AppHandles& h, const XMotionEvent& event, BatchAnswer& answer) {
+    if (h.top_entry && h.top_entry->dragging) {
         h.top_entry->pointer_motion(event.x, event.y);
-    else if (h.rate_graph)
+        repaint_all();
+    } else if (h.rate_graph) {
+        const bool shown = h.rate_graph->hover_shown();
         h.rate_graph->pointer_motion(event.x, event.y);
+        if (h.rate_graph->dragging)
+            repaint_all();
+        else if (shown || h.rate_graph->hover_shown())
+            answer.hover = true;
+    }
 }
 
-} // namespace
-
-bool dispatch_event(XEvent& event) {
-    AppHandles& h = app_handles();
+// One event of a batch. True for the close request.
+bool handle(AppHandles& h, XEvent& event, BatchAnswer& answer) {
     switch (event.type) {
     case KeyPress:
         if (key_press(h, event.xkey)) repaint_all();
@@ -168,25 +183,20 @@ bool dispatch_event(XEvent& event) {
         if (button_release(h, event.xbutton)) repaint_all();
         return false;
     case MotionNotify:
-        pointer_motion(h, event.xmotion);
-        repaint_all();
+        pointer_motion(h, event.xmotion, answer);
         return false;
     case LeaveNotify:
         // The crosshair and its readout follow the pointer out of the window.
         if (h.rate_graph && h.rate_graph->hover) {
             h.rate_graph->pointer_leave();
-            repaint_all();
+            answer.hover = true;
         }
         return false;
     case Expose:
-        if (!restore_from_backing(h.display, h.window, event.xexpose.x, event.xexpose.y,
-                                  event.xexpose.width, event.xexpose.height))
-            repaint_all();
-        return false;
-    case GraphicsExpose:
-        // The copy into the backing pixmap missed parts of the window. Never a repaint here:
-        // the repaint's own copy would answer with another GraphicsExpose.
-        note_graphics_expose(event.xgraphicsexpose);
+        answer.exposed.push_back({static_cast<short>(event.xexpose.x),
+                                  static_cast<short>(event.xexpose.y),
+                                  static_cast<unsigned short>(event.xexpose.width),
+                                  static_cast<unsigned short>(event.xexpose.height)});
         return false;
     case FocusIn:
         if (show_focus(h, true)) repaint_all();
@@ -195,8 +205,9 @@ bool dispatch_event(XEvent& event) {
         // The focus going to a window inside this one would leave it active.
         if (event.xfocus.detail != NotifyInferior && show_focus(h, false)) repaint_all();
         return false;
-    case MapNotify:
-        note_window_mapped(event.xmap);
+    case ConfigureNotify:
+        // The layout is fixed, but the picture must have the window's size.
+        if (note_window_size(event.xconfigure.width, event.xconfigure.height)) repaint_all();
         return false;
     case ClientMessage:
         // Only the first data word counts; the message type is not examined.
@@ -204,4 +215,57 @@ bool dispatch_event(XEvent& event) {
     default:
         return false;
     }
+}
+
+// The end of a batch: the whole repaint if one is due (it copies the whole picture onto the
+// window, which answers every Expose too), else the crosshair and the exposed parts.
+void answer_batch(AppHandles& h, const BatchAnswer& answer) {
+    if (end_repaint_batch()) return;
+    if (answer.hover) repaint_graph_hover();
+    for (const XRectangle& r : answer.exposed) {
+        if (!restore_from_backing(h.display, h.window, r.x, r.y, r.width, r.height)) {
+            repaint_all();
+            return;
+        }
+        // The whole picture went onto the window: the other rectangles are in it.
+        if (current_render_mode() == RenderMode::Retained) return;
+    }
+}
+
+// The most events one batch takes: a flood that never stops still gets painted.
+constexpr std::size_t kBatchLimit = 4096;
+
+} // namespace
+
+bool dispatch_batch(std::vector<XEvent>& events) {
+    AppHandles& h = app_handles();
+    std::vector<int> types;
+    types.reserve(events.size());
+    for (const XEvent& e : events)
+        types.push_back(e.type);
+    BatchAnswer answer;
+    begin_repaint_batch();
+    for (std::size_t i : events_to_handle(types)) {
+        if (handle(h, events[i], answer)) {
+            // Nothing is painted for a window about to close.
+            abandon_repaint_batch();
+            return true;
+        }
+    }
+    answer_batch(h, answer);
+    return false;
+}
+
+bool dispatch_pending(Display* display) {
+    std::vector<XEvent> events;
+    while (events.size() < kBatchLimit && XPending(display)) {
+        events.emplace_back();
+        XNextEvent(display, &events.back());
+    }
+    return !events.empty() && dispatch_batch(events);
+}
+
+bool dispatch_event(XEvent& event) {
+    std::vector<XEvent> one{event};
+    return dispatch_batch(one);
 }

@@ -117,9 +117,7 @@ int main(int argc, char** argv) {
     bool closing = false;
     while (!closing) {
         if (XPending(display)) {
-            XEvent ev;
-            XNextEvent(display, &ev);
-            closing = dispatch_event(ev) || standard_output_lost();
+            closing = dispatch_pending(display) || standard_output_lost();
             continue;
         }
         // poll, not select: a process started with many descriptors open gets a connection

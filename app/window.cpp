@@ -14,6 +14,7 @@
 #include "app/window_hints.h"
 #include "common/theme.h"
 #include "common/x_error_trap.h"
+#include "draw/color_cache.h"
 #include "draw/primitives.h"
 #include "draw/rasterizer.h"
 #include "draw/repaint.h"
@@ -204,16 +205,14 @@ void take_view(AppHandles& h) {
     loaded_refresh = view.refresh_count;
 }
 
-void clear_area(const AppHandles& h, int x, int y, int w, int ht) {
-    if (w <= 0 || ht <= 0) return;
-    XClearArea(h.display, h.window, x, y, static_cast<unsigned>(w), static_cast<unsigned>(ht),
-               False);
-}
+// The drawable the widgets paint into during the present paint: the window's picture, or the
+// window itself when there is none.
+Drawable paint_target = 0;
 
-void clear_area(const AppHandles& h, const Widget* w, int reach_x, int reach_y) {
+void clear_area(const Widget* w, int reach_x, int reach_y) {
     if (!w) return;
-    clear_area(h, w->left - reach_x, w->top - reach_y, w->width() + 2 * reach_x,
-               w->height() + 2 * reach_y);
+    fill_background(paint_target, w->left - reach_x, w->top - reach_y, w->width() + 2 * reach_x,
+                    w->height() + 2 * reach_y);
 }
 
 // How far a glyph the entry draws can stick out of its rectangle: the entry draws every byte
@@ -232,17 +231,67 @@ int entry_glyph_reach(AppHandles& h) {
 // the reaches of neighbours overlap, so all are cleared before anything is painted.
 void clear_changing_areas(AppHandles& h) {
     constexpr int kRingReach = 1;
-    clear_area(h, h.status_label, 0, 0);
-    clear_area(h, h.summary_label, 0, 0);
+    clear_area(h.status_label, 0, 0);
+    clear_area(h.summary_label, 0, 0);
     if (h.top_entry)
-        clear_area(h, h.top_entry, std::max(entry_glyph_reach(h), kRingReach), kRingReach);
-    clear_area(h, h.show_all_check, kRingReach, kRingReach);
+        clear_area(h.top_entry, std::max(entry_glyph_reach(h), kRingReach), kRingReach);
+    clear_area(h.show_all_check, kRingReach, kRingReach);
     if (!rounding_enabled()) return;
     const int reach = styled_box_reach();
     const Widget* styled[] = {h.rate_graph,     h.interface_list, h.top_entry,     h.show_all_check,
                               h.refresh_button, h.stop_button,    h.example_button};
     for (const Widget* w : styled)
-        clear_area(h, w, reach, reach);
+        clear_area(w, reach, reach);
+}
+
+// Points every widget at the drawable of the present paint.
+void paint_into(AppHandles& h, Drawable target) {
+    paint_target = target;
+    h.fonts.window = target;
+    Widget* widgets[] = {h.title_label, h.status_label,   h.rate_graph,     h.interface_list,
+                         h.top_label,   h.top_entry,      h.show_all_check, h.refresh_button,
+                         h.stop_button, h.example_button, h.summary_label};
+    for (Widget* w : widgets)
+        if (w) w->window = target;
+}
+
+// The graph's part of the picture as its last whole paint left it, without the crosshair: the
+// pointer's motion over the graph puts it back and draws only the crosshair and the readout.
+struct PlotCopy {
+    Pixmap pixmap = 0;
+    int x = 0, y = 0, w = 0, h = 0;
+    bool valid = false;
+};
+PlotCopy plot_copy;
+
+// The graph's rectangle with its one-pixel frame, where a hover draw may paint.
+void graph_area(const Graph& g, int& x, int& y, int& w, int& ht) {
+    x = g.left;
+    y = g.top;
+    w = g.width() + 1;
+    ht = g.height() + 1;
+}
+
+void keep_plot(AppHandles& h, Drawable target) {
+    plot_copy.valid = false;
+    if (!h.rate_graph || target == h.window) return;
+    int x, y, w, ht;
+    graph_area(*h.rate_graph, x, y, w, ht);
+    if (w <= 0 || ht <= 0) return;
+    if (!plot_copy.pixmap || plot_copy.w != w || plot_copy.h != ht) {
+        if (plot_copy.pixmap) XFreePixmap(h.display, plot_copy.pixmap);
+        plot_copy.pixmap =
+            XCreatePixmap(h.display, target, static_cast<unsigned>(w), static_cast<unsigned>(ht),
+                          static_cast<unsigned>(DefaultDepth(h.display, h.screen)));
+    }
+    plot_copy = {plot_copy.pixmap, x, y, w, ht, save_picture_part(plot_copy.pixmap, x, y, w, ht)};
+}
+
+void paint_hover(Drawable target) {
+    AppHandles& h = app_handles();
+    paint_into(h, target);
+    restore_picture_part(plot_copy.pixmap, plot_copy.x, plot_copy.y, plot_copy.w, plot_copy.h);
+    h.rate_graph->draw_hover();
 }
 
 template <typename W> void draw(W* widget) {
@@ -342,17 +391,28 @@ void build_window_contents() {
     loaded_list_reset = monitor_view().list_reset_count;
     add_styles(h);
     create_widgets(h);
-    set_repaint_target(h.display, h.window, &paint_window);
+    // The window's own background, as the entry chose it: what the picture starts with and
+    // what a cleared area shows.
+    const unsigned long background =
+        h.theme ? alloc_color(h.display, h.screen, theme_rgb(h, kSlotBackground))
+                : WhitePixel(h.display, h.screen);
+    set_repaint_target(h.display, h.window, &paint_window, background);
     set_repaint_hook(&repaint_all);
 }
 
-void paint_window() {
+void paint_window(Drawable target) {
     AppHandles& h = app_handles();
+    paint_into(h, target);
+    begin_box_layer();
     take_view(h);
     clear_changing_areas(h);
     draw(h.title_label);
     draw(h.status_label);
-    draw(h.rate_graph);
+    if (h.rate_graph) {
+        h.rate_graph->draw_plot();
+        keep_plot(h, target);
+        h.rate_graph->draw_hover();
+    }
     draw(h.interface_list);
     draw(h.top_label);
     draw(h.top_entry);
@@ -363,6 +423,15 @@ void paint_window() {
     draw(h.summary_label);
 }
 
+void repaint_graph_hover() {
+    AppHandles& h = app_handles();
+    if (!h.rate_graph || !plot_copy.valid) {
+        repaint_all();
+        return;
+    }
+    repaint_part(plot_copy.x, plot_copy.y, plot_copy.w, plot_copy.h, &paint_hover);
+}
+
 void entry_text_to_view() {
     AppHandles& h = app_handles();
     if (h.top_entry) monitor_view().top_text = h.top_entry->text;
@@ -371,7 +440,8 @@ void entry_text_to_view() {
 void release_window_contents() {
     AppHandles& h = app_handles();
     set_repaint_hook(nullptr);
-    set_repaint_target(nullptr, 0, nullptr);
+    set_repaint_target(nullptr, 0, nullptr, 0);
+    plot_copy = {};
     h.fonts.styles.clear();
     h.fonts.styles.shrink_to_fit();
 }

@@ -72,10 +72,16 @@ bool offer_window_icon(Display* display, Window window, std::span<const IconImag
 // the four callbacks and installs repaint_all as the repaint of the sampling code.
 void build_window_contents();
 
-// Clears what changes from one repaint to the next and paints the eleven widgets in order;
-// the status and summary lines take the view's texts, and the graph and the list take the
-// view's data when a refresh has run since they last did.
-void paint_window();
+// Clears what changes from one repaint to the next and paints the eleven widgets in order into
+// `target` (the window's picture); the status and summary lines take the view's texts, and the
+// graph and the list take the view's data when a refresh has run since they last did. The
+// graph's part without the crosshair is kept aside for repaint_graph_hover.
+void paint_window(Drawable target);
+
+// Repaints the graph's crosshair and readout only, after the pointer moved over the graph: the
+// graph's part comes back from what the last whole paint kept, the crosshair is drawn on it,
+// and that part alone is copied onto the window. A whole repaint when nothing was kept.
+void repaint_graph_hover();
 
 // The entry's text as the "Top:" limit of the view; called after every key the entry takes.
 void entry_text_to_view();

@@ -1,6 +1,7 @@
 // Benchmarks of the whole window, each printed beside a floor measured in the same run:
 //   repaint    a full repaint at 960 x 680, flat and themed, against the bare XGetImage and
-//              XPutImage of the same styled boxes; an Expose answered from the backing pixmap
+//              XPutImage of the same styled boxes (what a repaint that read the window back
+//              would cost at least); an Expose answered from the picture
 //   storm      2000 pointer motions sent to the real program: how long after the last one it
 //              has painted it, flat and themed
 //   idle       (root) the real program's CPU per second while it watches 65 interfaces (32 veth
@@ -89,7 +90,7 @@ LocalWindow open_window(Display* d) {
 template <typename Fill> void build_contents(const LocalWindow& w, const Theme* theme, Fill fill) {
     testsupport::build_local_contents(w.display, w.window, theme);
     quietly(fill);
-    // The first Expose: from here on every repaint refreshes the backing pixmap.
+    // The first Expose, as the program answers it (from the picture the fill painted).
     if (!restore_from_backing(w.display, w.window, 0, 0, 960, 680)) repaint_all();
     XSync(w.display, False);
 }
@@ -197,8 +198,8 @@ int repaint_benchmarks() {
             restore.push_back(t3 - t2);
         }
         const double r = median(repaint), f = median(floor);
-        std::printf("  %-14s repaint %7.3f ms (without the copy into the pixmap %6.3f ms)   "
-                    "Expose from the pixmap %6.3f ms",
+        std::printf("  %-14s repaint %7.3f ms (immediate mode %6.3f ms)   "
+                    "Expose from the picture %6.3f ms",
                     look.name, r, median(paint_only), median(restore));
         if (look.theme)
             std::printf("   floor (bare get+put of its %zu boxes) %6.3f ms   ratio %.2f (target "
@@ -306,7 +307,7 @@ bool crosshair_at(Display* d, Window w, int x, unsigned long axis) {
 int storm_benchmarks() {
     constexpr int kMotions = 2000;
     constexpr int kCrossX = 400, kCrossY = 150; // inside the plot
-    std::printf("storm of %d pointer motions, each a full repaint (median of 3 storms)\n",
+    std::printf("storm of %d pointer motions over the window (median of 3 storms)\n",
                 kMotions);
     struct Look {
         const char* name;

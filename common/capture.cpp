@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <X11/Xutil.h>
 
+#include "common/painted_picture.h"
 #include "common/png_writer.h"
 #include "common/x_error_trap.h"
 
@@ -16,9 +17,9 @@ constexpr int kAttempts = 3;
 constexpr useconds_t kSettleMicroseconds = 300000;
 
 // Runs XGetImage with the X errors of that request trapped; nullptr when it failed.
-XImage* get_image_trapped(Display* display, Window window, int width, int height) {
+XImage* get_image_trapped(Display* display, Drawable drawable, int width, int height) {
     XErrorTrap trap(display);
-    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(width),
+    XImage* image = XGetImage(display, drawable, 0, 0, static_cast<unsigned>(width),
                               static_cast<unsigned>(height), AllPlanes, ZPixmap);
     XSync(display, False);
     if (trap.caught() && image) {
@@ -62,6 +63,16 @@ struct Channel {
 bool capture_window_png(Display* display, Window window, int width, int height,
                         const std::string& path, std::string& error) {
     window_size(display, window, width, height);
+    // What the program painted, when a complete picture of the window at its present size is
+    // at hand: it holds the parts that other windows cover or that lie off the screen. Else
+    // the window itself is read.
+    Drawable source = window;
+    {
+        const PaintedPicture& picture = painted_picture();
+        if (picture.pixmap && picture.window == window && picture.width == width &&
+            picture.height == height)
+            source = picture.pixmap;
+    }
 
     std::vector<uint8_t> pixels;
     bool black = true;
@@ -69,7 +80,7 @@ bool capture_window_png(Display* display, Window window, int width, int height,
         XSync(display, False);
         usleep(kSettleMicroseconds);
         XImage* image =
-            width > 0 && height > 0 ? get_image_trapped(display, window, width, height) : nullptr;
+            width > 0 && height > 0 ? get_image_trapped(display, source, width, height) : nullptr;
         if (!image) {
             error = "XGetImage failed";
             return false;

@@ -21,6 +21,7 @@
 #include "common/capture.h"
 #include "common/child_group.h"
 #include "common/event_log.h"
+#include "common/painted_picture.h"
 #include "common/socket_count.h"
 
 std::atomic<int> stop_requested{0};
@@ -154,6 +155,9 @@ void sampler_main(Display* display, Window window) {
                 std::lock_guard<std::mutex> lock(display_mutex);
                 gone = display_closed;
                 if (!gone) {
+                    // The picture lock first: the main thread holds it while it paints and
+                    // takes the display lock inside each Xlib call.
+                    std::lock_guard<std::mutex> picture_lock(picture_mutex());
                     XLockDisplay(display);
                     ok = capture_window_png(display, window, 0, 0, p.screenshot_path, error);
                     XUnlockDisplay(display);

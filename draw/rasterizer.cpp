@@ -1,11 +1,12 @@
-// Draws cached shaded rounded boxes into a window: read-back, blending, clipping, XPutImage.
+// Draws shaded rounded boxes: composed in client memory over what lies under them, kept as
+// server-side pixmaps, copied into the picture.
 #include "draw/rasterizer.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
+#include <unordered_map>
 #include <vector>
 
 #include <X11/Xutil.h>
@@ -13,6 +14,7 @@
 #include "common/rounded_style.h"
 #include "common/x_error_trap.h"
 #include "draw/box_image.h"
+#include "draw/quiet_gc.h"
 
 bool rounding_enabled() {
     if (!rounded_style.enabled) return false;
@@ -30,223 +32,239 @@ struct Rect {
     int height() const { return y1 - y0; }
 };
 
-// XGetImage that reports BadMatch and friends as a null result instead of letting the default
-// handler end the process; only that request's errors are caught.
-XImage* get_image_trapped(Display* display, Window window, const Rect& area) {
-    XErrorTrap trap(display);
-    XImage* image =
-        XGetImage(display, window, area.x0, area.y0, static_cast<unsigned>(area.width()),
-                  static_cast<unsigned>(area.height()), AllPlanes, ZPixmap);
-    if (image && trap.caught()) {
-        XDestroyImage(image);
-        image = nullptr;
-    }
-    return image;
+Rect intersect(const Rect& a, const Rect& b) {
+    return Rect{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
+                std::min(a.y1, b.y1)};
 }
 
-// Puts a 0x00RRGGBB buffer of w x h pixels at (x, y). The buffer stays ours.
-bool put_pixels(Display* display, Window window, GC gc, std::vector<uint32_t>& pixels, int x, int y,
+// One box drawn into the current picture: its look, its place, and the rectangle it may
+// change (its image's visible part), in drawable coordinates.
+// A flat rectangle is kept as a filled one or as the thin outline XDrawRectangle draws.
+enum class LayerKind : int { Box, Fill, Outline };
+
+struct LayerBox {
+    LayerKind kind = LayerKind::Box;
+    BoxKey key;         // a box's look
+    int x0 = 0, y0 = 0; // a box's place, or a flat rectangle's corner
+    int w = 0, h = 0;   // a flat rectangle's size
+    Rgb colour;         // a flat rectangle's colour
+    friend bool operator==(const LayerBox&, const LayerBox&) = default;
+};
+
+struct PlacedBox {
+    LayerBox box;
+    Rect reach;
+};
+
+// The boxes of the current picture, in drawing order. A direct draw outside a repaint never
+// starts a layer, so the list is also cut when it grows past any real picture's count.
+std::vector<PlacedBox>& layer() {
+    static std::vector<PlacedBox> boxes;
+    return boxes;
+}
+constexpr std::size_t kLayerLimit = 256;
+
+// Everything that shapes a composed box: the box itself and, in order, the boxes under it.
+// Its pixels over the background then follow: a box changes no pixel outside its reach.
+struct ComposedKey {
+    LayerBox box;
+    std::vector<LayerBox> under;
+    friend bool operator==(const ComposedKey&, const ComposedKey&) = default;
+};
+
+uint64_t mix(uint64_t h, uint64_t v) {
+    return (h ^ v) * 1099511628211ull;
+}
+
+struct ComposedKeyHash {
+    std::size_t operator()(const ComposedKey& k) const {
+        uint64_t h = 14695981039346656037ull;
+        auto add = [&h](const LayerBox& b) {
+            h = mix(h,
+                    b.kind == LayerKind::Box ? box_key_hash(b.key) : static_cast<uint64_t>(b.kind));
+            h = mix(mix(h, static_cast<uint64_t>(b.x0)), static_cast<uint64_t>(b.y0));
+        };
+        add(k.box);
+        for (const LayerBox& u : k.under)
+            add(u);
+        return h;
+    }
+};
+
+struct Composed {
+    Pixmap pixmap = 0;
+    Rect reach;
+};
+
+// The composed boxes of one connection. Emptied (pixmaps freed) before an insert would take it
+// past kComposedLimit boxes or kComposedBytes of pixels, as the image cache is.
+struct ComposedCache {
+    Display* display = nullptr;
+    unsigned long closed_mark = 0;
+    std::unordered_map<ComposedKey, Composed, ComposedKeyHash> boxes;
+    std::size_t bytes = 0;
+};
+constexpr std::size_t kComposedLimit = 1024;
+constexpr std::size_t kComposedBytes = 64u << 20;
+
+ComposedCache& composed() {
+    static ComposedCache cache;
+    return cache;
+}
+
+// The cache for `display`; a cache made for another connection, or for one since closed
+// (whose memory another may now reuse), is dropped first. Its pixmaps went with their
+// connection, or are freed here when it is still open.
+ComposedCache& composed_for(Display* display) {
+    ComposedCache& c = composed();
+    const unsigned long mark = closed_connections();
+    if (c.display != display || c.closed_mark != mark) {
+        if (c.display == display)
+            c.boxes.clear(); // closed since: nothing to free
+        else if (c.display && c.closed_mark == mark)
+            for (auto& entry : c.boxes)
+                XFreePixmap(c.display, entry.second.pixmap);
+        c.boxes.clear();
+        c.bytes = 0;
+        c.display = display;
+        c.closed_mark = mark;
+    }
+    return c;
+}
+
+void empty_cache(ComposedCache& c) {
+    for (auto& entry : c.boxes)
+        XFreePixmap(c.display, entry.second.pixmap);
+    c.boxes.clear();
+    c.bytes = 0;
+}
+
+// The visible part of `image` placed with its box at (x0, y0).
+Rect reach_of(const BoxImage& image, int x0, int y0) {
+    const int ox = x0 - image.pad, oy = y0 - image.pad;
+    return Rect{ox + image.visible.x0, oy + image.visible.y0, ox + image.visible.x1,
+                oy + image.visible.y1};
+}
+
+uint32_t packed(Rgb c) {
+    return static_cast<uint32_t>((c.r & 0xFF) << 16 | (c.g & 0xFF) << 8 | (c.b & 0xFF));
+}
+
+// Fills the part of `rect` inside `area` of `canvas` (which holds the pixels of `area`).
+void fill_into(const Rect& rect, uint32_t value, const Rect& area, std::vector<uint32_t>& canvas) {
+    const Rect part = intersect(area, rect);
+    for (int j = part.y0; j < part.y1; ++j)
+        for (int i = part.x0; i < part.x1; ++i)
+            canvas[static_cast<std::size_t>(j - area.y0) * area.width() + (i - area.x0)] = value;
+}
+
+// Puts a flat rectangle into `canvas`: filled, or its thin outline one pixel beyond the fill
+// on the right and bottom, as XDrawRectangle draws it.
+void flat_into(const LayerBox& flat, const Rect& area, std::vector<uint32_t>& canvas) {
+    const uint32_t v = packed(flat.colour);
+    const int x0 = flat.x0, y0 = flat.y0, x1 = flat.x0 + flat.w, y1 = flat.y0 + flat.h;
+    if (flat.kind == LayerKind::Fill) {
+        fill_into({x0, y0, x1, y1}, v, area, canvas);
+        return;
+    }
+    fill_into({x0, y0, x1 + 1, y0 + 1}, v, area, canvas);
+    fill_into({x0, y1, x1 + 1, y1 + 1}, v, area, canvas);
+    fill_into({x0, y0, x0 + 1, y1 + 1}, v, area, canvas);
+    fill_into({x1, y0, x1 + 1, y1 + 1}, v, area, canvas);
+}
+
+// Blends the box image of `box` (or puts the flat rectangle) over `canvas`, which holds the
+// pixels of `area`.
+void blend_into(const LayerBox& box, const Rect& area, std::vector<uint32_t>& canvas) {
+    if (box.kind != LayerKind::Box) {
+        flat_into(box, area, canvas);
+        return;
+    }
+    const BoxImage& image = cached_box_image(box.key);
+    const int ox = box.x0 - image.pad, oy = box.y0 - image.pad;
+    const Rect part =
+        intersect(area, Rect{ox, oy, ox + image.image_width, oy + image.image_height});
+    for (int j = part.y0; j < part.y1; ++j) {
+        const uint32_t* src =
+            &image.pixels[static_cast<std::size_t>(j - oy) * image.image_width + (part.x0 - ox)];
+        uint32_t* out =
+            &canvas[static_cast<std::size_t>(j - area.y0) * area.width() + (part.x0 - area.x0)];
+        for (int i = 0; i < part.width(); ++i)
+            out[i] = blend_pixel(src[i], out[i]);
+    }
+}
+
+// Puts a 0x00RRGGBB buffer of w x h pixels at (0, 0) of `pixmap`. The buffer stays ours.
+bool put_pixels(Display* display, Drawable drawable, std::vector<uint32_t>& pixels, int x, int y,
                 int w, int h) {
-    int screen = DefaultScreen(display);
+    const int screen = DefaultScreen(display);
     XImage* image = XCreateImage(display, DefaultVisual(display, screen),
                                  static_cast<unsigned>(DefaultDepth(display, screen)), ZPixmap, 0,
                                  reinterpret_cast<char*>(pixels.data()), static_cast<unsigned>(w),
                                  static_cast<unsigned>(h), 32, 0);
     if (!image) return false;
     image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-    XPutImage(display, window, gc, image, 0, 0, x, y, static_cast<unsigned>(w),
+    XPutImage(display, drawable, quiet_gc(display), image, 0, 0, x, y, static_cast<unsigned>(w),
               static_cast<unsigned>(h));
     image->data = nullptr;
     XDestroyImage(image);
     return true;
 }
 
-// The part of the window (in window coordinates) that lies on its screen. XGetImage answers
-// BadMatch for any rectangle reaching beyond the screen. When the position cannot be had, the
-// whole window is taken to be on screen, so the failed read-back stands.
-Rect on_screen_part(Display* display, Window window, Window root) {
-    Rect all{-1 << 30, -1 << 30, 1 << 30, 1 << 30};
-    int wx = 0, wy = 0;
-    Window child;
-    if (!XTranslateCoordinates(display, window, root, 0, 0, &wx, &wy, &child)) return all;
-    for (int i = 0; i < ScreenCount(display); ++i) {
-        Screen* s = ScreenOfDisplay(display, i);
-        if (RootWindowOfScreen(s) == root)
-            return Rect{-wx, -wy, WidthOfScreen(s) - wx, HeightOfScreen(s) - wy};
+// Composes `key`'s box over the background and the boxes under it and keeps the result as a
+// pixmap; nullptr when no image can be made. A pixmap the server refuses (its round trip
+// happens only here, on a miss) leaves the composed pixels drawn straight into `drawable`.
+const Composed* compose(Display* display, Drawable drawable, ComposedCache& cache,
+                        const ComposedKey& key, const Rect& reach, bool& drawn_directly) {
+    const int w = reach.width(), h = reach.height();
+    std::vector<uint32_t> canvas(static_cast<std::size_t>(w) * h, packed(key.box.key.background));
+    for (const LayerBox& u : key.under)
+        blend_into(u, reach, canvas);
+    blend_into(key.box, reach, canvas);
+
+    const std::size_t bytes = canvas.size() * 4;
+    if (cache.boxes.size() >= kComposedLimit || cache.bytes + bytes > kComposedBytes)
+        empty_cache(cache);
+    Pixmap pixmap = 0;
+    {
+        XErrorTrap trap(display);
+        pixmap =
+            XCreatePixmap(display, drawable, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                          static_cast<unsigned>(DefaultDepth(display, DefaultScreen(display))));
+        XSync(display, False);
+        if (trap.caught()) pixmap = 0;
     }
-    return all;
-}
-
-// A read-back pixel held as a 32-bit little-endian word.
-inline uint32_t read_le32(const unsigned char* p) {
-    if constexpr (std::endian::native == std::endian::little) {
-        uint32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
-    } else {
-        return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-               (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    if (!pixmap) {
+        drawn_directly = put_pixels(display, drawable, canvas, reach.x0, reach.y0, w, h);
+        return nullptr;
     }
-}
-
-// Blends one row of box pixels over a row of the read-back image held as 32-bit little-endian
-// words. No branch per pixel: opaque and clear box pixels come out of the same arithmetic.
-void blend_row_direct(const uint32_t* __restrict src, const unsigned char* __restrict under,
-                      uint32_t* __restrict out, int n) {
-    for (int i = 0; i < n; ++i)
-        out[i] = blend_pixel(src[i], read_le32(under + 4 * static_cast<std::ptrdiff_t>(i)));
-}
-
-// Copies n pixels of a read-back row held as 32-bit little-endian words, as 0x00RRGGBB.
-void copy_row_direct(const unsigned char* __restrict under, uint32_t* __restrict out, int n) {
-    for (int i = 0; i < n; ++i)
-        out[i] = read_le32(under + 4 * static_cast<std::ptrdiff_t>(i)) & 0xFFFFFFu;
-}
-
-void copy_row_generic(XImage* under, int column, int row, uint32_t* out, int n) {
-    for (int i = 0; i < n; ++i)
-        out[i] = static_cast<uint32_t>(XGetPixel(under, column + i, row)) & 0xFFFFFFu;
-}
-
-// The same through XGetPixel, for read-back images of any other layout; `column` and `row`
-// locate the first pixel in the read-back image.
-void blend_row_generic(const uint32_t* src, XImage* under, int column, int row, uint32_t* out,
-                       int n) {
-    for (int i = 0; i < n; ++i) {
-        const uint32_t s = src[i];
-        out[i] = (s >> 24) == 255
-                     ? (s & 0xFFFFFFu)
-                     : blend_pixel(s, static_cast<uint32_t>(XGetPixel(under, column + i, row)));
+    if (!put_pixels(display, pixmap, canvas, 0, 0, w, h)) {
+        XFreePixmap(display, pixmap);
+        return nullptr;
     }
+    cache.bytes += bytes;
+    return &(cache.boxes[key] = Composed{pixmap, reach});
 }
-
-// Opaque box pixels, which need no window pixels: their colour without the alpha byte.
-void copy_opaque_row(const uint32_t* __restrict src, uint32_t* __restrict out, int n) {
-    for (int i = 0; i < n; ++i)
-        out[i] = src[i] & 0xFFFFFFu;
-}
-
-// One rectangle of the window read back, and the image read from it (none when nothing of it
-// lies on the screen).
-struct ReadBack {
-    Rect area;
-    XImage* image = nullptr;
-};
-
-Rect intersect(const Rect& a, const Rect& b) {
-    return Rect{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
-                std::min(a.y1, b.y1)};
-}
-
-bool same(const Rect& a, const Rect& b) {
-    return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
-}
-
-long area_of(const Rect& r) {
-    return r.empty() ? 0 : static_cast<long>(r.width()) * r.height();
-}
-
-// What one more read-back request costs, in pixels read: its round trip takes about as long
-// as the server needs to copy this many pixels out.
-constexpr long kRequestCost = 8192;
-
-// The part of the clipped area that needs no window pixels: one of the image's opaque
-// rectangles in window coordinates, cut to the clip, chosen so that reading the window
-// around it (in up to four rectangles) costs least; empty when one read of the whole clipped
-// area is cheapest.
-Rect solid_part(const BoxImage& box, int ox, int oy, const Rect& clip) {
-    Rect best{clip.x0, clip.y1, clip.x0, clip.y1};
-    long best_cost = area_of(clip) + kRequestCost;
-    for (const ImageRect& r : box.opaque_rects) {
-        const Rect solid = intersect(clip, Rect{ox + r.x0, oy + r.y0, ox + r.x1, oy + r.y1});
-        if (solid.empty()) continue;
-        const int requests = (solid.y0 > clip.y0) + (solid.y1 < clip.y1) +
-                             2 * (solid.x0 > clip.x0 || solid.x1 < clip.x1);
-        const long cost = area_of(clip) - area_of(solid) + kRequestCost * requests;
-        if (cost < best_cost) best = solid, best_cost = cost;
-    }
-    return best;
-}
-
-// Writes the output pixels of the clipped area row by row. Columns are window columns.
-struct RowWriter {
-    const BoxImage& box;
-    const BoxKey& key;
-    int x0, y0, ox, oy;
-    const Rect& clip;
-    uint32_t* out;
-
-    // The output pixel and the box pixel at window column i of row j.
-    uint32_t* out_at(int j, int i) const {
-        return out + static_cast<std::size_t>(j - clip.y0) * clip.width() + (i - clip.x0);
-    }
-    const uint32_t* src_at(int j, int i) const {
-        return &box.pixels[static_cast<std::size_t>(j - oy) * box.image_width + (i - ox)];
-    }
-    // The flat interior of row j, cut to [a, b).
-    std::pair<int, int> interior(int j, int a, int b) const {
-        const BoxSpan span = box_interior_span(key, j - y0);
-        const int run0 = std::clamp(x0 + span.begin, a, b);
-        return {run0, std::clamp(x0 + span.end, run0, b)};
-    }
-    void fill_interior(int j, int run0, int run1) const {
-        if (run1 > run0) fill_pixels(out_at(j, run0), run1 - run0, *src_at(j, run0) & 0xFFFFFFu);
-    }
-
-    // Columns [a, b) of row j over the window pixels of `under`: the transparent ends keep the
-    // window, the soft parts are blended, the flat interior takes its row colour. Only the part
-    // that `under` holds is written.
-    void soft(int j, int a, int b, const ReadBack& under) const {
-        if (!under.image || j < under.area.y0 || j >= under.area.y1) return;
-        a = std::max(a, under.area.x0);
-        b = std::min(b, under.area.x1);
-        if (a >= b) return;
-        XImage* image = under.image;
-        const int rj = j - under.area.y0;
-        const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst;
-        const unsigned char* under_row = reinterpret_cast<const unsigned char*>(image->data) +
-                                         static_cast<std::ptrdiff_t>(rj) * image->bytes_per_line;
-        auto blend = [&](int from, int to) {
-            if (from >= to) return;
-            if (direct)
-                blend_row_direct(src_at(j, from), under_row + 4 * (from - under.area.x0),
-                                 out_at(j, from), to - from);
-            else
-                blend_row_generic(src_at(j, from), image, from - under.area.x0, rj, out_at(j, from),
-                                  to - from);
-        };
-        auto keep = [&](int from, int to) {
-            if (from >= to) return;
-            if (direct)
-                copy_row_direct(under_row + 4 * (from - under.area.x0), out_at(j, from), to - from);
-            else
-                copy_row_generic(image, from - under.area.x0, rj, out_at(j, from), to - from);
-        };
-        // A row is: transparent ends, soft parts, and the flat interior in the middle.
-        const int clear = box.clear_run[static_cast<std::size_t>(j - oy)];
-        const int left = std::clamp(ox + clear, a, b);
-        const int right = std::clamp(ox + std::max(clear, box.image_width - clear), left, b);
-        const auto [run0, run1] = interior(j, left, right);
-        keep(a, left);
-        blend(left, run0);
-        fill_interior(j, run0, run1);
-        blend(run1, right);
-        keep(right, b);
-    }
-
-    // Columns [a, b) of row j, where every box pixel is opaque.
-    void solid(int j, int a, int b) const {
-        if (a >= b) return;
-        const auto [run0, run1] = interior(j, a, b);
-        if (run0 > a) copy_opaque_row(src_at(j, a), out_at(j, a), run0 - a);
-        fill_interior(j, run0, run1);
-        if (b > run1) copy_opaque_row(src_at(j, run1), out_at(j, run1), b - run1);
-    }
-};
 
 } // namespace
 
-bool rasterize_box(Display* display, Window window, GC gc, int x0, int y0, int x1, int y1,
+void begin_box_layer() {
+    layer().clear();
+}
+
+void note_flat_rect(int x, int y, int w, int h, Rgb colour, bool outline) {
+    if (w < 0 || h < 0 || (!outline && (w == 0 || h == 0))) return;
+    const LayerBox flat{outline ? LayerKind::Outline : LayerKind::Fill, {}, x, y, w, h, colour};
+    std::vector<PlacedBox>& boxes = layer();
+    if (boxes.size() >= kLayerLimit) boxes.clear();
+    boxes.push_back({flat, Rect{x, y, x + w + (outline ? 1 : 0), y + h + (outline ? 1 : 0)}});
+}
+
+std::size_t composed_box_count() {
+    return composed().boxes.size();
+}
+
+bool rasterize_box(Display* display, Drawable drawable, GC, int x0, int y0, int x1, int y1,
                    int radius, Rgb top, Rgb bottom, Rgb border, double strength,
                    std::optional<Rgb> background) {
     const int w = x1 - x0, h = y1 - y0;
@@ -256,97 +274,38 @@ bool rasterize_box(Display* display, Window window, GC gc, int x0, int y0, int x
     const Visual* visual = DefaultVisual(display, screen);
     if (visual->c_class != TrueColor || DefaultDepth(display, screen) < 24) return false;
 
-    const BoxKey key = box_key_for(w, h, radius, strength, top, bottom, border,
-                                   background.value_or(rounded_style.backdrop), rounded_style);
-    const BoxImage& box = cached_box_image(key);
-    if (box.pixels.empty()) return false;
+    const BoxKey box_key = box_key_for(w, h, radius, strength, top, bottom, border,
+                                       background.value_or(rounded_style.backdrop), rounded_style);
+    const BoxImage& image = cached_box_image(box_key);
+    if (image.pixels.empty()) return false;
+    const Rect reach = reach_of(image, x0, y0);
+    const LayerBox placed{LayerKind::Box, box_key, x0, y0, 0, 0, {}};
 
-    Window root;
-    int gx, gy;
-    unsigned gw, gh, gborder, gdepth;
-    if (!XGetGeometry(display, window, &root, &gx, &gy, &gw, &gh, &gborder, &gdepth)) return false;
-
-    // The image's fully transparent margin would put back the window's own pixels: it is
-    // neither read nor drawn.
-    const int ox = x0 - box.pad, oy = y0 - box.pad;
-    const Rect clip{std::max(ox + box.visible.x0, 0), std::max(oy + box.visible.y0, 0),
-                    std::min(static_cast<int>(gw), ox + box.visible.x1),
-                    std::min(static_cast<int>(gh), oy + box.visible.y1)};
-    if (clip.empty()) return true;
-
-    // Window pixels are needed only where the box is not opaque: a band above and below its
-    // opaque middle and a strip on each side between them, read in up to four requests; the
-    // opaque middle comes from the image alone.
-    const Rect solid = solid_part(box, ox, oy, clip);
-    enum { kTop, kBottom, kLeft, kRight };
-    ReadBack pieces[4] = {{Rect{clip.x0, clip.y0, clip.x1, solid.y0}},
-                          {Rect{clip.x0, solid.y1, clip.x1, clip.y1}},
-                          {Rect{clip.x0, solid.y0, solid.x0, solid.y1}},
-                          {Rect{solid.x1, solid.y0, clip.x1, solid.y1}}};
-    auto release = [&] {
-        for (ReadBack& piece : pieces)
-            if (piece.image) XDestroyImage(piece.image);
-    };
-
-    // XGetImage fails when the window is not viewable, and also when the rectangle reaches
-    // beyond the screen. In the second case only the on-screen parts are read back (the
-    // position on the screen is asked for only then, sparing a round trip in the usual case),
-    // and the pixels that lie off the screen are drawn from the opaque fallback, as if their
-    // read-back had failed. A read-back that still fails draws the whole fallback image.
-    Rect on_screen = clip;
-    bool cut = false;
-    for (ReadBack& piece : pieces) {
-        if (cut) piece.area = intersect(piece.area, on_screen);
-        if (piece.area.empty()) continue;
-        piece.image = get_image_trapped(display, window, piece.area);
-        if (piece.image) continue;
-        bool failed = cut;
-        if (!cut) {
-            on_screen = intersect(clip, on_screen_part(display, window, root));
-            cut = !same(on_screen, clip);
-            failed = !cut;
-            piece.area = intersect(piece.area, on_screen);
-            if (!failed && !piece.area.empty()) {
-                piece.image = get_image_trapped(display, window, piece.area);
-                failed = !piece.image;
-            }
-        }
-        if (failed) {
-            release();
-            std::vector<uint32_t> fallback = build_fallback_image(key);
-            return put_pixels(display, window, gc, fallback, ox, oy, box.image_width,
-                              box.image_height);
-        }
+    std::vector<PlacedBox>& boxes = layer();
+    if (boxes.size() >= kLayerLimit ||
+        std::any_of(boxes.begin(), boxes.end(),
+                    [&](const PlacedBox& b) { return b.box == placed; }))
+        boxes.clear();
+    if (reach.empty()) {
+        boxes.push_back({placed, reach});
+        return true;
     }
 
-    const int cw = clip.width(), ch = clip.height();
-    // Every pixel is written below, from the read-back or from the fallback. The buffer is
-    // kept from one draw to the next: a fresh megabyte per panel would cost a page fault per
-    // 4 KiB each time, as much as the blending itself. Only the window thread draws.
-    static std::vector<uint32_t> out;
-    out.resize(std::max(out.size(), static_cast<std::size_t>(cw) * ch));
-    const RowWriter writer{box, key, x0, y0, ox, oy, clip, out.data()};
-    for (int j = clip.y0; j < clip.y1; ++j) {
-        if (j < solid.y0) {
-            writer.soft(j, clip.x0, clip.x1, pieces[kTop]);
-        } else if (j >= solid.y1) {
-            writer.soft(j, clip.x0, clip.x1, pieces[kBottom]);
-        } else {
-            writer.soft(j, clip.x0, solid.x0, pieces[kLeft]);
-            writer.solid(j, solid.x0, solid.x1);
-            writer.soft(j, solid.x1, clip.x1, pieces[kRight]);
-        }
+    ComposedKey key{placed, {}};
+    for (const PlacedBox& b : boxes)
+        if (!intersect(b.reach, reach).empty()) key.under.push_back(b.box);
+    boxes.push_back({placed, reach});
+
+    ComposedCache& cache = composed_for(display);
+    auto found = cache.boxes.find(key);
+    const Composed* c = found != cache.boxes.end() ? &found->second : nullptr;
+    if (!c) {
+        bool drawn_directly = false;
+        c = compose(display, drawable, cache, key, reach, drawn_directly);
+        if (!c) return drawn_directly;
     }
-    release();
-    if (cut) {
-        for (int j = clip.y0; j < clip.y1; ++j) {
-            uint32_t* row = &out[static_cast<std::size_t>(j - clip.y0) * cw];
-            for (int i = clip.x0; i < clip.x1; ++i) {
-                bool read =
-                    i >= on_screen.x0 && i < on_screen.x1 && j >= on_screen.y0 && j < on_screen.y1;
-                if (!read) row[i - clip.x0] = box_fallback_pixel(key, i - x0, j - y0);
-            }
-        }
-    }
-    return put_pixels(display, window, gc, out, clip.x0, clip.y0, cw, ch);
+    XCopyArea(display, c->pixmap, drawable, quiet_gc(display), 0, 0,
+              static_cast<unsigned>(c->reach.width()), static_cast<unsigned>(c->reach.height()),
+              c->reach.x0, c->reach.y0);
+    return true;
 }

@@ -5,7 +5,8 @@
 #   2. CPU per second (own time plus the reaped tc children) and resident memory of an idle
 #      live watch, flat and themed, at 5 and 65 interfaces in a network namespace, next to
 #      bmon (-r 1 -o ascii) and `sar -n DEV,EDEV 1` watching the same namespace;
-#   3. where the milliseconds of one sample go at each size.
+#   3. where the milliseconds of one sample go at each size;
+#   4. what the window costs on the X connection, flat and in every theme (scripts/bench_x11.sh).
 # Needs root (namespaces).
 #
 #   scripts/bench.sh                           set up and build first, then measure
@@ -211,4 +212,7 @@ for size in 5 65; do
       "${paint:-?}" "$rest" | tee -a "$out/sample.txt"
   done
 done
+# ---- 4. the X connection ------------------------------------------------------------------
+harness_loaded=1
+. scripts/bench_x11.sh
 echo "bench: raw outputs in $out/"

@@ -274,6 +274,31 @@ void Graph::draw_crosshair(const Style& style, const Mapping& map, IndexRange in
 }
 
 void Graph::draw() {
+    draw_plot();
+    draw_hover();
+    XFlush(display);
+}
+
+bool Graph::hover_shown() const {
+    if (!visible || !hover) return false;
+    const PlotRect p = plot();
+    return p.usable() && hover_x >= p.left && hover_x <= p.right() && hover_y >= p.top &&
+           hover_y <= p.bottom();
+}
+
+void Graph::draw_hover() {
+    if (!hover_shown()) return;
+    const Style style = base_style();
+    Mapping map;
+    map.plot = plot();
+    map.view_start = view_start;
+    map.slot = slot_width();
+    map.range = compute_range();
+    set_line_width(1);
+    draw_crosshair(style, map, view(), pixel(background_colour), pixel(axis_colour));
+}
+
+void Graph::draw_plot() {
     if (!visible) return;
     const Style style = base_style();
     const unsigned long background = pixel(background_colour);
@@ -333,10 +358,6 @@ void Graph::draw() {
             set_line_width(1);
             draw_style_text(display, window, gc, style, p.left + 32, y, legend_text(series[k]));
         }
-
-        if (hover && hover_x >= p.left && hover_x <= p.right() && hover_y >= p.top &&
-            hover_y <= p.bottom())
-            draw_crosshair(style, map, in_view, background, axis);
     }
 
     XSetForeground(display, gc, style.border_pixel);
@@ -347,5 +368,4 @@ void Graph::draw() {
     }
     // Its box is a styled one while rounding is on.
     if (shows_focus()) draw_focus_ring(focus_colour, rounding_enabled());
-    XFlush(display);
 }

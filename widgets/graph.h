@@ -67,7 +67,15 @@ struct Graph : Widget {
     // The pointer left the window: no crosshair until it moves again.
     void pointer_leave();
 
+    // The whole graph: draw_plot, then draw_hover.
     void draw();
+    // Everything but the crosshair and its readout.
+    void draw_plot();
+    // The crosshair and its readout, when the pointer is over the plot, on what draw_plot
+    // painted.
+    void draw_hover();
+    // True when draw_hover would draw something.
+    bool hover_shown() const;
 
     // The readout under the pointer: the x label, "  v=" and the value at pointer_y, then each
     // series' data at the index under the pointer.

@@ -5,6 +5,7 @@
 
 #include "common/theme.h"
 #include "draw/primitives.h"
+#include "draw/rasterizer.h"
 #include "widgets/keys.h"
 #include "widgets/style_text.h"
 
@@ -218,6 +219,9 @@ void ListView::draw() {
     XSetForeground(display, gc, style.border_pixel);
     set_line_width(std::max(0, style.line_width));
     draw_rect({left, top, w - 1, h - 1});
+    // The header's shaded boxes lie on this flat panel.
+    note_flat_rect(left, top, w, h, background_colour, false);
+    note_flat_rect(left, top, w - 1, h - 1, style.border_rgb, true);
 
     const Style text_style = style_for_draw(disabled_colour);
     switch (view_style) {

@@ -38,9 +38,9 @@ Display* shared_display() {
 }
 
 int repaints = 0;
-void counting_paint() {
+void counting_paint(Drawable target) {
     ++repaints;
-    paint_window();
+    paint_window(target);
 }
 
 class Dispatch : public ::testing::Test {
@@ -50,7 +50,7 @@ class Dispatch : public ::testing::Test {
         ASSERT_NE(d, nullptr);
         window = testsupport::open_local_window(d);
         testsupport::build_local_contents(d, window, theme);
-        set_repaint_target(d, window, &counting_paint);
+        set_repaint_paint(&counting_paint);
         repaints = 0;
     }
 
@@ -489,10 +489,10 @@ TEST_F(Dispatch, TheListKeepsItsLastRowAndTheGraphItsViewUntilTheNextRefresh) {
     EXPECT_EQ(h.interface_list->selected, 1);
     EXPECT_EQ(repaints, 1);
 
-    // The view's data is loaded once per refresh: motion keeps the zoom and the selection.
+    // The view's data is loaded once per refresh: repaints keep the zoom and the selection.
     h.rate_graph->view_count = 5;
     for (int i = 0; i < 5; ++i)
-        motion(900 + i, 660);
+        repaint_all();
     EXPECT_EQ(repaints, 6);
     EXPECT_EQ(h.rate_graph->view_count, 5);
     EXPECT_EQ(h.interface_list->selected, 1);
@@ -530,7 +530,7 @@ TEST_F(Dispatch, LabelsTakeTheViewTextsAtEveryRepaint) {
     EXPECT_EQ(h.status_label->text, "stopped");
     EXPECT_EQ(h.summary_label->text.rfind("sluicemon: stopped after 0 samples", 0), 0u);
     monitor_view().status_text = "sluicemon: /sys/class/net went away";
-    motion(10, 10);
+    repaint_all();
     EXPECT_EQ(h.status_label->text, "sluicemon: /sys/class/net went away");
 }
 
@@ -576,11 +576,11 @@ TEST_F(Dispatch, AnIconTheServerRefusesIsSkippedSilently) {
     EXPECT_TRUE(XGetWindowAttributes(d, window, &a));
 }
 
-TEST_F(Dispatch, ExposeRepaintsOnlyWhenThePixmapCannotAnswer) {
+TEST_F(Dispatch, ExposeRepaintsOnlyInImmediateModeOrWithoutAPicture) {
     struct Case {
         const char* name;
         RenderMode mode;
-        int repaints_for_two; // two Expose events after the first one
+        int repaints_for_two; // two Expose events, each a batch of its own
     };
     for (const Case c :
          {Case{"immediate", RenderMode::Immediate, 2}, Case{"dirty", RenderMode::Dirty, 0},
@@ -588,19 +588,28 @@ TEST_F(Dispatch, ExposeRepaintsOnlyWhenThePixmapCannotAnswer) {
         SCOPED_TRACE(c.name);
         build();
         current_render_mode() = c.mode;
-        start_live_watch();
+        start_live_watch(); // paints the picture
         XEvent ev{};
         ev.xexpose.type = Expose;
         ev.xexpose.window = window;
         ev.xexpose.width = 100;
         ev.xexpose.height = 100;
         repaints = 0;
-        dispatch_event(ev); // the first finds no pixmap
-        EXPECT_EQ(repaints, 1);
-        repaints = 0;
         dispatch_event(ev);
         dispatch_event(ev);
         EXPECT_EQ(repaints, c.repaints_for_two);
+        // A batch of many Expose events and a key that repaints: one repaint answers all.
+        std::vector<XEvent> batch(5, ev);
+        XEvent k{};
+        k.xkey.type = KeyPress;
+        k.xkey.display = d;
+        k.xkey.window = window;
+        k.xkey.keycode = XKeysymToKeycode(d, XK_R);
+        app_handles().rate_graph->focused = true; // R resets its view: taken, a repaint
+        batch.insert(batch.begin() + 2, k);
+        repaints = 0;
+        EXPECT_FALSE(dispatch_batch(batch));
+        EXPECT_EQ(repaints, 1);
         TearDown();
     }
 }
@@ -683,7 +692,62 @@ TEST_F(Dispatch, LeavingTheWindowClearsTheCrosshair) {
     repaints = 0;
     leave();
     EXPECT_FALSE(h.rate_graph->hover);
-    EXPECT_EQ(repaints, 1);
-    leave(); // nothing shown any more: no repaint
-    EXPECT_EQ(repaints, 1);
+    EXPECT_FALSE(h.rate_graph->hover_shown());
+    EXPECT_EQ(repaints, 0); // the graph's area alone is painted again
+}
+
+TEST_F(Dispatch, PointerMotionRepaintsTheGraphAloneAndOnlyWhileTheCrosshairShows) {
+    build();
+    start_live_watch();
+    stop_watch();
+    repaints = 0;
+    motion(10, 10); // the bare background: nothing to show
+    motion(945, 650);
+    EXPECT_EQ(repaints, 0);
+    motion(300, 150); // over the plot: the crosshair, without a whole repaint
+    motion(320, 160);
+    motion(10, 10); // off again: the crosshair goes, still no whole repaint
+    EXPECT_EQ(repaints, 0);
+    EXPECT_FALSE(app_handles().rate_graph->hover_shown());
+    // A burst of motion in one batch ends where its last motion is.
+    std::vector<XEvent> burst;
+    for (int i = 0; i < 50; ++i) {
+        XEvent ev{};
+        ev.xmotion.type = MotionNotify;
+        ev.xmotion.window = window;
+        ev.xmotion.x = 200 + i;
+        ev.xmotion.y = 150;
+        burst.push_back(ev);
+    }
+    EXPECT_FALSE(dispatch_batch(burst));
+    EXPECT_EQ(app_handles().rate_graph->hover_x, 249);
+    EXPECT_EQ(repaints, 0);
+}
+
+TEST_F(Dispatch, TheCrosshairAloneLooksAsAWholeRepaintWouldDrawIt) {
+    build(find_theme("nord"));
+    show_example_data();
+    auto window_pixels = [&] {
+        XSync(d, False);
+        XImage* image = XGetImage(d, window, 0, 0, 960, 680, AllPlanes, ZPixmap);
+        std::vector<unsigned long> pixels;
+        if (!image) return pixels;
+        for (int y = 0; y < 680; ++y)
+            for (int x = 0; x < 960; ++x)
+                pixels.push_back(XGetPixel(image, x, y));
+        XDestroyImage(image);
+        return pixels;
+    };
+    const std::vector<unsigned long> before = window_pixels();
+    repaints = 0;
+    motion(300, 150);
+    motion(640, 200);
+    EXPECT_EQ(repaints, 0);
+    const std::vector<unsigned long> hovered = window_pixels();
+    ASSERT_FALSE(hovered.empty());
+    EXPECT_NE(hovered, before);
+    repaint_all();
+    EXPECT_EQ(window_pixels(), hovered);
+    motion(10, 10); // gone again: the window as before the motion
+    EXPECT_EQ(window_pixels(), before);
 }

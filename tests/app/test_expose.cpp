@@ -1,5 +1,6 @@
 // How the real program answers Expose in each render mode, and what it does when its window is
-// moved off the screen, resized or unmapped by another client, or larger than the screen.
+// covered, moved off the screen, resized or unmapped by another client, or larger than the
+// screen; and that its screenshot is what it painted.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -67,9 +68,9 @@ TEST(Exposure, EachRenderModeRestoresWhatItShould) {
         bool background_restored; // a marker on the bare background outside it
     };
     const Case cases[] = {
-        {"immediate", true, false}, // every widget repaints; the bare background is left alone
-        {"dirty", false, false},    // only the exposed rectangle comes back
-        {"retained", true, true},   // the whole window comes back from the pixmap
+        {"immediate", true, true}, // a whole repaint, copied onto the whole window
+        {"dirty", false, false},   // only the exposed rectangle comes back
+        {"retained", true, true},  // the whole window comes back from the picture
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -100,9 +101,9 @@ TEST(Exposure, EachRenderModeRestoresWhatItShould) {
     }
 }
 
-TEST(Exposure, ACopyThatMissedTheOffScreenPartIsNotUsedAfterAMove) {
-    // The 960 x 680 window reaches past an 800 x 600 screen: the copy into the backing pixmap
-    // misses that part, and the server says so with GraphicsExpose.
+TEST(Exposure, APartOffTheScreenIsWholeOnceMovedOnAndNothingLoops) {
+    // The 960 x 680 window reaches past an 800 x 600 screen: what lies off the screen is still
+    // painted into the picture, and moving the window shows it from there.
     SessionSetup setup;
     setup.screen = {"-screen", "0", "800x600x24"};
     AppSession s(setup);
@@ -116,14 +117,12 @@ TEST(Exposure, ACopyThatMissedTheOffScreenPartIsNotUsedAfterAMove) {
               GrabSuccess);
     XSync(s.display(), False);
 
-    // Answering a GraphicsExpose with a repaint would loop: the process would stay busy.
+    // Nothing the program's copies send back may make it repaint in a loop.
     const pid_t pid = s.program().pid();
     const double cpu0 = cpu_seconds(pid);
     std::this_thread::sleep_for(1s);
     EXPECT_LT(cpu_seconds(pid) - cpu0, 0.5);
 
-    // Moved up and left, the part that was off the screen shows: it must be painted, not
-    // copied from the incomplete pixmap.
     XMoveWindow(s.display(), s.window(), -160, -80);
     XSync(s.display(), False);
     EXPECT_TRUE(s.wait_for_pixel(950, 670, kWhite, 5s)) << std::hex << s.pixel(950, 670);
@@ -131,7 +130,120 @@ TEST(Exposure, ACopyThatMissedTheOffScreenPartIsNotUsedAfterAMove) {
     EXPECT_EQ(s.close().status, 0);
 }
 
-TEST(Exposure, AWindowResizedByAnotherClientKeepsItsLayoutAndGetsANewPixmap) {
+TEST(Exposure, AWindowMappedAndRemovedOverTheProgramNeverLeavesAStalePatch) {
+    // Each trial maps a window over the list and the controls, moves the pointer over the
+    // graph (the window repaints while the cover is up), removes the cover soon after and
+    // checks that what showed under it comes back as the program painted it.
+    SessionSetup setup;
+    setup.args = {"--theme", "nord"};
+    AppSession s(setup);
+    start_example(s);
+    const WindowImage before = s.settled();
+    ASSERT_FALSE(before.empty());
+    Display* d = s.display();
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(d, s.window(), &a));
+    int wx = 0, wy = 0;
+    Window child;
+    XTranslateCoordinates(d, s.window(), DefaultRootWindow(d), 0, 0, &wx, &wy, &child);
+    XSetWindowAttributes cover_attributes{};
+    cover_attributes.override_redirect = True;
+    cover_attributes.background_pixel = kMarker;
+    const Window cover = XCreateWindow(d, DefaultRootWindow(d), wx, wy + 295, 960, 300, 0,
+                                       CopyFromParent, InputOutput, CopyFromParent,
+                                       CWOverrideRedirect | CWBackPixel, &cover_attributes);
+    struct Probe {
+        int x, y;
+    };
+    const Probe probes[] = {{60, 310}, {480, 450}, {355, 562}, {200, 585}, {930, 520}};
+    int stale = 0;
+    for (int trial = 0; trial < 200; ++trial) {
+        XMapRaised(d, cover);
+        XSync(d, False);
+        XWarpPointer(d, None, s.window(), 0, 0, 0, 0, 300 + trial % 200, 150 + trial % 50);
+        XSync(d, False);
+        // The cover goes at a different moment of the repaint in each trial: a themed repaint
+        // of the window takes a few milliseconds at most.
+        std::this_thread::sleep_for(std::chrono::microseconds(trial % 50 * 100));
+        XUnmapWindow(d, cover);
+        XSync(d, False);
+        for (const Probe& p : probes)
+            if (!s.wait_for_pixel(p.x, p.y, before.at(p.x, p.y), 2s)) {
+                ++stale;
+                break;
+            }
+    }
+    EXPECT_EQ(stale, 0);
+    XDestroyWindow(d, cover);
+    EXPECT_EQ(s.close().status, 0);
+}
+
+TEST(Exposure, TheScreenshotHoldsTheProgramWhereAnotherWindowCoversIt) {
+    // Two runs on fixed counters, one with a window over the list and the controls: the
+    // screenshots agree there (the live figures above them may differ by a sample).
+    std::vector<uint8_t> shots[2];
+    for (int covered = 0; covered < 2; ++covered) {
+        SCOPED_TRACE(covered ? "covered" : "uncovered");
+        FixtureNet net;
+        net.add_interface("fx0");
+        net.set("fx0", "statistics/rx_dropped", 7);
+        SessionSetup setup;
+        setup.net = &net;
+        const std::string path = net.file("shot.png");
+        setup.args = {"--theme", "nord", "--screenshot", path};
+        AppSession s(setup);
+        ASSERT_TRUE(s.ok());
+        Window cover = 0;
+        if (covered) {
+            Display* d = s.display();
+            int wx = 0, wy = 0;
+            Window child;
+            XTranslateCoordinates(d, s.window(), DefaultRootWindow(d), 0, 0, &wx, &wy, &child);
+            XSetWindowAttributes attributes{};
+            attributes.override_redirect = True;
+            attributes.background_pixel = kMarker;
+            cover = XCreateWindow(d, DefaultRootWindow(d), wx, wy + 295, 960, 300, 0,
+                                  CopyFromParent, InputOutput, CopyFromParent,
+                                  CWOverrideRedirect | CWBackPixel, &attributes);
+            XMapRaised(d, cover);
+            XSync(d, False);
+        }
+        ProcessResult r = s.program().wait(std::chrono::seconds(10));
+        ASSERT_EQ(r.status, 0) << r.err;
+        shots[covered] = testpng::decode_with_imagemagick(path);
+        ASSERT_EQ(shots[covered].size(), 960u * 680u * 3u);
+    }
+    const std::size_t row = 960 * 3;
+    const auto band = [&](const std::vector<uint8_t>& shot) {
+        return std::vector<uint8_t>(shot.begin() + 296 * row, shot.begin() + 595 * row);
+    };
+    EXPECT_TRUE(band(shots[0]) == band(shots[1]));
+    // Not a single pixel of the cover's colour.
+    for (std::size_t i = 0; i + 2 < shots[1].size(); i += 3)
+        ASSERT_FALSE(shots[1][i] == 0xFF && shots[1][i + 1] == 0 && shots[1][i + 2] == 0xFF)
+            << i / 3;
+}
+
+TEST(Exposure, AScreenshotOfAWindowLargerThanTheScreenIsWhole) {
+    TempDir dir;
+    const std::string path = dir.file("large.png");
+    SessionSetup setup;
+    setup.args = {"--geometry", "1600x1000", "--screenshot", path};
+    AppSession s(setup);
+    ASSERT_TRUE(s.ok());
+    ProcessResult r = s.program().wait(std::chrono::seconds(10));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "screenshot written to " + path + "\n");
+    const std::vector<uint8_t> shot = testpng::decode_with_imagemagick(path);
+    ASSERT_EQ(shot.size(), 1600u * 1000u * 3u);
+    // The part beyond the screen holds the background the program painted there.
+    const std::size_t corner = (999u * 1600u + 1599u) * 3u;
+    EXPECT_EQ(shot[corner], 0xFF);
+    EXPECT_EQ(shot[corner + 1], 0xFF);
+    EXPECT_EQ(shot[corner + 2], 0xFF);
+}
+
+TEST(Exposure, AWindowResizedByAnotherClientKeepsItsLayoutAndGetsANewPicture) {
     AppSession s;
     start_example(s);
     const WindowImage before = s.settled();
@@ -141,7 +253,7 @@ TEST(Exposure, AWindowResizedByAnotherClientKeepsItsLayoutAndGetsANewPixmap) {
     const WindowImage after = s.settled();
     ASSERT_EQ(after.width, 1100);
     EXPECT_EQ(difference(part(after, 0, 0, 960, 680), before), "");
-    // The pixmap now has the new size: a retained Expose brings back the new part too.
+    // The picture now has the new size: a retained Expose brings back the new part too.
     s.mark(1050, 750, 10, 10, kMarker);
     expose(s, 5, 5, 10, 10);
     EXPECT_TRUE(s.wait_for_pixel(1052, 752, kWhite, 5s));
@@ -176,9 +288,9 @@ TEST(Exposure, AThemedWindowUnmappedDuringAWatchKeepsSamplingAndIsWholeWhenMappe
     EXPECT_EQ(s.close().status, 0);
 }
 
-TEST(Exposure, AWindowLargerThanTheScreenRunsWithoutAPixmap) {
-    // A server allowed 300 MB (about 70 MB more than it starts with) cannot hold a pixmap of
-    // the largest window (7680 x 4320, 132 MB): the repaint goes without one.
+TEST(Exposure, AWindowTooLargeForAPictureIsPaintedDirectly) {
+    // A server allowed 300 MB (about 70 MB more than it starts with) cannot hold a picture of
+    // the largest window (7680 x 4320, 132 MB): the repaint goes straight onto the window.
     SessionSetup setup;
     setup.args = {"--geometry", "7680x4320", "--theme", "nord"};
     setup.server_memory = 300ul << 20;

@@ -204,12 +204,32 @@ TEST_F(SamplerRun, FullFileSystemRemovesThePartialFile) {
     EXPECT_EQ(summarize(dir_.file("full.csv")).shutdowns, 1);
 }
 
-TEST_F(SmallScreenRun, WindowLargerThanTheScreenFailsCleanly) {
+TEST_F(SmallScreenRun, WindowLargerThanTheScreenIsCapturedWholeFromItsPicture) {
     const std::string path = dir_.file("big.png");
     const std::string log = dir_.file("big.csv");
     ProcessResult r = run(with_binary({"--geometry", "960x680", "--screenshot", path, "--logging",
                                        log, "--interval", "0.5"}),
                           env_for(server_small_), 30s);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.term_signal, 0);
+    EXPECT_EQ(r.err, "screenshot written to " + path + "\n");
+    EXPECT_TRUE(exists(path));
+    LogSummary s = summarize(log);
+    EXPECT_EQ(s.shutdowns, 1);
+    EXPECT_TRUE(s.shutdown_last);
+    EXPECT_EQ(s.samples, 4);
+}
+
+TEST_F(SmallScreenRun, WithoutAPictureAWindowLargerThanTheScreenFailsCleanly) {
+    // A server allowed 300 MB cannot hold a picture of a 7680 x 4320 window: the screenshot
+    // falls back to reading the window, which reaches far beyond the screen.
+    Xvfb capped({"-screen", "0", "1280x1024x24"}, 300ul << 20);
+    ASSERT_TRUE(capped.ok());
+    const std::string path = dir_.file("huge.png");
+    const std::string log = dir_.file("huge.csv");
+    ProcessResult r = run(with_binary({"--geometry", "7680x4320", "--screenshot", path, "--logging",
+                                       log, "--interval", "0.5"}),
+                          env_for(capped), 30s);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.term_signal, 0);
     EXPECT_EQ(r.err, "error: XGetImage failed\n");
@@ -217,7 +237,6 @@ TEST_F(SmallScreenRun, WindowLargerThanTheScreenFailsCleanly) {
     LogSummary s = summarize(log);
     EXPECT_EQ(s.shutdowns, 1);
     EXPECT_TRUE(s.shutdown_last);
-    EXPECT_EQ(s.samples, 4);
 }
 
 TEST_F(SamplerRun, HalfSecondRowsThenScreenshotThenShutdown) {

@@ -2,6 +2,8 @@
 // answers, the opaque fallback and boxes reaching beyond the screen.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "draw/rasterizer.h"
 
 #include <algorithm>
@@ -113,21 +115,28 @@ class XTest : public ::testing::Test {
     }
 
     // Compares the window over the window-coordinate rectangle [rx0, rx1) x [ry0, ry1) with
-    // the box blended over the pattern; returns the number of partly transparent pixels seen.
-    int expect_blended(Window win, const BoxImage& box, int x0, int y0, int rx0, int ry0, int rx1,
-                       int ry1) {
+    // the box composed over `under` (by default the backdrop) inside its reach, the visible
+    // part of its image, and with the pattern the window was filled with outside it; returns
+    // the number of partly transparent pixels seen.
+    int expect_composed(Window win, const BoxImage& box, int x0, int y0, int rx0, int ry0, int rx1,
+                        int ry1, const std::function<uint32_t(int, int)>& under = {},
+                        const std::function<uint32_t(int, int)>& outside = {}) {
         std::vector<uint32_t> got = read(win, rx0, ry0, rx1 - rx0, ry1 - ry0);
         EXPECT_EQ(got.size(), std::size_t(rx1 - rx0) * (ry1 - ry0));
         if (got.empty()) return 0;
+        const Rgb b = box.key.background;
+        const uint32_t backdrop = uint32_t(b.r << 16 | b.g << 8 | b.b);
+        const int ox = x0 - box.pad, oy = y0 - box.pad;
         int translucent = 0, wrong = 0;
         for (int y = ry0; y < ry1; ++y) {
             for (int x = rx0; x < rx1; ++x) {
-                int i = x - (x0 - box.pad), j = y - (y0 - box.pad);
-                uint32_t want = pattern(x, y);
-                if (i >= 0 && j >= 0 && i < box.image_width && j < box.image_height) {
+                int i = x - ox, j = y - oy;
+                uint32_t want = outside ? outside(x, y) : pattern(x, y);
+                if (i >= box.visible.x0 && j >= box.visible.y0 && i < box.visible.x1 &&
+                    j < box.visible.y1) {
                     uint32_t s = box.pixels[std::size_t(j) * box.image_width + i];
                     if ((s >> 24) > 0 && (s >> 24) < 255) ++translucent;
-                    want = expected_blend(s, want);
+                    want = expected_blend(s, under ? under(x, y) : backdrop);
                 }
                 uint32_t have = got[std::size_t(y - ry0) * (rx1 - rx0) + (x - rx0)];
                 if (have != want && ++wrong <= 5)
@@ -144,24 +153,26 @@ class XTest : public ::testing::Test {
     GC gc_ = nullptr;
 };
 
-TEST_F(XTest, BoxOverContentShowsItThroughEdgeAndShadow) {
+TEST_F(XTest, ABoxIsComposedOverTheBackdropAndLeavesTheWindowAloneOutsideItsReach) {
     Window win = make_window(0, 0, 400, 300);
+    begin_box_layer();
     ASSERT_TRUE(rasterize_box(display_, win, gc_, 50, 60, 250, 160, 16, kTop, kBottom, kBorder, 1.0,
                               std::nullopt));
     XSync(display_, False);
     const BoxImage& box = cached_box_image(key_for(200, 100, 16, 1.0));
     ASSERT_EQ(box.pad, 24);
-    // The whole area the image covers, plus a ring that must be left untouched.
-    int translucent = expect_blended(win, box, 50, 60, 20, 30, 280, 190);
+    // The whole area the image covers, plus a ring that must be left untouched. What the
+    // window held under the box does not show through: the program knows what it painted.
+    int translucent = expect_composed(win, box, 50, 60, 20, 30, 280, 190);
     EXPECT_GT(translucent, 1000); // soft edge and shadow were really blended
     // An interior pixel carries its gradient row's colour.
     Rgb row = box_row_color(box.key, 50);
     EXPECT_EQ(read(win, 150, 110, 1, 1)[0], uint32_t(row.r << 16 | row.g << 8 | row.b));
 }
 
-// Large boxes are drawn from up to four read-back bands around their opaque middle; wherever
-// the box sits against the window's edges, every pixel must still be the blend of the formula.
-TEST_F(XTest, LargeBoxesReadBandsAroundTheirMiddle) {
+// Wherever a large box sits against the window's edges, every pixel it may change is the blend
+// of the formula over the backdrop, and the server clips the copy to the window.
+TEST_F(XTest, LargeBoxesAreComposedWholeAndClippedByTheWindow) {
     Window win = make_window(0, 0, 1200, 900);
     struct Case {
         int x0, y0, x1, y1, radius;
@@ -176,6 +187,7 @@ TEST_F(XTest, LargeBoxesReadBandsAroundTheirMiddle) {
     };
     for (const Case& c : cases) {
         fill_pattern(win, 1200, 900);
+        begin_box_layer();
         ASSERT_TRUE(rasterize_box(display_, win, gc_, c.x0, c.y0, c.x1, c.y1, c.radius, kTop,
                                   kBottom, kBorder, c.strength, std::nullopt));
         XSync(display_, False);
@@ -183,10 +195,10 @@ TEST_F(XTest, LargeBoxesReadBandsAroundTheirMiddle) {
             cached_box_image(key_for(c.x1 - c.x0, c.y1 - c.y0, c.radius, c.strength));
         ASSERT_FALSE(box.opaque_rects.empty());
         SCOPED_TRACE(testing::Message() << "box at " << c.x0 << "," << c.y0);
-        EXPECT_GT(expect_blended(win, box, c.x0, c.y0, std::max(0, c.x0 - box.pad - 3),
-                                 std::max(0, c.y0 - box.pad - 3),
-                                 std::min(1200, c.x1 + box.pad + 3),
-                                 std::min(900, c.y1 + box.pad + 3)),
+        EXPECT_GT(expect_composed(win, box, c.x0, c.y0, std::max(0, c.x0 - box.pad - 3),
+                                  std::max(0, c.y0 - box.pad - 3),
+                                  std::min(1200, c.x1 + box.pad + 3),
+                                  std::min(900, c.y1 + box.pad + 3)),
                   10);
     }
 }
@@ -199,17 +211,64 @@ TEST_F(XTest, ClipsToTheWindowAndSkipsBoxesOutsideIt) {
     XSync(display_, False);
     const BoxImage& box = cached_box_image(key_for(130, 80, 40, 0.5));
     EXPECT_EQ(box.key.radius, 40);
-    EXPECT_GT(expect_blended(win, box, -30, 150, 0, 100, 300, 200), 100);
+    EXPECT_GT(expect_composed(win, box, -30, 150, 0, 100, 300, 200), 100);
 
-    // Wholly outside: true after XGetGeometry alone, nothing read or drawn.
+    // Wholly outside: true, and nothing of the window changes.
     std::vector<uint32_t> before = read(win, 0, 0, 300, 200);
-    for (auto [x0, y0] : {std::pair{400, 50}, {50, 260}, {-200, 50}, {50, -150}}) {
-        unsigned long first = NextRequest(display_);
+    for (auto [x0, y0] : {std::pair{400, 50}, {50, 260}, {-200, 50}, {50, -150}})
         EXPECT_TRUE(rasterize_box(display_, win, gc_, x0, y0, x0 + 100, y0 + 60, 8, kTop, kBottom,
-                                  kBorder, 1.0, std::nullopt));
-        EXPECT_EQ(NextRequest(display_) - first, 1u) << x0 << "," << y0;
-    }
+                                  kBorder, 1.0, std::nullopt))
+            << x0 << "," << y0;
     EXPECT_EQ(read(win, 0, 0, 300, 200), before);
+}
+
+TEST_F(XTest, ABoxOverAnEarlierOneIsComposedOverIt) {
+    Window win = make_window(0, 0, 400, 300);
+    begin_box_layer();
+    ASSERT_TRUE(rasterize_box(display_, win, gc_, 40, 40, 240, 140, 16, kTop, kBottom, kBorder, 1.0,
+                              std::nullopt));
+    ASSERT_TRUE(rasterize_box(display_, win, gc_, 60, 150, 300, 250, 16, kBorder, kBorder, kTop,
+                              1.0, std::nullopt));
+    XSync(display_, False);
+    // What the first box left over the backdrop is what the second is blended over.
+    const BoxImage first = cached_box_image(key_for(200, 100, 16, 1.0));
+    const Rgb b = first.key.background;
+    const uint32_t backdrop = uint32_t(b.r << 16 | b.g << 8 | b.b);
+    auto first_or = [&](int x, int y, uint32_t otherwise) {
+        const int i = x - (40 - first.pad), j = y - (40 - first.pad);
+        if (i < first.visible.x0 || j < first.visible.y0 || i >= first.visible.x1 ||
+            j >= first.visible.y1)
+            return otherwise;
+        return expected_blend(first.pixels[std::size_t(j) * first.image_width + i], backdrop);
+    };
+    auto under = [&](int x, int y) { return first_or(x, y, backdrop); };
+    auto outside = [&](int x, int y) { return first_or(x, y, pattern(x, y)); };
+    BoxKey second_key = key_for(240, 100, 16, 1.0);
+    second_key.top = second_key.bottom = kBorder;
+    second_key.border = kTop;
+    const BoxImage& second = cached_box_image(second_key);
+    EXPECT_GT(expect_composed(win, second, 60, 150, 40, 126, 340, 290, under, outside), 1000);
+}
+
+TEST_F(XTest, TheSamePictureAgainIsOneCopyPerBoxAndNoReadBack) {
+    Window win = make_window(0, 0, 400, 300);
+    auto picture = [&] {
+        begin_box_layer();
+        rasterize_box(display_, win, gc_, 40, 40, 240, 140, 16, kTop, kBottom, kBorder, 1.0,
+                      std::nullopt);
+        rasterize_box(display_, win, gc_, 60, 150, 300, 250, 8, kTop, kBottom, kBorder, 0.5,
+                      std::nullopt);
+    };
+    picture();
+    XSync(display_, False);
+    const std::vector<uint32_t> first = read(win, 0, 0, 400, 300);
+    const std::size_t composed = composed_box_count();
+    fill_pattern(win, 400, 300);
+    const unsigned long before = NextRequest(display_);
+    picture();
+    EXPECT_EQ(NextRequest(display_) - before, 2u); // two XCopyArea requests
+    EXPECT_EQ(composed_box_count(), composed);
+    EXPECT_EQ(read(win, 0, 0, 400, 300), first);
 }
 
 TEST_F(XTest, SmallBoxesAndClampedRadius) {
@@ -219,19 +278,16 @@ TEST_F(XTest, SmallBoxesAndClampedRadius) {
     EXPECT_FALSE(rasterize_box(display_, win, gc_, 10, 10, 50, 12, 4, kTop, kBottom, kBorder, 1.0,
                                std::nullopt));
     std::size_t cached = box_cache_size();
-    // On screen and viewable: XGetGeometry, XGetImage and one XPutImage, nothing more.
-    unsigned long first = NextRequest(display_);
+    begin_box_layer();
     ASSERT_TRUE(rasterize_box(display_, win, gc_, 100, 100, 103, 103, 4, kTop, kBottom, kBorder,
                               0.0, std::nullopt));
-    EXPECT_EQ(NextRequest(display_) - first, 3u);
     XSync(display_, False);
     // The 3 x 3 box went into the cache with its radius clamped to 1.
     EXPECT_EQ(box_cache_size(), cached + 1);
     const BoxImage& box = cached_box_image(key_for(3, 3, 1, 0.0));
     EXPECT_EQ(box_cache_size(), cached + 1);
     EXPECT_EQ(box.pad, 2);
-    expect_blended(win, box, 100, 100, 95, 95, 108, 108);
-    EXPECT_NE(read(win, 101, 101, 1, 1)[0], pattern(101, 101));
+    expect_composed(win, box, 100, 100, 95, 95, 108, 108);
 
     // A radius far beyond half the short side is clamped before the key is formed.
     ASSERT_TRUE(rasterize_box(display_, win, gc_, 20, 20, 60, 40, 500, kTop, kBottom, kBorder, 1.0,
@@ -251,33 +307,6 @@ TEST_F(XTest, UnmappedWindowTakesTheFallbackWithoutAnError) {
     EXPECT_EQ(count_errors, 0);
     // The handler in place before the call is the one in place after it.
     EXPECT_EQ(XSetErrorHandler(before), counting_handler);
-}
-
-// An image read back from a viewable window fails when the rectangle leaves the screen. The
-// client's idea of the screen size is made larger than the server's (as after a resize it has
-// not heard of), so the read-back is attempted and fails: the opaque fallback image is drawn.
-TEST_F(XTest, FailedReadBackDrawsTheOpaqueFallback) {
-    Window win = make_window(0, 0, 1500, 1024);
-    Screen* screen = DefaultScreenOfDisplay(display_);
-    const int real_width = screen->width;
-    screen->width = 4000;
-    const Rgb background{30, 90, 150};
-    bool drawn = rasterize_box(display_, win, gc_, 1100, 100, 1300, 200, 16, kTop, kBottom, kBorder,
-                               1.0, background);
-    screen->width = real_width;
-    XSync(display_, False);
-    ASSERT_TRUE(drawn);
-    BoxKey key = key_for(200, 100, 16, 1.0);
-    key.background = background;
-    std::vector<uint32_t> got = read(win, 1076, 76, 204, 148);
-    ASSERT_FALSE(got.empty());
-    int wrong = 0;
-    for (int y = 76; y < 224; ++y)
-        for (int x = 1076; x < 1280; ++x)
-            if (got[std::size_t(y - 76) * 204 + (x - 1076)] !=
-                box_fallback_pixel(key, x - 1100, y - 100))
-                ++wrong;
-    EXPECT_EQ(wrong, 0);
 }
 
 // The blend works on two channels at once and divides by 255 with shifts; every alpha, source
@@ -312,15 +341,16 @@ TEST(XDepth16, EveryBoxIsLeftToTheFlatPath) {
     XCloseDisplay(display);
 }
 
-// A 960 x 680 window on an 800 x 600 screen: boxes reaching beyond the screen must not end
-// the process, and what lies on the screen must be blended correctly.
+// A 960 x 680 window on an 800 x 600 screen: boxes reaching beyond the screen need nothing
+// from it, end nothing, and are whole where the screen shows them.
 class OffScreen : public XTest {
   protected:
     OffScreen() : XTest({"-screen", "0", "800x600x24"}) {}
 };
 
-TEST_F(OffScreen, BoxPartlyOffScreenIsBlendedWhereVisible) {
+TEST_F(OffScreen, BoxPartlyOffScreenIsComposedWhereVisible) {
     Window win = make_window(20, 20, 960, 680);
+    begin_box_layer();
     count_errors = 0;
     XErrorHandler before = XSetErrorHandler(counting_handler);
     // Reaching beyond the right and bottom screen edges, and one lying off the screen wholly
@@ -335,23 +365,7 @@ TEST_F(OffScreen, BoxPartlyOffScreenIsBlendedWhereVisible) {
 
     // The on-screen part of the first box: window x < 780, y < 580.
     const BoxImage& box = cached_box_image(key_for(300, 200, 18, 1.0));
-    EXPECT_GT(expect_blended(win, box, 600, 450, 560, 410, 780, 580), 1000);
-}
-
-// Bands read back one by one: the top band lies on the screen and is read, the side strips
-// reach below it and fail, the bottom band lies wholly below it. What is on the screen is
-// still the blend of the formula.
-TEST_F(OffScreen, BandsBelowTheScreenAreCutWhileTheTopBandIsRead) {
-    Window win = make_window(20, 20, 960, 680);
-    count_errors = 0;
-    XErrorHandler before = XSetErrorHandler(counting_handler);
-    EXPECT_TRUE(rasterize_box(display_, win, gc_, 100, 400, 700, 700, 18, kTop, kBottom, kBorder,
-                              1.0, std::nullopt));
-    XSync(display_, False);
-    EXPECT_EQ(count_errors, 0);
-    EXPECT_EQ(XSetErrorHandler(before), counting_handler);
-    const BoxImage& box = cached_box_image(key_for(600, 300, 18, 1.0));
-    EXPECT_GT(expect_blended(win, box, 100, 400, 60, 360, 740, 580), 1000);
+    EXPECT_GT(expect_composed(win, box, 600, 450, 560, 410, 780, 580), 1000);
 }
 
 TEST_F(OffScreen, LaterErrorsStillReachTheHandlerInPlace) {

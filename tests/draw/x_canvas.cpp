@@ -1,6 +1,8 @@
 // Drawing-test helpers: kept connections, a mapped window, read-back and request counts.
 #include "tests/draw/x_canvas.h"
 
+#include "draw/rasterizer.h"
+
 #include <cstdio>
 
 #include <X11/Xutil.h>
@@ -53,6 +55,8 @@ Canvas::~Canvas() {
 }
 
 void Canvas::clear(Rgb colour) {
+    // Boxes drawn from now on lie on the cleared canvas, not on what was drawn before.
+    begin_box_layer();
     XSetForeground(display_, gc_, pixel_of(colour));
     XFillRectangle(display_, window_, gc_, 0, 0, static_cast<unsigned>(width_),
                    static_cast<unsigned>(height_));

@@ -33,7 +33,8 @@ class Canvas {
     Window window() const { return window_; }
     GC gc() const { return gc_; }
 
-    // Fills the whole window with `colour` (through the GC, which keeps that foreground).
+    // Fills the whole window with `colour` (through the GC, which keeps that foreground); the
+    // shaded boxes drawn afterwards start a new picture (begin_box_layer).
     void clear(Rgb colour);
     // The colour at (x, y) after an XSync.
     Rgb pixel(int x, int y);

@@ -40,16 +40,13 @@ void FixtureNet::set_softnet(const std::string& text) {
 
 std::vector<std::string> FixtureNet::command(const std::string& program,
                                              const std::vector<std::string>& args) const {
-    std::vector<std::string> argv = {
-        "unshare",        "-m",   "sh", "-c", "mount --bind \"$0\" /sys/class/net && exec \"$@\"",
-        dir_.file("net"), program};
-    if (softnet_) {
-        // /proc/net is /proc/self/net: a bind over the shell's own directory is seen by the
-        // program it turns into, and by no other process.
-        argv[4] = "mount --bind \"$0\" /sys/class/net && mount --bind \"$1\" /proc/$$/net && "
-                  "shift && exec \"$@\"";
-        argv.insert(argv.begin() + 6, dir_.file("proc_net"));
-    }
+    // The shell's own /proc/PID/net is what the program sees once the shell has exec'd it.
+    const std::string mounts =
+        softnet_ ? "mount --bind \"$0\" /sys/class/net && mount --bind \"$0/../proc_net\" "
+                   "/proc/$$/net && exec \"$@\""
+                 : "mount --bind \"$0\" /sys/class/net && exec \"$@\"";
+    std::vector<std::string> argv = {"unshare",        "-m",   "sh", "-c", mounts,
+                                     dir_.file("net"), program};
     argv.insert(argv.end(), args.begin(), args.end());
     return argv;
 }

@@ -23,7 +23,8 @@ class FixtureNet {
     void add_interface(const std::string& iface);
     // Replaces the stand-in tc with a shell script of this body.
     void set_tc(const std::string& script_body);
-    // Shows the program this text as /proc/net/softnet_stat instead of the host's.
+    // Shows the program `text` as /proc/net/softnet_stat (its own /proc/PID/net is replaced by
+    // a directory holding only that file) instead of the host's.
     void set_softnet(const std::string& text);
 
     // The command line that runs `program args...` with the tree as /sys/class/net.
