@@ -176,8 +176,8 @@ bool read_kept(const KeptInterface& slot, bool* ok, uint64_t* v) {
 }
 
 // Opens the interface's directory and its six files, reads them, and keeps them in `slot` when
-// one is given and every open that failed failed for want of the file (not of descriptors).
-void read_fresh(int class_fd, size_t class_len, const char* entry, bool* ok, uint64_t* v,
+// one is given. False when an open failed for want of descriptors (nothing is kept then).
+bool read_fresh(int class_fd, size_t class_len, const char* entry, bool* ok, uint64_t* v,
                 KeptCounters& k, KeptInterface* slot) {
     char dir_name[kDirNameMax + 1];
     int name_len = std::snprintf(dir_name, sizeof(dir_name), "%.240s", entry);
@@ -201,6 +201,7 @@ void read_fresh(int class_fd, size_t class_len, const char* entry, bool* ok, uin
         }
     }
     if (keep) std::snprintf(slot->name, sizeof(slot->name), "%s", entry);
+    return !short_of_fds;
 }
 
 void read_record(InterfaceStats& rec, KeptCounters& k, int n, int class_fd, size_t class_len,
@@ -221,7 +222,14 @@ void read_record(InterfaceStats& rec, KeptCounters& k, int n, int class_fd, size
         drop(k, *slot);
     }
     slot = keepable && room_for_interface(k) ? free_slot(k, n) : nullptr;
-    read_fresh(class_fd, class_len, entry->d_name, ok, v, k, slot);
+    if (!read_fresh(class_fd, class_len, entry->d_name, ok, v, k, slot) && k.open_fds > 0) {
+        // Out of descriptors (a lowered limit, or others holding them): the kept files give
+        // way, and the interface is read again.
+        for (KeptInterface& kept_slot : k.slots)
+            if (kept_slot.name[0] != '\0') drop(k, kept_slot);
+        slot = nullptr;
+        read_fresh(class_fd, class_len, entry->d_name, ok, v, k, nullptr);
+    }
     if (slot != nullptr && slot->name[0] != '\0') {
         slot->ino = entry->d_ino;
         slot->seen = true;
