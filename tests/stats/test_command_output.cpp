@@ -27,8 +27,8 @@ std::string status_field(const std::string& status, const std::string& key) {
 
 TEST(ReadProgramOutput, TheChildHasItsOwnGroupQuietStderrAndDefaultSigpipe) {
     // The program ignores SIGPIPE; its helpers must not.
-    struct sigaction ignore {
-    }, old{};
+    struct sigaction ignore {};
+    struct sigaction old {};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &old);
     std::string out;
