@@ -226,7 +226,7 @@ for size in 5 65; do
         END {
           t = (s == 65) ? (l == "flat" ? " (target <= 1.0)" : " (target <= 1.2)") : ""
           printf "ratio %s live watch + X server / %s at %s interfaces: %.3f%s\n", l, p, s,
-            b > 0 ? a / b : 0, t }' "$work/cpu"
+            (b > 0 ? a / b : 0), t }' "$work/cpu"
     done
   done
 done | tee "$out/ratios.txt"
