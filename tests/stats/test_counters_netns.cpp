@@ -227,6 +227,8 @@ TEST(CountersNetns, DescriptorsFollowTheInterfacesAndRunningShortStillReadsAll) 
     ASSERT_TRUE(pair.ok());
     const std::string ns = pair.a();
     NetnsSession s({"ip", "netns", "exec", ns, NETNS_TOOL, "session"});
+    // The usual soft limit, whatever the test runs under: room to keep every file open.
+    EXPECT_EQ(s.ask("limit 1024"), "0\n");
     s.read();
     const int base = s.fds();
     // Pairs come and go, two at most alive at a time: no descriptor is held for a gone one.
