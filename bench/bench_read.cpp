@@ -3,7 +3,8 @@
 //   sysfs counters   beside one netlink RTM_GETLINK dump of the same interfaces (the kernel's
 //                    own figures in one request; a reference here only, the program reads sysfs)
 //   tc, spawn to reap beside `tc -s qdisc show` started directly with its output thrown away
-//   tc output parse  beside one memchr pass over the same bytes
+//                    (posix_spawn, standard output and error on /dev/null, waitpid)
+//   tc output parse  beside one memchr pass over the same bytes, counting the lines
 // Usage: bench_read              as root: a namespace per size
 //        bench_read --here       the interfaces of the current namespace only
 #include <algorithm>
@@ -102,7 +103,7 @@ struct Part {
 };
 
 void print_part(int size, const Part& part, double took, double floor) {
-    std::printf("  %-18s %9.1f us   %-44s %9.1f us   ratio %.2f\n", part.name, took, part.floor,
+    std::printf("  %-18s %9.1f us   %-20s %9.1f us   ratio %.2f\n", part.name, took, part.floor,
                 floor, took / floor);
     if (part.target > 0)
         std::printf("ratio %s / %s at %d interfaces: %.3f (target <= %.1f)\n", part.name,
@@ -159,12 +160,10 @@ int measure_here() {
     if (links != n) std::printf("  (netlink listed %d interfaces, sysfs %d)\n", links, n);
     std::printf("%d interfaces, per sample (medians; tc output %zu bytes):\n", n, output.size());
     const bool at_target_size = n == 65;
-    print_part(n, {"sysfs counters", "netlink RTM_GETLINK dump", at_target_size ? 3.0 : 0.0},
+    print_part(n, {"sysfs counters", "netlink link dump", at_target_size ? 3.0 : 0.0},
                median(sysfs), median(dump));
-    print_part(n, {"tc spawn to reap", "tc run directly, output to /dev/null", 1.3}, median(spawn),
-               median(direct));
-    print_part(n, {"tc output parse", "one memchr pass over the same bytes", 0.0}, median(parse),
-               median(scan));
+    print_part(n, {"tc spawn to reap", "tc run directly", 1.3}, median(spawn), median(direct));
+    print_part(n, {"tc output parse", "one memchr pass", 0.0}, median(parse), median(scan));
     std::fflush(stdout);
     return 0;
 }
