@@ -37,8 +37,9 @@ int read_interface_stats(InterfaceStats* table, const std::string& root = "/", i
 // and are read again at offset 0 by the next call; they are closed when the interface is no
 // longer listed, when its directory entry changed (a device re-created or renamed under the
 // name), when a read says the device is gone (then it is read afresh), and when another
-// directory is read. Past RLIMIT_NOFILE less a reserve, the files are opened for each reading.
-// The files of other trees (fixtures) are opened for each reading.
+// directory is read. Past RLIMIT_NOFILE less a reserve of 64, the files are opened for each
+// reading, and an open that fails for want of descriptors closes every kept file first. The
+// files of other trees (fixtures) are opened for each reading.
 int read_interface_counters(InterfaceStats* table, const std::string& root = "/",
                             int* seen = nullptr);
 
