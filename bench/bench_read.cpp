@@ -1,203 +1,214 @@
-// Times one sample's sysfs reading over 128 interfaces against the floor of the same files
-// opened with openat and read with one read each, and the cost of the tc process beside it.
-// Usage: bench_read            fixture tree, then (as root) 128 veth interfaces in a namespace
-//        bench_read --here      the interfaces of the current namespace only
+// One sample's reading, part by part, at 5, 65 and 128 interfaces of veth devices in a network
+// namespace, each part beside its floor measured in the same run:
+//   sysfs counters   beside one netlink RTM_GETLINK dump of the same interfaces (the kernel's
+//                    own figures in one request; a reference here only, the program reads sysfs)
+//   tc, spawn to reap beside `tc -s qdisc show` started directly with its output thrown away
+//                    (posix_spawn, standard output and error on /dev/null, waitpid)
+//   tc output parse  beside one memchr pass over the same bytes, counting the lines
+// Usage: bench_read              as root: a namespace per size
+//        bench_read --here       the interfaces of the current namespace only
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <spawn.h>
 #include <string>
-#include <sys/stat.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 #include <vector>
 
+#include "stats/command_output.h"
 #include "stats/counters.h"
+#include "stats/program_search.h"
+#include "stats/tc_parse.h"
+
+extern char** environ;
 
 namespace {
 
-const char* const kFiles[] = {"tx_queue_len",
-                              "statistics/rx_dropped",
-                              "statistics/tx_dropped",
-                              "statistics/rx_missed_errors",
-                              "statistics/rx_fifo_errors",
-                              "statistics/tx_fifo_errors"};
-
-double now_ns() {
+double now_us() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
+    return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
 }
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-// The interfaces the reader would see, in listing order.
-std::vector<std::string> list_interfaces(const std::string& net) {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(net.c_str())) {
-        while (const dirent* e = readdir(dir)) {
-            if (e->d_name[0] != '.' && names.size() < static_cast<size_t>(kMaxInterfaces))
-                names.push_back(e->d_name);
-        }
-        closedir(dir);
-    }
-    return names;
-}
-
-// The floor: each counter file opened relative to its interface's directory and read once.
-uint64_t floor_read(const std::string& net, const std::vector<std::string>& names) {
-    uint64_t bytes = 0;
-    int class_fd = open(net.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (const auto& name : names) {
-        int dir_fd = openat(class_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        for (const char* file : kFiles) {
-            int fd = openat(dir_fd, file, O_RDONLY | O_CLOEXEC);
-            if (fd < 0) continue;
-            char buf[256];
-            ssize_t got = read(fd, buf, sizeof(buf));
-            if (got > 0) bytes += static_cast<uint64_t>(got);
-            close(fd);
-        }
-        close(dir_fd);
-    }
-    close(class_fd);
-    return bytes;
-}
-
-// For comparison: the same files through fopen and fscanf with full paths.
-uint64_t stdio_read(const std::string& net, const std::vector<std::string>& names) {
-    uint64_t sum = 0;
-    for (const auto& name : names) {
-        for (const char* file : kFiles) {
-            char path[512];
-            std::snprintf(path, sizeof(path), "%s/%.240s/%s", net.c_str(), name.c_str(), file);
-            FILE* f = std::fopen(path, "r");
-            if (f == nullptr) continue;
-            unsigned long long v = 0;
-            if (std::fscanf(f, "%llu", &v) == 1) sum += v;
-            std::fclose(f);
+// One RTM_GETLINK dump over `fd`: every interface with its statistics. Returns the number of
+// interfaces the kernel answered with.
+int netlink_dump(int fd, unsigned seq) {
+    struct {
+        nlmsghdr header;
+        ifinfomsg info;
+    } request{};
+    request.header.nlmsg_len = sizeof request;
+    request.header.nlmsg_type = RTM_GETLINK;
+    request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    request.header.nlmsg_seq = seq;
+    request.info.ifi_family = AF_UNSPEC;
+    if (send(fd, &request, sizeof request, 0) < 0) return -1;
+    static char buf[1 << 16];
+    int links = 0;
+    for (;;) {
+        const ssize_t got = recv(fd, buf, sizeof buf, 0);
+        if (got <= 0) return -1;
+        int left = static_cast<int>(got);
+        for (auto* h = reinterpret_cast<nlmsghdr*>(buf); NLMSG_OK(h, left);
+             h = NLMSG_NEXT(h, left)) {
+            if (h->nlmsg_type == NLMSG_DONE) return links;
+            if (h->nlmsg_type == NLMSG_ERROR) return -1;
+            if (h->nlmsg_type == RTM_NEWLINK) ++links;
         }
     }
-    return sum;
 }
 
-void measure(const char* label, const std::string& root) {
-    const std::string net = root + (root.back() == '/' ? "" : "/") + "sys/class/net";
-    std::vector<std::string> names = list_interfaces(net);
+// tc started directly with standard output and error on /dev/null, waited for.
+void tc_direct(const char* tc) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    char* const argv[] = {const_cast<char*>("tc"), const_cast<char*>("-s"),
+                          const_cast<char*>("qdisc"), const_cast<char*>("show"), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, tc, &actions, nullptr, argv, environ) == 0)
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+// The number of newlines, found with memchr: the least a parser must do with the bytes.
+size_t count_lines(const std::string& text) {
+    size_t lines = 0;
+    for (const char* p = text.data();
+         (p = static_cast<const char*>(std::memchr(p, '\n', text.data() + text.size() - p))); ++p)
+        ++lines;
+    return lines;
+}
+
+struct Part {
+    const char* name;
+    const char* floor;
+    double target; // 0: none
+};
+
+void print_part(int size, const Part& part, double took, double floor) {
+    std::printf("  %-18s %9.1f us   %-20s %9.1f us   ratio %.2f\n", part.name, took, part.floor,
+                floor, took / floor);
+    if (part.target > 0)
+        std::printf("ratio %s / %s at %d interfaces: %.3f (target <= %.1f)\n", part.name,
+                    part.floor, size, took / floor, part.target);
+}
+
+int measure_here() {
     static InterfaceStats table[kMaxInterfaces];
-    std::vector<double> reader, floor, stdio;
-    volatile uint64_t sink = 0;
-    for (int i = 0; i < 30; ++i) { // warm the dentry cache
-        sink = sink + floor_read(net, names);
-        sink = sink + static_cast<uint64_t>(read_interface_counters(table, root));
+    const std::string tc = find_program("tc", std::getenv("PATH"), {"/usr/sbin", "/sbin"});
+    const char* const tc_argv[] = {"tc", "-s", "qdisc", "show", nullptr};
+    const int nl = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (tc.empty() || nl < 0) {
+        std::printf("no tc or no netlink socket\n");
+        return 1;
     }
-    for (int round = 0; round < 300; ++round) {
-        double t0 = now_ns();
-        sink = sink + floor_read(net, names);
-        double t1 = now_ns();
-        int n = read_interface_counters(table, root);
-        double t2 = now_ns();
-        if (n != static_cast<int>(names.size())) {
-            std::printf("%s: reader saw %d interfaces, floor %zu\n", label, n, names.size());
-            return;
-        }
-        sink = sink + stdio_read(net, names);
-        double t3 = now_ns();
-        floor.push_back(t1 - t0);
-        reader.push_back(t2 - t1);
-        stdio.push_back(t3 - t2);
+    const int n = read_interface_counters(table);
+    // Warm-up: the counter files open, the kernel's caches filled.
+    std::string output;
+    for (int i = 0; i < 20; ++i) {
+        read_interface_counters(table);
+        netlink_dump(nl, static_cast<unsigned>(i));
     }
-    double f = median(floor), r = median(reader), s = median(stdio);
-    std::printf("%-22s %3zu interfaces  reader %7.1f us  floor %7.1f us  reader/floor %.3f"
-                "  (fopen/fscanf loop %.3f)\n",
-                label, names.size(), r / 1e3, f / 1e3, r / f, s / f);
+    for (int i = 0; i < 3; ++i)
+        read_program_output(tc.c_str(), tc_argv, kTcTimeoutMs, kTcMaxBytes, output);
 
-    std::vector<double> tc;
-    int n = read_interface_counters(table, root);
-    for (int i = 0; i < 15; ++i) {
-        double t0 = now_ns();
-        read_qdisc_stats(table, n);
-        tc.push_back(now_ns() - t0);
+    std::vector<double> sysfs, dump, spawn, direct, parse, scan;
+    int links = 0;
+    for (int round = 0; round < 400; ++round) {
+        double t0 = now_us();
+        read_interface_counters(table);
+        double t1 = now_us();
+        links = netlink_dump(nl, 100u + static_cast<unsigned>(round));
+        double t2 = now_us();
+        sysfs.push_back(t1 - t0);
+        dump.push_back(t2 - t1);
     }
-    double t = median(tc);
-    std::printf("%-22s tc process (fork + parse) %8.1f us  = %.1fx the sysfs reading\n", label,
-                t / 1e3, t / r);
+    volatile size_t sink = 0;
+    for (int round = 0; round < 60; ++round) {
+        double t0 = now_us();
+        read_program_output(tc.c_str(), tc_argv, kTcTimeoutMs, kTcMaxBytes, output);
+        double t1 = now_us();
+        tc_direct(tc.c_str());
+        double t2 = now_us();
+        parse_tc_text(output.data(), output.size(), table, n);
+        double t3 = now_us();
+        sink = sink + count_lines(output);
+        double t4 = now_us();
+        spawn.push_back(t1 - t0);
+        direct.push_back(t2 - t1);
+        parse.push_back(t3 - t2);
+        scan.push_back(t4 - t3);
+    }
+    close(nl);
+    if (links != n) std::printf("  (netlink listed %d interfaces, sysfs %d)\n", links, n);
+    std::printf("%d interfaces, per sample (medians; tc output %zu bytes):\n", n, output.size());
+    const bool at_target_size = n == 65;
+    print_part(n, {"sysfs counters", "netlink link dump", at_target_size ? 3.0 : 0.0},
+               median(sysfs), median(dump));
+    print_part(n, {"tc spawn to reap", "tc run directly", 1.3}, median(spawn), median(direct));
+    print_part(n, {"tc output parse", "one memchr pass", 0.0}, median(parse), median(scan));
     std::fflush(stdout);
-}
-
-void write_file(const std::string& path, const char* text) {
-    if (FILE* f = std::fopen(path.c_str(), "w")) {
-        std::fputs(text, f);
-        std::fclose(f);
-    }
-}
-
-void fixture_run() {
-    char tmpl[] = "/tmp/sluicemon-bench-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) return;
-    const std::string root = tmpl;
-    std::string net = root + "/sys";
-    mkdir(net.c_str(), 0755);
-    net += "/class";
-    mkdir(net.c_str(), 0755);
-    net += "/net";
-    mkdir(net.c_str(), 0755);
-    for (int i = 0; i < kMaxInterfaces; ++i) {
-        std::string dir = net + "/fx" + std::to_string(i);
-        mkdir(dir.c_str(), 0755);
-        mkdir((dir + "/statistics").c_str(), 0755);
-        for (const char* file : kFiles)
-            write_file(dir + "/" + file, "123456\n");
-    }
-    measure("fixture tree", root);
-    std::system(("rm -rf " + root).c_str());
+    return 0;
 }
 
 int sh(const std::string& command) {
     return std::system(command.c_str());
 }
 
-void veth_run(const char* self) {
-    const std::string ns = "smb1-bench-" + std::to_string(getpid());
-    if (sh("ip netns add " + ns) != 0) return;
-    // 64 pairs: 128 veth ends, plus lo (129 entries; the reader takes the first 128).
-    std::string batch;
-    for (int i = 0; i < 64; ++i) {
-        batch +=
-            "link add v" + std::to_string(i) + " type veth peer name w" + std::to_string(i) + "\n";
-        batch += "link set v" + std::to_string(i) + " up\nlink set w" + std::to_string(i) + " up\n";
+// A namespace holding lo and SIZE - 1 veth devices (their peers in a second namespace), with the
+// program's reading measured inside it.
+void size_run(const char* self, int size) {
+    const std::string ns = "smb-read-" + std::to_string(getpid()) + "-" + std::to_string(size);
+    const std::string peers = ns + "-p";
+    if (sh("ip netns add " + ns + " && ip netns add " + peers) == 0) {
+        std::string batch = "link set lo up\n";
+        for (int i = 1; i < size; ++i) {
+            const std::string v = "v" + std::to_string(i);
+            batch += "link add " + v + " type veth peer name w" + std::to_string(i) + " netns " +
+                     peers + "\nlink set " + v + " up\n";
+        }
+        const std::string batch_file = "/tmp/" + ns + ".batch";
+        if (FILE* f = std::fopen(batch_file.c_str(), "w")) {
+            std::fputs(batch.c_str(), f);
+            std::fclose(f);
+        }
+        if (sh("ip -n " + ns + " -batch " + batch_file) == 0)
+            sh("ip netns exec " + ns + " " + self + " --here");
+        unlink(batch_file.c_str());
     }
-    const std::string batch_file = "/tmp/" + ns + ".batch";
-    write_file(batch_file, batch.c_str());
-    if (sh("ip -n " + ns + " -batch " + batch_file) == 0)
-        sh("ip netns exec " + ns + " " + self + " --here");
-    unlink(batch_file.c_str());
-    sh("ip netns del " + ns);
+    sh("ip netns del " + ns + " 2>/dev/null; ip netns del " + peers + " 2>/dev/null");
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--here") == 0) {
-        measure("veth in a namespace", "/");
-        return 0;
+    if (argc == 2 && std::strcmp(argv[1], "--here") == 0) return measure_here();
+    if (geteuid() != 0) {
+        std::printf("not root: only the interfaces of this namespace\n");
+        return measure_here();
     }
-    fixture_run();
-    if (geteuid() == 0) {
-        char self[4096];
-        ssize_t len = readlink("/proc/self/exe", self, sizeof(self) - 1);
-        if (len > 0) {
-            self[len] = '\0';
-            veth_run(self);
-        }
-    } else {
-        std::printf("not root: the veth run is skipped\n");
-    }
+    char self[4096];
+    ssize_t len = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    if (len <= 0) return 1;
+    self[len] = '\0';
+    for (int size : {5, 65, 128})
+        size_run(self, size);
     return 0;
 }

@@ -12,9 +12,6 @@
 
 namespace {
 
-// Wholesale emptying keeps the width cache bounded without per-entry bookkeeping.
-constexpr std::size_t kTextWidthCacheLimit = 8192;
-
 // Per-byte width used when a style has no font.
 constexpr int kNoFontCharWidth = 8;
 

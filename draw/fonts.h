@@ -62,7 +62,13 @@ std::string font_failure_message(const std::string& requested);
 // Key of the text-width cache: the font id in decimal, one NUL byte, then the text bytes.
 std::string text_width_key(unsigned long font_id, const std::string& text);
 
-// Number of entries the text-width cache holds (at most 8193).
+// Entries past which the text-width cache is emptied wholesale before the next one is stored,
+// so it holds at most one more. The summary line and the list's figures give new texts on
+// every sample: the cache must reach its largest size within minutes, not after hours of
+// steady growth, while still holding every text one repaint measures.
+constexpr std::size_t kTextWidthCacheLimit = 512;
+
+// Number of entries the text-width cache holds (at most kTextWidthCacheLimit + 1).
 std::size_t text_width_cache_size();
 
 // Ascent plus descent of the style's font, 0 without a font.

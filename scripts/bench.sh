@@ -2,9 +2,11 @@
 # Every benchmark of the project, then the whole program's cost beside the tools a user would
 # run instead, all in one run:
 #   1. each build/bench/bench_* program, its ratios against the floors it measures itself;
-#   2. CPU per second (own time plus the reaped tc children) and resident memory of an idle
-#      live watch, flat and themed, at 5 and 65 interfaces in a network namespace, next to
-#      bmon (-r 1 -o ascii) and `sar -n DEV,EDEV 1` watching the same namespace;
+#   2. CPU per second (own time plus the reaped tc children, plus the X server over the same
+#      window) and resident memory of an idle live watch, flat and themed, at 5 and 65
+#      interfaces in a network namespace, next to bmon (-r 1, ascii output to a file and curses
+#      output on a tmux terminal, whose server is counted) and `sar -n DEV,EDEV 1` watching the
+#      same namespace, with the ratio program / bmon for each;
 #   3. where the milliseconds of one sample go at each size;
 #   4. what the window costs on the X connection, flat and in every theme (scripts/bench_x11.sh).
 # Needs root (namespaces).
@@ -134,50 +136,101 @@ fill_namespace() { # COUNT
 }
 
 
-# Runs COMMAND... in namespace A for 3 s of warm-up and $seconds of measurement; prints
-# "cpu_percent rss_kib reaped_percent ms_per_report" (reports counted on standard output).
+# CPU nanoseconds of PID's own threads so far (not its children).
+own_cpu_ns() { # PID
+  local total=0 t f
+  for t in /proc/"$1"/task/*/schedstat; do
+    read -r f _ <"$t" 2>/dev/null && total=$((total + f))
+  done
+  echo "$total"
+}
+
+# Runs COMMAND... in namespace A for 3 s of warm-up and $seconds of measurement. With
+# BENCH_TERMINAL set, the command runs in a terminal of its own (a detached tmux session, whose
+# server is counted as the terminal); otherwise its output goes to a file. Prints
+# "cpu_percent server_percent rss_kib reaped_percent ms_per_report": own CPU (with reaped
+# children), the X server's or the terminal's CPU over the same window, resident memory.
 measure() {
-  ip netns exec "$ns_a" env DISPLAY="$display" "$@" >"$work/measure.out" 2>"$work/measure.err" &
-  local p=$!
-  pids+=("$p")
+  local p server=""
+  if [ -n "${BENCH_TERMINAL:-}" ]; then
+    local sock=sluicemon-bench-$$
+    tmux -L "$sock" -f /dev/null new-session -d -x 200 -y 60 \
+      "exec ip netns exec $ns_a $*" || { echo "0 0 0 0 0"; return; }
+    p=$(tmux -L "$sock" list-panes -F '#{pane_pid}' | head -n1)
+    server=$(tmux -L "$sock" display-message -p '#{pid}')
+  else
+    ip netns exec "$ns_a" env DISPLAY="$display" "$@" >"$work/measure.out" 2>"$work/measure.err" &
+    p=$!
+    pids+=("$p")
+  fi
   sleep 3
-  local t0 c0 r0 n0 t1 c1 r1 n1 rss
+  local t0 c0 r0 n0 x0 t1 c1 r1 n1 x1 rss
+  server_ns() { own_cpu_ns "${server:-${xvfbs[0]}}"; }
   t0=$(date +%s.%N)
   c0=$(tree_cpu_ns "$p")
   r0=$(reaped_ns "$p")
+  x0=$(server_ns)
   n0=$(count_reports "$work/measure.out")
   sleep "$seconds"
   c1=$(tree_cpu_ns "$p")
   r1=$(reaped_ns "$p")
+  x1=$(server_ns)
   n1=$(count_reports "$work/measure.out")
   t1=$(date +%s.%N)
   rss=$(tree_rss "$p")
-  kill "$p" 2>/dev/null
-  wait "$p" 2>/dev/null
-  awk -v c="$((c1 - c0))" -v r="$((r1 - r0))" -v n="$((n1 - n0))" -v a="$t0" -v b="$t1" -v m="$rss" \
-    'BEGIN { w = b - a; printf "%.3f %d %.3f %.2f\n", 100 * c / 1e9 / w, m, 100 * r / 1e9 / w,
-      n ? c / 1e6 / n : 0 }'
+  if [ -n "$server" ]; then
+    tmux -L "sluicemon-bench-$$" kill-server 2>/dev/null
+  else
+    kill "$p" 2>/dev/null
+    wait "$p" 2>/dev/null
+  fi
+  awk -v c="$((c1 - c0))" -v x="$((x1 - x0))" -v r="$((r1 - r0))" -v n="$((n1 - n0))" \
+    -v a="$t0" -v b="$t1" -v m="$rss" \
+    'BEGIN { w = b - a; printf "%.3f %.3f %d %.3f %.2f\n", 100 * c / 1e9 / w, 100 * x / 1e9 / w,
+      m, 100 * r / 1e9 / w, n ? c / 1e6 / n : 0 }'
 }
 
 make_namespaces || { echo "bench: cannot make namespaces" >&2; exit 1; }
 start_xvfb
 echo
-echo "== an idle live watch, ${seconds} s each (CPU: own + reaped children; memory: resident)"
-printf '%-34s %10s %12s %12s\n' tool interfaces "CPU % core" "RSS MiB" | tee "$out/tools.txt"
+echo "== an idle live watch beside bmon and sar, ${seconds} s each, $(nproc) cores, $(date -u +%Y-%m-%d)"
+echo "   CPU in % of one core: own (with reaped children such as tc), plus the X server over the"
+echo "   same window for the program, plus the terminal (tmux) for bmon's curses output"
+printf '%-36s %10s %9s %14s %9s %9s\n' tool interfaces "own %" "server/term %" "total %" "RSS MiB" |
+  tee "$out/tools.txt"
 for size in 5 65; do
   fill_namespace "$size"
-  for tool in flat themed bmon sar; do
+  for tool in flat themed bmon-ascii bmon-curses sar; do
+    BENCH_TERMINAL=
     case $tool in
-    flat) read -r cpu rss reaped per < <(measure "$bin") ; label="sluicemon" ;;
-    themed) read -r cpu rss reaped per < <(measure "$bin" --theme github-dark) ; label="sluicemon --theme github-dark" ;;
-    bmon) read -r cpu rss reaped per < <(measure bmon -r 1 -o ascii) ; label="bmon -r 1 -o ascii" ;;
-    sar) read -r cpu rss reaped per < <(measure sar -n DEV,EDEV 1) ; label="sar -n DEV,EDEV 1" ;;
+    flat) cmd=("$bin"); label="sluicemon + Xvfb" ;;
+    themed) cmd=("$bin" --theme github-dark); label="sluicemon --theme github-dark + Xvfb" ;;
+    bmon-ascii) cmd=(bmon -r 1 -o ascii); label="bmon -r 1 -o ascii" ;;
+    bmon-curses) cmd=(bmon -r 1 -o curses); label="bmon -r 1 -o curses + tmux"; BENCH_TERMINAL=1 ;;
+    sar) cmd=(sar -n DEV,EDEV 1); label="sar -n DEV,EDEV 1" ;;
     esac
-    printf '%-34s %10s %12s %12s\n' "$label" "$size" "$cpu" "$(awk -v r="$rss" 'BEGIN { printf "%.1f", r / 1024 }')" |
-      tee -a "$out/tools.txt"
-    echo "$size $tool $cpu $reaped $per" >>"$work/cpu"
+    read -r cpu server rss reaped per < <(BENCH_TERMINAL=$BENCH_TERMINAL measure "${cmd[@]}")
+    # Only the program has an X server; bmon's ascii output and sar write to a file.
+    case $tool in flat | themed | bmon-curses) ;; *) server=0 ;; esac
+    total=$(awk -v a="$cpu" -v b="$server" 'BEGIN { printf "%.3f", a + b }')
+    printf '%-36s %10s %9s %14s %9s %9s\n' "$label" "$size" "$cpu" "$server" "$total" \
+      "$(awk -v r="$rss" 'BEGIN { printf "%.1f", r / 1024 }')" | tee -a "$out/tools.txt"
+    echo "$size $tool $cpu $reaped $per $total" >>"$work/cpu"
   done
 done
+echo
+for size in 5 65; do
+  for look in flat themed; do
+    for peer in bmon-ascii bmon-curses; do
+      awk -v s="$size" -v l="$look" -v p="$peer" '
+        $1 == s && $2 == l { a = $6 } $1 == s && $2 == p { b = $6 }
+        END {
+          t = (s == 65) ? (l == "flat" ? " (target <= 1.0)" : " (target <= 1.2)") : ""
+          printf "ratio %s live watch + X server / %s at %s interfaces: %.3f%s\n", l, p, s,
+            (b > 0 ? a / b : 0), t }' "$work/cpu"
+    done
+  done
+done | tee "$out/ratios.txt"
 
 # ---- 3. where a sample's milliseconds go ---------------------------------------------------
 # Whole sample: the program's CPU time per report. The reaped children (tc, and the shell that
@@ -199,7 +252,7 @@ for size in 5 65; do
   done
   fill_namespace "$size"
   ip netns exec "$ns_a" "$build/bench/bench_read" --here >"$out/bench_read_here_$size.txt" 2>&1
-  reads=$(awk '/reader/ && /interfaces/ { for (i = 1; i <= NF; i++) if ($i == "reader") { printf "%.3f", $(i + 1) / 1000; exit } }' "$out/bench_read_here_$size.txt")
+  reads=$(awk '$1 == "sysfs" && $2 == "counters" { printf "%.3f", $3 / 1000; exit }' "$out/bench_read_here_$size.txt")
   for look in flat themed; do
     read -r cpu reaped per < <(awk -v s="$size" -v t="$look" '$1 == s && $2 == t { print $3, $4, $5 }' "$work/cpu")
     # Children's share of the whole, applied to the milliseconds per report.

@@ -75,14 +75,30 @@ random_input() { # WINDOW
   DISPLAY=$display xdotool mousemove 1270 1010
 }
 
-# "rss_kib fds threads zombies" of PID.
+# "rss_kib fds counter_fds interfaces threads zombies" of PID. fds is the steady count of
+# descriptors other than the interface counter files the program keeps open: the least of
+# three readings 0.2 s apart, since a sample holds tc's pipe for a few milliseconds.
+# counter_fds are the files under /sys held at that reading, interfaces how many the watched
+# namespace lists then.
 figures() {
-  local rss fds threads zombies
+  local rss fds=-1 counter_fds=0 threads zombies interfaces i n s l
   rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$1/status" 2>/dev/null)
   threads=$(awk '/^Threads:/ { print $2 }' "/proc/$1/status" 2>/dev/null)
-  fds=$(ls "/proc/$1/fd" 2>/dev/null | wc -l)
+  for i in 1 2 3; do
+    n=0 s=0
+    for l in /proc/"$1"/fd/*; do
+      case $(readlink "$l" 2>/dev/null) in
+      "") ;;
+      /sys/*) s=$((s + 1)) ;;
+      *) n=$((n + 1)) ;;
+      esac
+    done
+    if [ "$fds" -lt 0 ] || [ "$n" -lt "$fds" ]; then fds=$n counter_fds=$s; fi
+    [ "$i" = 3 ] || sleep 0.2
+  done
+  interfaces=$(ip netns exec "$ns_a" ls /sys/class/net 2>/dev/null | wc -l)
   zombies=$(ps --ppid "$1" -o stat= 2>/dev/null | grep -c '^Z')
-  echo "${rss:-0} $fds ${threads:-0} $zombies"
+  echo "${rss:-0} $fds $counter_fds $interfaces ${threads:-0} $zombies"
 }
 
 echo "== soak: $soak_seconds s, theme $theme"
@@ -93,7 +109,7 @@ start_program "$out/soak" netns "$ns_a" --theme "$theme" --logging "$out/soak.cs
 watch=$pid
 wait_for 20 window_shown || { echo "soak: no window" >&2; cat "$out/soak.err" >&2; exit 1; }
 w=$(window_id)
-echo "seconds,rss_kib,fds,threads,zombies,reports" >"$out/figures.csv"
+echo "seconds,rss_kib,fds,counter_fds,interfaces,threads,zombies,reports" >"$out/figures.csv"
 t0=$SECONDS
 next_figure=0
 next_burst=5
@@ -101,8 +117,8 @@ max_zombies=0
 while [ $((SECONDS - t0)) -lt "$soak_seconds" ] && kill -0 "$watch" 2>/dev/null; do
   now=$((SECONDS - t0))
   if [ "$now" -ge "$next_figure" ]; then
-    read -r rss fds threads zombies < <(figures "$watch")
-    echo "$now,$rss,$fds,$threads,$zombies,$(count_reports "$out/soak.out")" >>"$out/figures.csv"
+    read -r rss fds counter_fds interfaces threads zombies < <(figures "$watch")
+    echo "$now,$rss,$fds,$counter_fds,$interfaces,$threads,$zombies,$(count_reports "$out/soak.out")" >>"$out/figures.csv"
     [ "$zombies" -gt "$max_zombies" ] && max_zombies=$zombies
     next_figure=$((next_figure + 10))
   fi
@@ -116,8 +132,8 @@ while [ $((SECONDS - t0)) -lt "$soak_seconds" ] && kill -0 "$watch" 2>/dev/null;
 done
 alive=0
 kill -0 "$watch" 2>/dev/null && alive=1
-read -r rss fds threads zombies < <(figures "$watch")
-echo "$((SECONDS - t0)),$rss,$fds,$threads,$zombies,$(count_reports "$out/soak.out")" >>"$out/figures.csv"
+read -r rss fds counter_fds interfaces threads zombies < <(figures "$watch")
+echo "$((SECONDS - t0)),$rss,$fds,$counter_fds,$interfaces,$threads,$zombies,$(count_reports "$out/soak.out")" >>"$out/figures.csv"
 x_close
 ends_within 15 "$watch"
 status_of "$watch"
@@ -127,19 +143,26 @@ for p in $(ip netns pids "$ns_a"); do
   [ "$(cat "/proc/$p/comm" 2>/dev/null)" = tc ] && tc_left=$((tc_left + 1))
 done
 
-# Flat: after the first minute, resident memory grows by less than 1 MiB and the descriptor
-# count never changes.
-summary=$(awk -F, -v warm=60 'NR > 1 && $1 >= warm {
+# Flat: after the first minute, resident memory grows by less than 1 MiB, and over the last
+# two thirds of the run by at most 16 KiB; the steady descriptor count never changes; the
+# counter files held never exceed six per interface listed (one interface of slack for a
+# change between the sample and the reading).
+summary=$(awk -F, -v warm=60 -v late="$((soak_seconds / 3))" 'NR > 1 && $1 >= warm {
     if (!n++) { r0 = $2; f0 = $3 } if ($2 > rmax) rmax = $2; if (fmin == "" || $3 < fmin) fmin = $3
-    if ($3 > fmax) fmax = $3; r1 = $2; rep = $6 }
-  END { printf "%d %d %d %d %d %d %d\n", r0, r1, rmax, fmin, fmax, rep, n }' "$out/figures.csv")
-read -r rss_warm rss_end rss_max fd_min fd_max reports points <<<"$summary"
+    if ($3 > fmax) fmax = $3; r1 = $2; rep = $8
+    if ($4 > 6 * ($5 + 1)) over++
+    if ($1 >= late) { if (!m++) rl = $2; if ($2 > lmax) lmax = $2 } }
+  END { printf "%d %d %d %d %d %d %d %d %d %d\n", r0, r1, rmax, fmin, fmax, rep, n, rl, lmax, over }' "$out/figures.csv")
+read -r rss_warm rss_end rss_max fd_min fd_max reports points rss_late rss_late_max fd_over <<<"$summary"
 shutdowns=$(grep -c ',shutdown,' "$out/soak.csv")
 verdict "[ $alive = 1 ] && [ $status = 0 ]" "no crash, closes" \
   "alive after $soak_seconds s; status $status after the close; $reports reports"
 verdict "[ $points -ge 2 ] && [ $((rss_max - rss_warm)) -lt 1024 ]" "resident memory flat" \
   "after 60 s ${rss_warm} KiB, at the end ${rss_end} KiB, highest ${rss_max} KiB ($points readings)"
-verdict "[ $fd_min = $fd_max ]" "open descriptors flat" "$fd_min..$fd_max"
+verdict "[ $((rss_late_max - rss_late)) -le 16 ]" "resident memory flat late" \
+  "from $((soak_seconds / 3)) s ${rss_late} KiB, highest after ${rss_late_max} KiB"
+verdict "[ $fd_min = $fd_max ] && [ $fd_over = 0 ]" "open descriptors flat" \
+  "steady $fd_min..$fd_max besides the counter files; $fd_over readings with more than six counter files per interface"
 verdict "[ $max_zombies = 0 ] && [ $tc_left = 0 ]" "no zombie tc" \
   "at most $max_zombies zombie children; $tc_left tc running after the end"
 verdict "[ $shutdowns = 1 ]" "log closed once" "$shutdowns shutdown row"
@@ -175,5 +198,5 @@ verdict "[ $status = 0 ] && [ '${errors:-x}' = 0 ] && [ '${definite:-0}' = 0 ]" 
   "status $status; ${errors:-?} errors; ${definite:-0} bytes definitely lost; $(count_reports "$out/memcheck.out") reports"
 
 echo "soak: figures in $out/figures.csv, memcheck log $vlog"
-echo "soak: $((6 - failures)) passed, $failures failed"
+echo "soak: $((7 - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]

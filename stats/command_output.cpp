@@ -1,4 +1,5 @@
-// Helper commands with a deadline: fork, a process group, poll on the pipe, kill and reap.
+// Helper programs with a deadline: vfork and exec in a process group of their own, poll on the
+// pipe, kill the group and reap.
 #include "stats/command_output.h"
 
 #include <algorithm>
@@ -8,11 +9,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "common/child_group.h"
+
+extern char** environ;
 
 namespace {
 
@@ -22,17 +26,57 @@ long long monotonic_ms() {
     return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// In the child between fork and exec: async-signal-safe calls only.
-[[noreturn]] void exec_command(const char* command, int out_fd) {
-    setpgid(0, 0);
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    // The program ignores SIGPIPE; the command should not inherit that.
+// Everything the child needs, prepared by the parent: between vfork and exec the child shares
+// the parent's memory and may only make async-signal-safe calls.
+struct Launch {
+    const char* path;
+    char* const* argv;
+    int out_fd;
+    pid_t parent;
+    sigset_t parent_mask;  // restored just before exec
+    volatile int exec_err; // written by the child when exec fails
+};
+
+[[noreturn]] __attribute__((noinline)) void run_child(Launch* launch) {
+    // The parent's handlers must never run here, on memory that is still the parent's, and the
+    // program ignores SIGPIPE, which the helper should not inherit.
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
-    sigaction(SIGPIPE, &dfl, nullptr);
-    if (dup2(out_fd, STDOUT_FILENO) < 0) _exit(127);
-    execl("/bin/sh", "sh", "-c", command, static_cast<char*>(nullptr));
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (sig == SIGKILL || sig == SIGSTOP) continue;
+        struct sigaction now {};
+        if (sigaction(sig, nullptr, &now) != 0) continue;
+        const bool ignored = now.sa_handler == SIG_IGN && !(now.sa_flags & SA_SIGINFO);
+        const bool defaulted = now.sa_handler == SIG_DFL && !(now.sa_flags & SA_SIGINFO);
+        if (!defaulted && (!ignored || sig == SIGPIPE)) sigaction(sig, &dfl, nullptr);
+    }
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The parent thread may have ended before the death signal was armed.
+    if (getppid() != launch->parent) _exit(127);
+    const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (dup2(launch->out_fd, STDOUT_FILENO) < 0 || null_fd < 0 ||
+        dup2(null_fd, STDERR_FILENO) < 0) {
+        launch->exec_err = errno ? errno : EBADF;
+        _exit(127);
+    }
+    sigprocmask(SIG_SETMASK, &launch->parent_mask, nullptr);
+    execve(launch->path, launch->argv, environ);
+    launch->exec_err = errno ? errno : ENOEXEC;
     _exit(127);
+}
+
+// Starts the child; the parent resumes once it has called exec or ended. Signals stay blocked
+// across the vfork, so that none is handled on the shared memory before the child has reset
+// its handlers.
+pid_t launch_child(Launch* launch) {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &launch->parent_mask);
+    const pid_t pid = vfork();
+    if (pid == 0) run_child(launch);
+    pthread_sigmask(SIG_SETMASK, &launch->parent_mask, nullptr);
+    return pid;
 }
 
 // Reads until the end of the output, the deadline or more than `max_bytes`; true at the end.
@@ -57,26 +101,26 @@ bool collect(int fd, long long deadline, std::size_t max_bytes, std::string& out
 
 } // namespace
 
-bool read_command_output(const char* command, int timeout_ms, std::size_t max_bytes,
-                         std::string& out, int* exit_status) {
+bool read_program_output(const char* path, const char* const* argv, int timeout_ms,
+                         std::size_t max_bytes, std::string& out, int* exit_status) {
     out.clear();
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return false;
     const long long deadline = monotonic_ms() + timeout_ms;
-    const pid_t pid = fork();
-    if (pid == 0) exec_command(command, fds[1]);
+    Launch launch{path, const_cast<char* const*>(argv), fds[1], getpid(), {}, 0};
+    const pid_t pid = launch_child(&launch);
     close(fds[1]);
     if (pid < 0) {
         close(fds[0]);
         return false;
     }
-    // Also from here, so that the group exists whichever of the two runs first.
-    setpgid(pid, pid);
     set_running_child_group(pid);
 
-    const bool complete = collect(fds[0], deadline, max_bytes, out);
+    // A failed exec is known at once: the child wrote its errno before the parent resumed.
+    const bool started = launch.exec_err == 0;
+    const bool complete = started && collect(fds[0], deadline, max_bytes, out);
     close(fds[0]);
-    // The unreaped leader keeps the group's number ours: whatever of the command is still
+    // The unreaped leader keeps the group's number ours: whatever of the program is still
     // running (a hung tc, a background child holding the pipe) goes now.
     kill(-pid, SIGKILL);
     // Forgotten before the leader is reaped, after which its number may be anyone's.
@@ -88,4 +132,10 @@ bool read_command_output(const char* command, int timeout_ms, std::size_t max_by
     if (complete && exit_status)
         *exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return complete;
+}
+
+bool read_command_output(const char* command, int timeout_ms, std::size_t max_bytes,
+                         std::string& out, int* exit_status) {
+    const char* const argv[] = {"sh", "-c", command, nullptr};
+    return read_program_output("/bin/sh", argv, timeout_ms, max_bytes, out, exit_status);
 }

@@ -1,15 +1,22 @@
 // Readers of the kernel's queue counters: /sys/class/net, `tc -s qdisc show`, softnet_stat.
 #include "stats/counters.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include "stats/command_output.h"
 #include "stats/number_parse.h"
+#include "stats/program_search.h"
 #include "stats/softnet_parse.h"
 #include "stats/tc_parse.h"
 
@@ -19,6 +26,19 @@ namespace {
 constexpr size_t kPathMax = 511;
 constexpr int kDirNameMax = 240;
 
+// The six counter files of an interface directory, in the order they are read.
+constexpr int kCounterFiles = 6;
+constexpr const char* kCounterNames[kCounterFiles] = {"tx_queue_len",
+                                                      "statistics/rx_dropped",
+                                                      "statistics/tx_dropped",
+                                                      "statistics/rx_missed_errors",
+                                                      "statistics/rx_fifo_errors",
+                                                      "statistics/tx_fifo_errors"};
+
+// Descriptors left for everything else the program opens (the X connection, tc's pipe, the
+// log, a screenshot) when counter files are kept open.
+constexpr rlim_t kFdReserve = 64;
+
 // ROOT followed by `rel`, with one '/' between them.
 bool root_path(char* out, size_t size, const std::string& root, const char* rel) {
     const char* sep = (!root.empty() && root.back() == '/') ? "" : "/";
@@ -26,39 +46,207 @@ bool root_path(char* out, size_t size, const std::string& root, const char* rel)
     return len >= 0 && static_cast<size_t>(len) < size;
 }
 
-// Reads the counter file `rel` below the directory `dir_fd`, whose path is `dir_len` bytes long.
-// A file that cannot be opened or parsed, or whose path would exceed the limit, reads as false.
-bool read_counter(int dir_fd, size_t dir_len, const char* rel, uint64_t& value) {
-    if (dir_fd < 0 || dir_len + 1 + std::strlen(rel) > kPathMax) return false;
-    int fd = openat(dir_fd, rel, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    // A counter file holds one number and a newline; one read takes it whole.
+// Reads one counter from the open file `fd`. A counter file holds one number and a newline; one
+// read takes it whole. A kept file (`gone` given) is read at offset 0, where sysfs makes a fresh
+// value for every read, and `gone` is set when the device behind it was removed.
+bool read_counter_fd(int fd, uint64_t& value, bool* gone = nullptr) {
     char buf[256];
-    ssize_t got = read(fd, buf, sizeof(buf) - 1);
-    close(fd);
+    ssize_t got = gone ? pread(fd, buf, sizeof(buf) - 1, 0) : read(fd, buf, sizeof(buf) - 1);
+    if (got < 0 && gone && (errno == ENODEV || errno == ENOENT)) *gone = true;
     if (got <= 0) return false;
     buf[got] = '\0';
     return parse_counter_text(buf, value);
 }
 
-void read_record(InterfaceStats& rec, int class_fd, size_t class_len, const char* entry) {
+// Opens the counter file `rel` below the directory `dir_fd`, whose path is `dir_len` bytes
+// long; -1 when it cannot be opened or its path would exceed the limit.
+int open_counter(int dir_fd, size_t dir_len, const char* rel) {
+    if (dir_fd < 0) return -1;
+    if (dir_len + 1 + std::strlen(rel) > kPathMax) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    return openat(dir_fd, rel, O_RDONLY | O_CLOEXEC);
+}
+
+// Fills the five device counters of `rec` from the six values read (fifo_errors is the sum of
+// the two FIFO counters that could be read); a counter that could not be read stays 0.
+void store_counters(InterfaceStats& rec, const bool* ok, const uint64_t* v) {
+    rec.tx_queue_len = ok[0] ? v[0] : 0;
+    rec.rx_dropped = ok[1] ? v[1] : 0;
+    rec.tx_dropped = ok[2] ? v[2] : 0;
+    rec.rx_missed_errors = ok[3] ? v[3] : 0;
+    rec.fifo_errors = (ok[4] ? v[4] : 0) + (ok[5] ? v[5] : 0);
+}
+
+void start_record(InterfaceStats& rec, const char* entry) {
     std::snprintf(rec.name, sizeof(rec.name), "%.63s", entry);
     rec.tx_queue_len = rec.rx_dropped = rec.tx_dropped = rec.rx_missed_errors = 0;
     rec.fifo_errors = rec.qdisc_backlog = rec.qdisc_drops = 0;
+}
 
+// The counter files of one interface of the kernel's sysfs, kept open between samples.
+struct KeptInterface {
+    char name[64] = ""; // "" marks a free slot
+    ino_t ino = 0;      // the interface's entry in the class directory: a new device, a new entry
+    int fd[kCounterFiles] = {-1, -1, -1, -1, -1, -1}; // -1: the file could not be opened
+    bool seen = false;                                // listed in the current reading
+};
+
+// Every kept interface of the one class directory they belong to. Main thread only.
+struct KeptCounters {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool sysfs = false;
+    int open_fds = 0;
+    KeptInterface slots[kMaxInterfaces];
+};
+
+KeptCounters& kept() {
+    static KeptCounters counters;
+    return counters;
+}
+
+void drop(KeptCounters& k, KeptInterface& slot) {
+    for (int& fd : slot.fd) {
+        if (fd >= 0) {
+            close(fd);
+            --k.open_fds;
+        }
+        fd = -1;
+    }
+    slot.name[0] = '\0';
+    slot.ino = 0;
+    slot.seen = false;
+}
+
+// Makes `k` belong to the class directory `class_fd`, dropping what was kept for another one.
+void follow_directory(KeptCounters& k, int class_fd) {
+    struct stat st {};
+    if (fstat(class_fd, &st) != 0) st = {};
+    if (st.st_dev == k.dev && st.st_ino == k.ino) return;
+    for (KeptInterface& slot : k.slots)
+        if (slot.name[0] != '\0') drop(k, slot);
+    k.dev = st.st_dev;
+    k.ino = st.st_ino;
+    struct statfs fs {};
+    // Only the kernel's sysfs regenerates a value on each read of an open file; the files of
+    // any other tree are opened for every reading.
+    k.sysfs = fstatfs(class_fd, &fs) == 0 && fs.f_type == SYSFS_MAGIC;
+}
+
+// Room for one more interface's files within the descriptor limit, reserve left aside.
+bool room_for_interface(const KeptCounters& k) {
+    rlimit lim{};
+    if (getrlimit(RLIMIT_NOFILE, &lim) != 0) return false;
+    if (lim.rlim_cur == RLIM_INFINITY) return true;
+    return static_cast<rlim_t>(k.open_fds) + kCounterFiles + kFdReserve <= lim.rlim_cur;
+}
+
+// The slot kept for `entry` with the entry number `ino`, or nullptr. `hint` is where the same
+// position of the listing was kept last time, which is where it usually is.
+KeptInterface* find_kept(KeptCounters& k, const char* entry, ino_t ino, int hint) {
+    auto matches = [&](KeptInterface& slot) {
+        return slot.name[0] != '\0' && std::strcmp(slot.name, entry) == 0;
+    };
+    KeptInterface* found = matches(k.slots[hint]) ? &k.slots[hint] : nullptr;
+    for (int i = 0; found == nullptr && i < kMaxInterfaces; ++i)
+        if (matches(k.slots[i])) found = &k.slots[i];
+    // The same name on another entry: the device was renamed away or deleted, and another one
+    // carries the name now.
+    if (found && found->ino != ino) {
+        drop(k, *found);
+        found = nullptr;
+    }
+    return found;
+}
+
+KeptInterface* free_slot(KeptCounters& k, int hint) {
+    if (k.slots[hint].name[0] == '\0') return &k.slots[hint];
+    for (KeptInterface& slot : k.slots)
+        if (slot.name[0] == '\0') return &slot;
+    return nullptr;
+}
+
+// Reads the six counters through the kept files; false when the device behind them is gone.
+bool read_kept(const KeptInterface& slot, bool* ok, uint64_t* v) {
+    bool gone = false;
+    for (int i = 0; i < kCounterFiles; ++i)
+        ok[i] = slot.fd[i] >= 0 && read_counter_fd(slot.fd[i], v[i], &gone);
+    return !gone;
+}
+
+// Opens the interface's directory and its six files, reads them, and keeps them in `slot` when
+// one is given. False when an open failed for want of descriptors (nothing is kept then).
+bool read_fresh(int class_fd, size_t class_len, const char* entry, bool* ok, uint64_t* v,
+                KeptCounters& k, KeptInterface* slot) {
     char dir_name[kDirNameMax + 1];
     int name_len = std::snprintf(dir_name, sizeof(dir_name), "%.240s", entry);
     size_t dir_len = class_len + 1 + static_cast<size_t>(name_len);
-    int fd = openat(class_fd, dir_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir_fd = openat(class_fd, dir_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fds[kCounterFiles];
+    bool short_of_fds = dir_fd < 0 && (errno == EMFILE || errno == ENFILE);
+    for (int i = 0; i < kCounterFiles; ++i) {
+        fds[i] = open_counter(dir_fd, dir_len, kCounterNames[i]);
+        if (fds[i] < 0 && (errno == EMFILE || errno == ENFILE)) short_of_fds = true;
+        ok[i] = fds[i] >= 0 && read_counter_fd(fds[i], v[i]);
+    }
+    if (dir_fd >= 0) close(dir_fd);
+    const bool keep = slot != nullptr && !short_of_fds && dir_fd >= 0;
+    for (int i = 0; i < kCounterFiles; ++i) {
+        if (keep) {
+            slot->fd[i] = fds[i];
+            if (fds[i] >= 0) ++k.open_fds;
+        } else if (fds[i] >= 0) {
+            close(fds[i]);
+        }
+    }
+    if (keep) std::snprintf(slot->name, sizeof(slot->name), "%s", entry);
+    return !short_of_fds;
+}
 
-    read_counter(fd, dir_len, "tx_queue_len", rec.tx_queue_len);
-    read_counter(fd, dir_len, "statistics/rx_dropped", rec.rx_dropped);
-    read_counter(fd, dir_len, "statistics/tx_dropped", rec.tx_dropped);
-    read_counter(fd, dir_len, "statistics/rx_missed_errors", rec.rx_missed_errors);
-    uint64_t fifo = 0;
-    if (read_counter(fd, dir_len, "statistics/rx_fifo_errors", fifo)) rec.fifo_errors += fifo;
-    if (read_counter(fd, dir_len, "statistics/tx_fifo_errors", fifo)) rec.fifo_errors += fifo;
-    if (fd >= 0) close(fd);
+void read_record(InterfaceStats& rec, KeptCounters& k, int n, int class_fd, size_t class_len,
+                 const dirent* entry) {
+    start_record(rec, entry->d_name);
+    bool ok[kCounterFiles] = {};
+    uint64_t v[kCounterFiles] = {};
+    // Names longer than a record's are never kept (the kernel's are at most 15 bytes).
+    const bool keepable = k.sysfs && std::strlen(entry->d_name) < sizeof(rec.name);
+    KeptInterface* slot = keepable ? find_kept(k, entry->d_name, entry->d_ino, n) : nullptr;
+    if (slot != nullptr) {
+        if (read_kept(*slot, ok, v)) {
+            slot->seen = true;
+            store_counters(rec, ok, v);
+            return;
+        }
+        // Deleted since the last reading, and perhaps made again under the same name.
+        drop(k, *slot);
+    }
+    slot = keepable && room_for_interface(k) ? free_slot(k, n) : nullptr;
+    if (!read_fresh(class_fd, class_len, entry->d_name, ok, v, k, slot) && k.open_fds > 0) {
+        // Out of descriptors (a lowered limit, or others holding them): the kept files give
+        // way, and the interface is read again.
+        for (KeptInterface& kept_slot : k.slots)
+            if (kept_slot.name[0] != '\0') drop(k, kept_slot);
+        slot = nullptr;
+        read_fresh(class_fd, class_len, entry->d_name, ok, v, k, nullptr);
+    }
+    if (slot != nullptr && slot->name[0] != '\0') {
+        slot->ino = entry->d_ino;
+        slot->seen = true;
+    }
+    store_counters(rec, ok, v);
+}
+
+// The tc found once per run on PATH, then in /usr/sbin and /sbin (where Debian keeps it, out of
+// an ordinary user's PATH); empty when there is none, which is said once on standard error.
+const std::string& tc_path() {
+    static const std::string path = [] {
+        std::string found = find_program("tc", std::getenv("PATH"), {"/usr/sbin", "/sbin"});
+        if (found.empty()) std::fprintf(stderr, "tc not found: qdisc figures are 0\n");
+        return found;
+    }();
+    return path;
 }
 
 } // namespace
@@ -69,6 +257,8 @@ int read_interface_counters(InterfaceStats* table, const std::string& root, int*
     DIR* dir = opendir(class_path);
     if (dir == nullptr) return -1;
     size_t class_len = std::strlen(class_path);
+    KeptCounters& k = kept();
+    follow_directory(k, dirfd(dir));
 
     int n = 0;
     int listed = 0;
@@ -80,10 +270,15 @@ int read_interface_counters(InterfaceStats* table, const std::string& root, int*
         if (entry->d_name[0] == '.') continue;
         if (listed < INT32_MAX) ++listed;
         if (n == kMaxInterfaces) continue;
-        read_record(table[n], dirfd(dir), class_len, entry->d_name);
+        read_record(table[n], k, n, dirfd(dir), class_len, entry);
         ++n;
     }
     closedir(dir);
+    // Nothing is held for an interface that was not listed this time.
+    for (KeptInterface& slot : k.slots) {
+        if (slot.name[0] != '\0' && !slot.seen) drop(k, slot);
+        slot.seen = false;
+    }
     if (seen) *seen = listed;
     return n;
 }
@@ -91,7 +286,15 @@ int read_interface_counters(InterfaceStats* table, const std::string& root, int*
 int read_qdisc_stats(InterfaceStats* table, int n, const char* command) {
     std::string output;
     int status = 0;
-    if (!read_command_output(command, kTcTimeoutMs, kTcMaxBytes, output, &status)) return -1;
+    if (command != nullptr) {
+        if (!read_command_output(command, kTcTimeoutMs, kTcMaxBytes, output, &status)) return -1;
+    } else {
+        const std::string& tc = tc_path();
+        if (tc.empty()) return 0; // no tc on this host: figures 0 throughout, said once
+        const char* const argv[] = {"tc", "-s", "qdisc", "show", nullptr};
+        if (!read_program_output(tc.c_str(), argv, kTcTimeoutMs, kTcMaxBytes, output, &status))
+            return -1;
+    }
     // 127 is the shell's status for a command it cannot find: no tc on this host, not a tc that
     // failed. SIGKILL is the reader's own, for a tc still there after its output ended whole.
     if (status != 0 && status != 127 && status != 128 + SIGKILL) return -1;
@@ -103,7 +306,7 @@ int read_interface_stats(InterfaceStats* table, const std::string& root, int* se
                          bool* qdisc_failed) {
     int n = read_interface_counters(table, root, seen);
     if (n < 0) return -1;
-    const int qdisc = read_qdisc_stats(table, n, kTcCommand);
+    const int qdisc = read_qdisc_stats(table, n);
     if (qdisc_failed) *qdisc_failed = qdisc < 0;
     return n;
 }

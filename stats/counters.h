@@ -20,10 +20,6 @@ struct InterfaceStats {
 
 constexpr int kMaxInterfaces = 128;
 
-// The command whose output gives the qdisc figures. The shell execs tc, so that tc itself is
-// the child that is killed when the program ends.
-constexpr const char* kTcCommand = "exec tc -s qdisc show 2>/dev/null";
-
 // How long tc may take and how much it may print before its output counts as none for the
 // sample (a stuck netlink lock, a stand-in that never ends or never stops printing).
 constexpr int kTcTimeoutMs = 2000;
@@ -33,22 +29,33 @@ constexpr std::size_t kTcMaxBytes = 4u << 20;
 // `tc -s qdisc show`. Returns the number of records filled (0..128), or -1 when the
 // directory cannot be opened. The first 128 interfaces in listing order are read; `seen`, when
 // given, receives how many the directory lists in all; `qdisc_failed`, when given, whether the
-// tc read failed (read_qdisc_stats returned -1, the qdisc fields are then 0).
+// tc read failed (read_qdisc_stats returned -1, the qdisc fields are then 0). Main thread only:
+// the counter files of the kernel's sysfs are kept open between calls (see
+// read_interface_counters).
 int read_interface_stats(InterfaceStats* table, const std::string& root = "/", int* seen = nullptr,
                          bool* qdisc_failed = nullptr);
 
 // The sysfs half of read_interface_stats: names and the five device counters, qdisc fields 0.
-// Same contract.
+// Same contract. On the kernel's sysfs the six counter files of each interface listed stay open
+// and are read again at offset 0 by the next call; they are closed when the interface is no
+// longer listed, when its directory entry changed (a device re-created or renamed under the
+// name), when a read says the device is gone (then it is read afresh), and when another
+// directory is read. Past RLIMIT_NOFILE less a reserve of 64, the files are opened for each
+// reading, and an open that fails for want of descriptors closes every kept file first. The
+// files of other trees (fixtures) are opened for each reading.
 int read_interface_counters(InterfaceStats* table, const std::string& root = "/",
                             int* seen = nullptr);
 
-// The tc half: runs `command` with /bin/sh and adds the qdisc figures of its output to
-// table[0..n). Returns 0 when tc answered, also with no output at all or when there is no tc to
-// run (exit status 127); returns -1, adding nothing, when the read failed: the command could
-// not be started, did not end its output within kTcTimeoutMs or kTcMaxBytes (it is then
-// killed, with its process group), or ended with an error status or a signal other than the
-// reader's own SIGKILL, so that its output may be partial.
-int read_qdisc_stats(InterfaceStats* table, int n, const char* command = kTcCommand);
+// The tc half: adds the qdisc figures of `tc -s qdisc show` to table[0..n). tc is looked for
+// once per run on PATH, then in /usr/sbin and /sbin, and started without a shell; when there is
+// none, "tc not found: qdisc figures are 0" is said once on standard error. A `command` given
+// runs with /bin/sh instead of tc (stand-ins in tests). Returns 0 when tc answered, also with no
+// output at all or when there is no tc to run (none found, or a shell's exit status 127);
+// returns -1, adding nothing, when the read failed: tc could not be started, did not end its
+// output within kTcTimeoutMs or kTcMaxBytes (it is then killed, with its process group), or
+// ended with an error status or a signal other than the reader's own SIGKILL, so that its
+// output may be partial.
+int read_qdisc_stats(InterfaceStats* table, int n, const char* command = nullptr);
 
 // Sums the dropped and time_squeezed columns of ROOT/proc/net/softnet_stat over all CPUs.
 // Returns 0 when at least one line was parsed; -1 when the file cannot be opened (out-values

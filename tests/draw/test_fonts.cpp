@@ -216,11 +216,12 @@ TEST(TextWidthCache, EmptiedWholesalePastItsLimit) {
     ASSERT_NE(font, nullptr);
     text_width(font, "kept?");
     int i = 0;
-    while (text_width_cache_size() < 8193) {
+    while (text_width_cache_size() < kTextWidthCacheLimit + 1) {
         text_width(font, "filler " + std::to_string(i++));
         ASSERT_LT(i, 20000);
     }
-    // The 8193rd entry was stored; everything measured so far is still answered from memory.
+    // The entry past the limit was stored; everything measured so far is still answered from
+    // memory.
     unsigned long calls = drawtest::text_width_calls();
     text_width(font, "kept?");
     EXPECT_EQ(drawtest::text_width_calls(), calls);

@@ -134,6 +134,11 @@ class Monitor {
     Monitor(const VethPair& net, const testsupport::Xvfb& x)
         : process_({"ip", "netns", "exec", net.a, "env", "DISPLAY=" + x.display(),
                     testsupport::sluicemon_path()}) {}
+    // The binary at `binary` as user and group 65534 (nobody) with an ordinary user's PATH.
+    Monitor(const VethPair& net, const testsupport::Xvfb& x, const std::string& binary)
+        : process_({"ip", "netns", "exec", net.a, "setpriv", "--reuid=65534", "--regid=65534",
+                    "--clear-groups", "env", "-i", "PATH=/usr/bin:/bin", "DISPLAY=" + x.display(),
+                    binary}) {}
 
     // Waits until at least `n` reports were printed; false on timeout.
     bool wait_for_reports(size_t n, std::chrono::milliseconds timeout) {
@@ -189,14 +194,47 @@ std::string burst(const VethPair& net, const std::string& address, int count, in
                     std::to_string(size));
 }
 
-TEST(NetnsEndToEnd, QdiscDropsAreCountedOnceAndRankTheInterfaceFirst) {
-    testsupport::Xvfb x;
-    ASSERT_TRUE(x.ok());
-    VethPair net("qdisc");
+// An htb root on vA with a pfifo leaf of five packets, which drops most of a burst.
+void add_dropping_htb(const VethPair& net) {
     must(net.in_a("tc qdisc add dev vA root handle 1: htb default 10"));
     must(net.in_a("tc class add dev vA parent 1: classid 1:10 htb rate 100kbit ceil 100kbit "
                   "burst 2k"));
     must(net.in_a("tc qdisc add dev vA parent 1:10 handle 10: pfifo limit 5"));
+}
+
+TEST(NetnsEndToEnd, AnOrdinaryUserSeesTheQdiscDropsWithoutSbinOnPath) {
+    testsupport::Xvfb x;
+    ASSERT_TRUE(x.ok());
+    VethPair net("user");
+    add_dropping_htb(net);
+    // A copy the user can reach, wherever the build tree lives.
+    const std::string binary = "/tmp/sluicemon-e2e-" + std::to_string(getpid());
+    must("cp '" + testsupport::sluicemon_path() + "' " + binary + " && chmod 755 " + binary);
+    Monitor monitor(net, x, binary);
+    ASSERT_TRUE(monitor.wait_for_reports(1, 10s)) << "no report within 10 s";
+    must(burst(net, "10.77.0.2", 200, 1000));
+    const size_t before = monitor.report_count();
+    ASSERT_TRUE(monitor.wait_for_reports(before + 2, 10s));
+    const testsupport::ProcessResult result = monitor.stop();
+    unlink(binary.c_str());
+
+    const testsupport::ProcessResult tc = sh(net.in_a("tc -s qdisc show dev vA"));
+    ASSERT_EQ(tc.status, 0);
+    const unsigned long long root_drops = root_qdisc_drops(tc.out);
+    ASSERT_GT(root_drops, 100u) << tc.out;
+    const std::vector<Report> reports = parse_reports(result.out);
+    ASSERT_FALSE(reports.empty());
+    const ReportRow* row = find_row(reports.back(), "vA");
+    ASSERT_NE(row, nullptr) << result.out;
+    EXPECT_EQ(row->qdisc_drops, root_drops);
+    EXPECT_EQ(result.err.find("tc not found"), std::string::npos) << result.err;
+}
+
+TEST(NetnsEndToEnd, QdiscDropsAreCountedOnceAndRankTheInterfaceFirst) {
+    testsupport::Xvfb x;
+    ASSERT_TRUE(x.ok());
+    VethPair net("qdisc");
+    add_dropping_htb(net);
     // A second interface with fewer drops, to be ranked below vA.
     net.link("vC", "vD", 78);
     must("ip -n " + net.b + " link set vD mtu 576");

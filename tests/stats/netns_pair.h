@@ -16,6 +16,36 @@ struct NetnsRecord {
                        fifo_errors = 0, qdisc_backlog = 0, qdisc_drops = 0;
 };
 
+// Parses the netns tool's "read" output ("n COUNT" and one line per record) by name; `count`
+// receives COUNT.
+std::map<std::string, NetnsRecord> parse_records(const std::string& text, int* count = nullptr);
+
+// The device figures of every interface of `ns` as `ip -s -s -j link show` gives them (the
+// qdisc fields stay 0).
+std::map<std::string, NetnsRecord> ip_link_figures(const std::string& ns);
+
+// One long-lived netns tool "session" started with `argv` (a launcher such as `ip netns exec
+// NS`, then the tool and "session"): many readings from one process, as the program takes them.
+class NetnsSession {
+  public:
+    explicit NetnsSession(const std::vector<std::string>& argv);
+    ~NetnsSession();
+    NetnsSession(const NetnsSession&) = delete;
+    NetnsSession& operator=(const NetnsSession&) = delete;
+
+    // Sends one command line and returns its answer (without the closing "end" line).
+    std::string ask(const std::string& command);
+    std::map<std::string, NetnsRecord> read() { return parse_records(ask("read")); }
+    int fds() { return std::stoi(ask("fds")); }
+    // Ends the session; returns what it wrote on standard error.
+    std::string finish();
+
+  private:
+    pid_t pid_ = -1;
+    int in_fd_ = -1, out_fd_ = -1, err_fd_ = -1;
+    std::string pending_;
+};
+
 class NetnsPair {
   public:
     // Namespace names carry the pid and a per-process sequence number, so parallel tests never

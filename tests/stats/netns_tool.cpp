@@ -1,7 +1,14 @@
-// Helper run inside a network namespace by the netns tests: sends a bounded UDP burst, or prints
-// what read_interface_stats reads there.
+// Helper run inside a network namespace by the netns tests: sends a bounded UDP burst, prints
+// what read_interface_stats reads there, or answers commands for many readings in one process.
 #include <arpa/inet.h>
 #include <cerrno>
+#include <dirent.h>
+#include <iostream>
+#include <linux/if_packet.h>
+#include <net/ethernet.h>
+#include <net/if.h>
+#include <string>
+#include <sys/resource.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,7 +49,7 @@ int send_burst(const char* addr, int port, int count, int size) {
 // read: "n COUNT", then one line per record:
 // name tx_queue_len rx_dropped tx_dropped rx_missed_errors fifo_errors qdisc_backlog qdisc_drops
 int print_stats() {
-    InterfaceStats table[kMaxInterfaces];
+    static InterfaceStats table[kMaxInterfaces];
     int n = read_interface_stats(table);
     std::printf("n %d\n", n);
     for (int i = 0; i < n; ++i) {
@@ -59,12 +66,72 @@ int print_stats() {
     return n < 0 ? 1 : 0;
 }
 
+// COUNT frames of an unknown ethertype out of DEV; the peer counts each in its rx_dropped.
+int send_frames(const char* dev, int count) {
+    int fd = socket(AF_PACKET, SOCK_RAW, 0);
+    if (fd < 0) return -1;
+    sockaddr_ll to{};
+    to.sll_family = AF_PACKET;
+    to.sll_ifindex = static_cast<int>(if_nametoindex(dev));
+    to.sll_halen = 6;
+    unsigned char frame[60] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 2, 0, 0, 0, 0, 0x99, 0x88, 0xb6};
+    int sent = 0;
+    for (int i = 0; i < count; ++i)
+        if (sendto(fd, frame, sizeof frame, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
+            static_cast<ssize_t>(sizeof frame))
+            ++sent;
+    close(fd);
+    return sent;
+}
+
+int open_descriptors() {
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (const dirent* e = readdir(dir))
+            if (e->d_name[0] != '.') ++count;
+        closedir(dir);
+    }
+    return count - 1; // the listing's own
+}
+
+// session: one command a line on standard input, each answer ended by a line "end":
+//   read               as "read" above, from the same process each time
+//   fds                the number of open descriptors
+//   limit N            sets the soft RLIMIT_NOFILE to N
+//   frames DEV COUNT   sends COUNT frames that the peer of DEV drops
+int session() {
+    std::string word;
+    while (std::cin >> word) {
+        if (word == "read") {
+            print_stats();
+        } else if (word == "fds") {
+            std::printf("%d\n", open_descriptors());
+        } else if (word == "limit") {
+            rlimit lim{};
+            getrlimit(RLIMIT_NOFILE, &lim);
+            std::cin >> lim.rlim_cur;
+            std::printf("%d\n", setrlimit(RLIMIT_NOFILE, &lim));
+        } else if (word == "frames") {
+            std::string dev;
+            int count = 0;
+            std::cin >> dev >> count;
+            std::printf("%d\n", send_frames(dev.c_str(), count));
+        } else {
+            std::printf("unknown %s\n", word.c_str());
+        }
+        std::printf("end\n");
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc == 6 && std::strcmp(argv[1], "send") == 0)
         return send_burst(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     if (argc == 2 && std::strcmp(argv[1], "read") == 0) return print_stats();
-    std::fprintf(stderr, "usage: netns_tool send ADDR PORT COUNT SIZE | read\n");
+    if (argc == 2 && std::strcmp(argv[1], "session") == 0) return session();
+    std::fprintf(stderr, "usage: netns_tool send ADDR PORT COUNT SIZE | read | session\n");
     return 2;
 }

@@ -2,14 +2,21 @@
 // namespaces joined by a veth pair. Traffic is a bounded burst that stays in the namespaces.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "tests/stats/netns_pair.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 using testsupport::NetnsPair;
+using testsupport::NetnsRecord;
+using testsupport::NetnsSession;
+using testsupport::run;
 
 // Figures of one qdisc as `tc -s -j qdisc show` prints them (raw numbers, no unit prefixes).
 struct JsonQdisc {
@@ -127,6 +134,178 @@ TEST(CountersNetns, BacklogPrintedWithAUnitPrefix) {
     long long diff =
         static_cast<long long>(stats["vA"].qdisc_backlog) - static_cast<long long>(root.backlog);
     EXPECT_LT(diff < 0 ? -diff : diff, 16) << text;
+}
+
+// Runs `ip -n NS` with the words of `args`; fails the test when it fails.
+void ip_in(const std::string& ns, const std::string& args) {
+    std::vector<std::string> argv{"ip", "-n", ns};
+    std::istringstream words(args);
+    for (std::string w; words >> w;)
+        argv.push_back(w);
+    testsupport::ProcessResult r = run(argv);
+    EXPECT_EQ(r.status, 0) << args << ": " << r.err;
+}
+
+// A veth pair NAME_A/NAME_B with both ends in `ns`, up, each end with its own queue length so
+// that a record shows which device it was read from.
+void add_local_pair(const std::string& ns, const std::string& a, const std::string& b, int qlen) {
+    ip_in(ns, "link add " + a + " txqueuelen " + std::to_string(qlen) + " type veth peer name " +
+                  b + " txqueuelen " + std::to_string(qlen + 1));
+    ip_in(ns, "link set " + a + " up");
+    ip_in(ns, "link set " + b + " up");
+}
+
+// Every interface of the reading against `ip -s link`: the same names, the same device figures.
+void expect_like_ip(const std::map<std::string, NetnsRecord>& got, const std::string& ns) {
+    const auto want = testsupport::ip_link_figures(ns);
+    std::set<std::string> got_names, want_names;
+    for (const auto& [name, rec] : got)
+        got_names.insert(name);
+    for (const auto& [name, rec] : want)
+        want_names.insert(name);
+    EXPECT_EQ(got_names, want_names);
+    for (const auto& [name, w] : want) {
+        auto it = got.find(name);
+        if (it == got.end()) continue;
+        const NetnsRecord& g = it->second;
+        EXPECT_EQ(g.tx_queue_len, w.tx_queue_len) << name;
+        EXPECT_EQ(g.rx_dropped, w.rx_dropped) << name;
+        EXPECT_EQ(g.tx_dropped, w.tx_dropped) << name;
+        EXPECT_EQ(g.rx_missed_errors, w.rx_missed_errors) << name;
+        EXPECT_EQ(g.fifo_errors, w.fifo_errors) << name;
+    }
+}
+
+TEST(CountersNetns, InterfacesDeletedRecreatedAndRenamedBetweenReadings) {
+    NetnsPair pair;
+    ASSERT_TRUE(pair.ok());
+    const std::string ns = pair.a();
+    add_local_pair(ns, "p0", "q0", 100);
+    add_local_pair(ns, "p1", "q1", 110);
+    NetnsSession s({"ip", "netns", "exec", ns, NETNS_TOOL, "session"});
+    EXPECT_EQ(s.ask("frames p0 5"), "5\n");
+    {
+        SCOPED_TRACE("first reading");
+        auto got = s.read();
+        EXPECT_EQ(got["q0"].rx_dropped, 5u);
+        expect_like_ip(got, ns);
+    }
+    ip_in(ns, "link del p0");
+    {
+        SCOPED_TRACE("p0 and q0 deleted");
+        auto got = s.read();
+        EXPECT_FALSE(got.count("q0"));
+        expect_like_ip(got, ns);
+    }
+    add_local_pair(ns, "p0", "q0", 120);
+    EXPECT_EQ(s.ask("frames p0 3"), "3\n");
+    {
+        SCOPED_TRACE("made again under the same names");
+        auto got = s.read();
+        EXPECT_EQ(got["q0"].rx_dropped, 3u); // the new device's own count, not 5 + 3
+        EXPECT_EQ(got["q0"].tx_queue_len, 121u);
+        expect_like_ip(got, ns);
+    }
+    // q1 becomes r1 and q0 takes the name q1: the name now stands for another device.
+    for (const char* step : {"link set q0 down", "link set q1 down", "link set q1 name r1",
+                             "link set q0 name q1", "link set p1 name p9"})
+        ip_in(ns, step);
+    {
+        SCOPED_TRACE("renamed");
+        auto got = s.read();
+        EXPECT_EQ(got["q1"].tx_queue_len, 121u);
+        EXPECT_EQ(got["q1"].rx_dropped, 3u);
+        EXPECT_EQ(got["r1"].tx_queue_len, 111u);
+        EXPECT_EQ(got["p9"].tx_queue_len, 110u);
+        expect_like_ip(got, ns);
+    }
+    EXPECT_EQ(s.finish(), "");
+}
+
+TEST(CountersNetns, DescriptorsFollowTheInterfacesAndRunningShortStillReadsAll) {
+    NetnsPair pair;
+    ASSERT_TRUE(pair.ok());
+    const std::string ns = pair.a();
+    NetnsSession s({"ip", "netns", "exec", ns, NETNS_TOOL, "session"});
+    // The usual soft limit, whatever the test runs under: room to keep every file open.
+    EXPECT_EQ(s.ask("limit 1024"), "0\n");
+    s.read();
+    const int base = s.fds();
+    // Pairs come and go, two at most alive at a time: no descriptor is held for a gone one.
+    for (int round = 0; round < 12; ++round) {
+        add_local_pair(ns, "c" + std::to_string(round), "d" + std::to_string(round), 200);
+        if (round >= 2) ip_in(ns, "link del c" + std::to_string(round - 2));
+        expect_like_ip(s.read(), ns);
+        EXPECT_LE(s.fds(), base + 2 * 2 * 6) << "round " << round;
+    }
+    ip_in(ns, "link del c10");
+    ip_in(ns, "link del c11");
+    s.read();
+    EXPECT_EQ(s.fds(), base);
+
+    // Forty interfaces read with their files kept open, then the limit falls far below what
+    // is held: a new interface and every old one are still read, opening each file.
+    for (int i = 0; i < 20; ++i)
+        add_local_pair(ns, "e" + std::to_string(i), "f" + std::to_string(i), 300 + 2 * i);
+    expect_like_ip(s.read(), ns);
+    EXPECT_GT(s.fds(), 40 * 6);
+    EXPECT_EQ(s.ask("limit 40"), "0\n");
+    add_local_pair(ns, "e20", "f20", 400);
+    for (int reading = 0; reading < 2; ++reading) {
+        SCOPED_TRACE("reading " + std::to_string(reading) + " under a limit of 40");
+        auto got = s.read();
+        EXPECT_EQ(got.size(), 44u); // lo, vA and 21 pairs
+        EXPECT_EQ(got["f20"].tx_queue_len, 401u);
+        expect_like_ip(got, ns);
+        EXPECT_LT(s.fds(), 40);
+    }
+    EXPECT_EQ(s.finish(), "");
+}
+
+TEST(CountersNetns, AnOrdinaryUserWithoutSbinOnPathSeesQdiscDrops) {
+    NetnsPair pair;
+    ASSERT_TRUE(pair.ok());
+    add_htb(pair, "100kbit", {"pfifo", "limit", "5"});
+    pair.send_from_a(200, 1000);
+    auto qdiscs =
+        json_qdiscs(pair.exec(pair.a(), {"tc", "-s", "-j", "qdisc", "show", "dev", "vA"}).out);
+    ASSERT_FALSE(qdiscs.empty());
+    const JsonQdisc& root = qdiscs[0].root ? qdiscs[0] : qdiscs[1];
+    ASSERT_GE(root.drops, 150u);
+
+    // A copy of the tool that the user can reach, wherever the build tree lives.
+    testsupport::TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const std::string tool = dir.file("netns_tool");
+    ASSERT_EQ(run({"cp", NETNS_TOOL, tool}).status, 0);
+    testsupport::ProcessResult r =
+        run({"ip", "netns", "exec", pair.a(), "setpriv", "--reuid=65534", "--regid=65534",
+             "--clear-groups", "env", "-i", "PATH=/usr/bin:/bin", tool, "read"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    auto stats = testsupport::parse_records(r.out);
+    ASSERT_TRUE(stats.count("vA")) << r.out;
+    EXPECT_EQ(stats["vA"].qdisc_drops, root.drops);
+}
+
+TEST(CountersNetns, NoTcAnywhereIsSaidOnceAndFiguresAreZero) {
+    NetnsPair pair;
+    ASSERT_TRUE(pair.ok());
+    add_htb(pair, "100kbit", {"pfifo", "limit", "5"});
+    pair.send_from_a(200, 1000);
+    testsupport::TempDir empty;
+    // Empty directories over the places tc could be, in a mount namespace of the tool's own.
+    const std::string hide = "mount --bind '" + empty.path() + "' /usr/sbin && " +
+                             "{ [ -L /sbin ] || mount --bind '" + empty.path() + "' /sbin; } && " +
+                             "exec env PATH=/usr/bin:/bin '" + NETNS_TOOL + "' session";
+    NetnsSession s({"ip", "netns", "exec", pair.a(), "unshare", "-m", "sh", "-c", hide});
+    for (int reading = 0; reading < 3; ++reading) {
+        auto got = s.read();
+        ASSERT_TRUE(got.count("vA"));
+        EXPECT_EQ(got["vA"].qdisc_drops, 0u);
+        EXPECT_EQ(got["vA"].tx_queue_len, 1000u);
+    }
+    EXPECT_EQ(s.finish(), "tc not found: qdisc figures are 0\n");
 }
 
 } // namespace
