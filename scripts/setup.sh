@@ -12,7 +12,7 @@ packages=(
   xvfb xfonts-base x11-utils x11-apps xdotool imagemagick openbox wmctrl
   iproute2 util-linux mount procps python3
   man-db groff-base desktop-file-utils dpkg-dev
-  valgrind bmon sysstat
+  valgrind bmon sysstat tmux
   prometheus prometheus-node-exporter
 )
 
