@@ -15,6 +15,7 @@
 
 #include "app/actions.h"
 #include "common/event_log.h"
+#include "common/schedule.h"
 #include "common/socket_count.h"
 #include "stats/monitor_view.h"
 #include "stats/report.h"
@@ -58,14 +59,6 @@ double now_seconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-// The next time after one due at `due` that was served at `now`: one period later, or one
-// period after `now` when the loop has fallen a whole period behind (missed ones are not made
-// up).
-double next_after(double due, double now, double period) {
-    due += period;
-    return now >= due ? now + period : due;
-}
-
 void write_sample_row() {
     std::lock_guard<std::mutex> lock(log_mutex);
     write_row(count_sockets(), "sample");
@@ -81,9 +74,7 @@ void wait_until(double deadline) {
         const double remaining = deadline - now_seconds();
         if (remaining <= 0) return;
         pollfd p{signal_pipe[0], POLLIN, 0};
-        // Truncated plus one millisecond, so the wake-up never comes before the deadline.
-        const int timeout = static_cast<int>(std::min(remaining, 3600.0) * 1000.0) + 1;
-        if (poll(&p, 1, timeout) < 0 && errno != EINTR) return;
+        if (poll(&p, 1, poll_timeout_ms(remaining)) < 0 && errno != EINTR) return;
     }
 }
 
@@ -122,11 +113,11 @@ int run_without_window(const CommonOptions& options, const char* app_name,
     while (!ending()) {
         if (logging && now_seconds() >= next_row) {
             write_sample_row();
-            next_row = next_after(next_row, now_seconds(), options.interval_seconds);
+            next_row = advance_next_sample(next_row, now_seconds(), options.interval_seconds);
         }
         if (now_seconds() >= next_sample) {
             take_sample();
-            next_sample = next_after(next_sample, now_seconds(), kSampleSeconds);
+            next_sample = advance_next_sample(next_sample, now_seconds(), kSampleSeconds);
         }
         wait_until(logging ? std::min(next_sample, next_row) : next_sample);
     }

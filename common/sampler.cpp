@@ -22,6 +22,7 @@
 #include "common/child_group.h"
 #include "common/event_log.h"
 #include "common/painted_picture.h"
+#include "common/schedule.h"
 #include "common/socket_count.h"
 
 std::atomic<int> stop_requested{0};
@@ -109,17 +110,6 @@ void wait_or_wake(double wait) {
 }
 
 } // namespace
-
-double advance_next_sample(double next_sample, double elapsed, double interval) {
-    next_sample += interval;
-    if (elapsed >= next_sample) next_sample = elapsed + interval;
-    return next_sample;
-}
-
-int poll_timeout_ms(double remaining) {
-    if (remaining > 2147483.0) return INT_MAX;
-    return static_cast<int>(remaining * 1000.0) + 1;
-}
 
 void on_stop_signal(int) {
     // A full pipe (nothing reads it) fails the write with EAGAIN; the code this handler

@@ -38,10 +38,3 @@ extern int wake_pipe[2];
 
 // Seconds before the screenshot is taken, counted from the thread's start.
 constexpr double kScreenshotDelay = 2.0;
-
-// The sample time after one taken at `elapsed`: one interval later than `next_sample`, or
-// one interval after `elapsed` when the thread has fallen a whole interval behind.
-double advance_next_sample(double next_sample, double elapsed, double interval);
-
-// Milliseconds to pass to poll for `remaining` seconds: truncated plus one, at most INT_MAX.
-int poll_timeout_ms(double remaining);

@@ -62,6 +62,16 @@ uint32_t packed(Rgb c) {
     return static_cast<uint32_t>((c.r & 0xFF) << 16 | (c.g & 0xFF) << 8 | (c.b & 0xFF));
 }
 
+WindowImage graph_part(const WindowImage& image) {
+    WindowImage part;
+    part.width = 921;
+    part.height = 221;
+    for (int y = 70; y <= 290; ++y)
+        for (int x = 20; x <= 940; ++x)
+            part.pixels.push_back(image.at(x, y));
+    return part;
+}
+
 AppSession::AppSession(SessionSetup setup) {
     xvfb_ = std::make_unique<Xvfb>(setup.screen, setup.server_memory);
     if (!xvfb_->ok()) return;

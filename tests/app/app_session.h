@@ -38,6 +38,9 @@ void PrintTo(const WindowImage& image, std::ostream* os);
 // 0xRRGGBB of an Rgb.
 uint32_t packed(Rgb c);
 
+// The graph's rectangle (x 20..940, y 70..290) of a window image.
+WindowImage graph_part(const WindowImage& image);
+
 struct SessionSetup {
     std::vector<std::string> args;
     EnvChanges env;

@@ -35,17 +35,6 @@ const std::string kQuietSoftnet =
     "00000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000 "
     "00000000 00000000 00000000 00000000 00000000\n";
 
-// The graph's part of a window image.
-WindowImage graph_part(const WindowImage& image) {
-    WindowImage part;
-    part.width = 921;
-    part.height = 221;
-    for (int y = 70; y <= 290; ++y)
-        for (int x = 20; x <= 940; ++x)
-            part.pixels.push_back(image.at(x, y));
-    return part;
-}
-
 // Waits until the graph's part of the window satisfies `done`.
 template <typename Done> bool wait_for_graph(AppSession& s, Done done) {
     const auto deadline = std::chrono::steady_clock::now() + 10s;

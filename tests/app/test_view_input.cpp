@@ -12,17 +12,6 @@ using namespace testsupport::places;
 
 namespace {
 
-// The graph's rectangle of a window image.
-WindowImage graph_part(const WindowImage& image) {
-    WindowImage part;
-    part.width = 921;
-    part.height = 221;
-    for (int y = 70; y <= 290; ++y)
-        for (int x = 20; x <= 940; ++x)
-            part.pixels.push_back(image.at(x, y));
-    return part;
-}
-
 // The graph as it looks with the pointer parked.
 WindowImage graph_now(AppSession& s) {
     s.park_pointer();

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "common/sampler.h"
+#include "common/schedule.h"
 
 TEST(SamplerSchedule, MissedRowsAreNotMadeUp) {
     struct Case {

@@ -1,0 +1,12 @@
+// The arithmetic of a loop that does something every interval: catching up after a stall, and
+// poll timeouts that never wake before the deadline. Shared by the sampler thread and the
+// watch without a window.
+#pragma once
+
+// The time after one due at `next_sample` and served at `elapsed`: one interval later, or one
+// interval after `elapsed` when the loop has fallen a whole interval behind (missed ones are
+// not made up).
+double advance_next_sample(double next_sample, double elapsed, double interval);
+
+// Milliseconds to pass to poll for `remaining` seconds: truncated plus one, at most INT_MAX.
+int poll_timeout_ms(double remaining);
