@@ -13,6 +13,7 @@
 #include "app/actions.h"
 #include "app/window_hints.h"
 #include "common/theme.h"
+#include "common/theme_colours.h"
 #include "common/x_error_trap.h"
 #include "draw/color_cache.h"
 #include "draw/primitives.h"

@@ -17,6 +17,7 @@
 #include "common/render_mode.h"
 #include "common/rounded_style.h"
 #include "common/theme.h"
+#include "common/theme_colours.h"
 #include "draw/repaint.h"
 #include "stats/monitor_view.h"
 #include "stats/sampling.h"
