@@ -3,6 +3,7 @@
 #include "widgets/list_view_layout.h"
 
 #include <algorithm>
+#include <cstdio>
 
 int row_pitch(const ListGeometry& g) {
     switch (g.view_style) {
@@ -116,4 +117,73 @@ std::string fit_two_dots(const std::string& text, int room,
 
 int report_cell_room(int column_width) {
     return static_cast<int>(std::max<int64_t>(int64_t{column_width} - 8, INT32_MIN));
+}
+
+ListPosition paged_position(ListPosition at, PageKey key, int64_t row_count, int visible) {
+    const int64_t page = std::max(1, visible);
+    const int64_t last_top = std::max<int64_t>(0, row_count - page);
+    if (row_count <= 0) return {at.selected, 0};
+    if (at.selected < 0) {
+        int64_t top = at.top_row;
+        switch (key) {
+        case PageKey::Home:
+            top = 0;
+            break;
+        case PageKey::End:
+            top = last_top;
+            break;
+        case PageKey::PageUp:
+            top -= page;
+            break;
+        case PageKey::PageDown:
+            top += page;
+            break;
+        }
+        return {at.selected, std::clamp<int64_t>(top, 0, last_top)};
+    }
+    int64_t sel = at.selected;
+    int64_t top = at.top_row;
+    switch (key) {
+    case PageKey::Home:
+        sel = 0;
+        break;
+    case PageKey::End:
+        sel = row_count - 1;
+        break;
+    case PageKey::PageUp:
+        sel -= page;
+        top -= page;
+        break;
+    case PageKey::PageDown:
+        sel += page;
+        top += page;
+        break;
+    }
+    sel = std::clamp<int64_t>(sel, 0, row_count - 1);
+    top = std::clamp<int64_t>(top, 0, last_top);
+    // The selection stays among the rows shown.
+    if (sel < top) top = sel;
+    if (sel >= top + page) top = sel - page + 1;
+    return {sel, std::clamp<int64_t>(top, 0, last_top)};
+}
+
+std::string hidden_rows_mark(int64_t top_row, int visible, int64_t row_count) {
+    if (row_count <= 0 || visible <= 0) return {};
+    const int64_t first = std::clamp<int64_t>(top_row, 0, row_count - 1);
+    const int64_t last = std::min<int64_t>(row_count, first + visible);
+    if (first == 0 && last == row_count) return {};
+    char buf[80];
+    std::snprintf(buf, sizeof buf, "rows %lld-%lld of %lld", static_cast<long long>(first + 1),
+                  static_cast<long long>(last), static_cast<long long>(row_count));
+    return buf;
+}
+
+ScrollThumb scroll_thumb(int track, int least, int64_t top_row, int visible, int64_t row_count) {
+    if (track <= 0 || visible <= 0 || row_count <= visible) return {};
+    const double shown = static_cast<double>(visible) / static_cast<double>(row_count);
+    const int length = std::clamp(static_cast<int>(track * shown), std::min(least, track), track);
+    const int64_t last_top = row_count - visible;
+    const double at = static_cast<double>(std::clamp<int64_t>(top_row, 0, last_top)) /
+                      static_cast<double>(last_top);
+    return {static_cast<int>((track - length) * at + 0.5), length};
 }

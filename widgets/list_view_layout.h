@@ -83,3 +83,25 @@ std::string fit_two_dots(const std::string& text, int room,
 // A report cell's room: the column's width - 8; a room of 7 pixels or less shows no text.
 int report_cell_room(int column_width);
 constexpr int kIconTextRoom = 68;
+
+// The keys that move the report by a page or to an end.
+enum class PageKey { Home, End, PageUp, PageDown };
+
+// Where the report stands after a paging key, with `visible` rows shown of `row_count`. With a
+// selection it moves (to the first or last row, or by `visible` rows) and stays shown; without
+// one (-1) only the rows shown move. The first row shown stays within 0 .. row_count - visible.
+ListPosition paged_position(ListPosition at, PageKey key, int64_t row_count, int visible);
+
+// The mark of hidden rows, "rows 1-11 of 24" (first and last shown, counted from 1), or the
+// empty text when every row is shown.
+std::string hidden_rows_mark(int64_t top_row, int visible, int64_t row_count);
+
+// The scroll bar's thumb within a track of `track` pixels: its offset from the track's start
+// and its length (never shorter than `least`, nor longer than the track). Zero length when
+// every row is shown.
+struct ScrollThumb {
+    int offset = 0;
+    int length = 0;
+    friend bool operator==(const ScrollThumb&, const ScrollThumb&) = default;
+};
+ScrollThumb scroll_thumb(int track, int least, int64_t top_row, int visible, int64_t row_count);
