@@ -1,5 +1,6 @@
 // sluicemon entry point: start-up, the window, and the wait-then-sample main loop.
 #include <csignal>
+#include <optional>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "app/window.h"
 #include "common/options.h"
 #include "common/sampler.h"
+#include "common/text_scale.h"
 #include "common/theme.h"
 #include "stats/report.h"
 #include "stats/sampling.h"
@@ -68,10 +70,14 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
     XInitThreads();
 
-    int parsed = parse_common_options(argc, argv, kAppName, "1.0.0", kAppHelp, {kNoWindowOption},
-                                      kLogColumns, options);
+    int parsed = parse_common_options(argc, argv, kAppName, "1.0.0", kAppHelp,
+                                      {kNoWindowOption, "--scale", "--scale="}, kLogColumns,
+                                      options);
     if (parsed == 1) return 0;
     if (parsed == 2) return 2;
+    std::optional<double> scale;
+    std::string scale_error;
+    if (!scale_from_args(options.app_args, scale, scale_error)) return usage_error(scale_error);
     if (wants_no_window(options)) return run_without_window(options, kAppName, kLogColumns);
 
     Display* display = XOpenDisplay(nullptr);

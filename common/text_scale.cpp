@@ -74,6 +74,32 @@ bool parse_scale(const std::string& text, double& scale) {
     return true;
 }
 
+bool scale_from_args(const std::vector<std::string>& args, std::optional<double>& scale,
+                     std::string& error) {
+    constexpr const char* kName = "--scale";
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string value;
+        if (args[i] == kName) {
+            if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
+                error = "--scale needs a factor";
+                return false;
+            }
+            value = args[++i];
+        } else if (args[i].rfind("--scale=", 0) == 0) {
+            value = args[i].substr(8);
+        } else {
+            continue;
+        }
+        double v = 0;
+        if (!parse_scale(value, v)) {
+            error = "invalid --scale '" + value + "' (want a number from 0.5 to 4)";
+            return false;
+        }
+        scale = v;
+    }
+    return true;
+}
+
 FontChoice choose_font(double scale) {
     const double want = kBasePixels * scale;
     const FontChoice* best = &kFonts[0];

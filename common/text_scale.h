@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // The scale factors taken: text smaller than the base font is never chosen, and past 4 the
 // largest font is long reached.
@@ -22,6 +23,11 @@ double screen_scale(std::optional<double> resource_dpi, int width_px, int width_
 
 // --scale's value: a number within kMinScale .. kMaxScale. False for anything else.
 bool parse_scale(const std::string& text, double& scale);
+
+// The --scale option among the words the common parser handed on ("--scale F" or
+// "--scale=F"; the last one given counts). False with `error` set for a missing or bad value.
+bool scale_from_args(const std::vector<std::string>& args, std::optional<double>& scale,
+                     std::string& error);
 
 // One of the fixed fonts.
 struct FontChoice {

@@ -3,6 +3,8 @@
 #include "common/text_scale.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -87,5 +89,39 @@ TEST(TextScale, TheFontOfTheNearestSizeIsChosen) {
         const FontChoice f = choose_font(c.scale);
         EXPECT_EQ(f.pixel_size, c.pixels) << c.scale;
         EXPECT_NE(std::strstr(f.name, c.cell), nullptr) << c.scale << " " << f.name;
+    }
+}
+
+TEST(TextScale, TheScaleOptionIsFoundAmongTheWordsHandedOn) {
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+        std::optional<double> scale;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{}, true, std::nullopt, ""},
+        {{"--no-window"}, true, std::nullopt, ""},
+        {{"--scale", "2"}, true, 2.0, ""},
+        {{"--scale=1.5"}, true, 1.5, ""},
+        {{"--scale=1.5", "--scale", "3"}, true, 3.0, ""},
+        {{"--scale"}, false, std::nullopt, "--scale needs a factor"},
+        {{"--scale", "--no-window"}, false, std::nullopt, "--scale needs a factor"},
+        {{"--scale", "abc"},
+         false,
+         std::nullopt,
+         "invalid --scale 'abc' (want a number from 0.5 to 4)"},
+        {{"--scale="}, false, std::nullopt, "invalid --scale '' (want a number from 0.5 to 4)"},
+        {{"--scale", "9"},
+         false,
+         std::nullopt,
+         "invalid --scale '9' (want a number from 0.5 to 4)"},
+    };
+    for (const Case& c : cases) {
+        std::optional<double> scale;
+        std::string error;
+        EXPECT_EQ(scale_from_args(c.args, scale, error), c.ok) << c.error;
+        EXPECT_EQ(scale, c.scale) << c.error;
+        EXPECT_EQ(error, c.error);
     }
 }
