@@ -15,6 +15,12 @@ namespace {
 
 constexpr int kExampleSamples = 8;
 
+// The example run is shown: Stop ends it as it ends a watch, and a close writes its stop line.
+bool example_open = false;
+
+// The first line of each of the example run's reports, which tells them from the host's.
+constexpr const char* kExampleMark = "example data, not this host:";
+
 // One column of the synthetic sequence.
 struct ExampleStep {
     double eth0_rx, eth0_tx, wlan0_rx, wlan0_tx;
@@ -63,6 +69,7 @@ void start_live_watch_at(const std::string& root) {
     reset_monitor();
     state.live = true;
     state.watching = true;
+    example_open = false;
 
     static InterfaceStats table[kMaxInterfaces];
     static bool qdisc_known[kMaxInterfaces];
@@ -92,13 +99,19 @@ std::string stop_message() {
     return message;
 }
 
-void stop_watch() {
+bool end_run() {
     MonitorState& state = monitor_state();
-    if (!state.watching) return;
+    if (!state.watching && !example_open) return false;
     state.watching = false;
-    const std::string message = stop_message();
-    std::printf("%s\n", message.c_str());
+    example_open = false;
+    std::printf("%s\n", stop_message().c_str());
     flush_report_output(stdout);
+    return true;
+}
+
+void stop_watch() {
+    if (!end_run()) return;
+    const std::string message = stop_message();
     monitor_view().status_text = "stopped";
     monitor_view().summary_text = message;
     request_repaint();
@@ -153,6 +166,7 @@ void show_example_data() {
 
     for (const ExampleSample& sample : example_samples()) {
         const SampleFigures& f = sample.figures;
+        std::printf("%s\n", kExampleMark);
         print_report(sample.softnet_dropped, f.softnet_dropped_increase, sample.softnet_squeezed,
                      f.softnet_squeezed_increase, true,
                      select_rows(f.rows, top_limit(), monitor_view().show_all));
@@ -163,6 +177,7 @@ void show_example_data() {
                 static_cast<unsigned long long>(state.total_drops));
     std::printf("example: ok (8 samples, synthetic queue sequence)\n");
     flush_report_output(stdout);
+    example_open = true;
     monitor_view().status_text = "sluicemon (mock data)";
     refresh_widgets();
     request_repaint();

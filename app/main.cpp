@@ -70,9 +70,9 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
     XInitThreads();
 
-    int parsed = parse_common_options(argc, argv, kAppName, "1.0.0", kAppHelp,
-                                      {kNoWindowOption, "--scale", "--scale="}, kLogColumns,
-                                      options);
+    int parsed =
+        parse_common_options(argc, argv, kAppName, "1.0.0", kAppHelp,
+                             {kNoWindowOption, "--scale", "--scale="}, kLogColumns, options);
     if (parsed == 1) return 0;
     if (parsed == 2) return 2;
     std::optional<double> scale;
@@ -133,6 +133,8 @@ int main(int argc, char** argv) {
         if (ready == 0 && monitor_state().watching) take_sample();
         closing = standard_output_lost();
     }
+    // A watch still on ends as Stop ends it, with its stop line.
+    end_run();
     // The fonts go with the connection; the registry only forgets its styles afterwards.
     XCloseDisplay(display);
     release_window_contents();

@@ -133,13 +133,16 @@ TEST(Controls, PressAndReleaseOffAButtonIsNoClick) {
     expect_closes_cleanly(s);
 }
 
-TEST(Controls, TheCloseRequestEndsARunningWatchWithStatusZeroAndNoStopLine) {
+TEST(Controls, TheCloseRequestEndsARunningWatchWithStatusZeroAndItsStopLine) {
     AppSession s;
     ASSERT_TRUE(s.ok());
     ASSERT_TRUE(s.wait_for_out(kReportHeader));
     ProcessResult r = s.close();
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out.find("stopped"), std::string::npos);
+    // The last line is the stop line, as Stop prints it.
+    const std::size_t at = r.out.rfind("sluicemon: stopped after ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\n', at), r.out.size() - 1) << r.out;
     EXPECT_EQ(r.err, "");
 }
 
