@@ -98,7 +98,7 @@ bool key_press(AppHandles& h, XKeyEvent& event) {
     for (Button* b : push_buttons(h))
         if (b && b->key(keysym)) return true;
     if (h.top_entry && h.top_entry->key(keysym, text)) {
-        entry_text_to_view();
+        entry_text_to_field();
         return true;
     }
     if (h.show_all_check && h.show_all_check->key(keysym)) return true;
@@ -166,17 +166,37 @@ void pointer_motion(AppHandles& h, const XMotionEvent& event, BatchAnswer& answe
     }
 }
 
+// Ctrl+Q: the close request's own key, for a server without a window manager.
+bool close_key(const XKeyEvent& event) {
+    if ((event.state & ControlMask) == 0) return false;
+    XKeyEvent copy = event;
+    const KeySym keysym = XLookupKeysym(&copy, 0);
+    return keysym == kKeyLowerQ || keysym == kKeyUpperQ;
+}
+
+// The "Top:" field lost the keyboard focus to another control: what it holds is applied.
+void after_focus_change(AppHandles& h, const Widget* before) {
+    if (h.top_entry && before == h.top_entry && !h.top_entry->focused) apply_top_entry();
+}
+
 // One event of a batch. True for the close request.
 bool handle(AppHandles& h, XEvent& event, BatchAnswer& answer) {
     switch (event.type) {
-    case KeyPress:
-        if (key_press(h, event.xkey)) repaint_all();
+    case KeyPress: {
+        if (close_key(event.xkey)) return true;
+        const Widget* before = focus_owner(h);
+        const bool repaint = key_press(h, event.xkey);
+        after_focus_change(h, before);
+        if (repaint) repaint_all();
         return false;
+    }
     case ButtonPress: {
         const Widget* before = focus_owner(h);
         const bool taken = button_press(h, event.xbutton);
         // The graph takes the focus also for a press it does not take: its ring shows then.
-        if (settle_focus(h, before) || taken) repaint_all();
+        const bool moved = settle_focus(h, before);
+        after_focus_change(h, before);
+        if (moved || taken) repaint_all();
         return false;
     }
     case ButtonRelease:

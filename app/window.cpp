@@ -143,13 +143,15 @@ void create_widgets(AppHandles& h) {
         entry->background_colour = theme_rgb(h, kSlotSurface);
         entry->selection_colour = selection_fill(*h.theme);
     }
-    entry->set_text("20");
+    h.top_field = TopField{};
+    int start = h.top_field.applied;
+    std::string ignored;
+    if (judge_top_text(monitor_view().top_text, start, ignored)) h.top_field.applied = start;
+    h.top_field.text = top_text_of(h.top_field.applied);
+    entry->set_text(h.top_field.text);
     entry->placeholder = "";
     // Return applies the limit to the rows already shown, as "Show all" does.
-    entry->on_activate = [] {
-        entry_text_to_view();
-        refresh_widgets();
-    };
+    entry->on_activate = [] { apply_top_entry(); };
 
     CheckButton* check = h.show_all_check = make_widget<CheckButton>(h, kShowAllPlace);
     if (h.theme) check->box_colour = theme_rgb(h, kSlotSurface);
@@ -199,7 +201,11 @@ void load_view_data(AppHandles& h, const MonitorView& view) {
 void take_view(AppHandles& h) {
     const MonitorView& view = monitor_view();
     if (h.status_label) h.status_label->set_text(view.status_text);
-    if (h.summary_label) h.summary_label->set_text(view.summary_text);
+    if (h.summary_label)
+        h.summary_label->set_text(h.top_field.refused
+                                      ? h.top_field.refusal + "; the table keeps the top " +
+                                            top_text_of(h.top_field.applied)
+                                      : view.summary_text);
     if (!h.rate_graph || !h.interface_list) return;
     if (loaded_refresh == view.refresh_count) return;
     load_view_data(h, view);
@@ -433,9 +439,24 @@ void repaint_graph_hover() {
     repaint_part(plot_copy.x, plot_copy.y, plot_copy.w, plot_copy.h, &paint_hover);
 }
 
-void entry_text_to_view() {
+void entry_text_to_field() {
     AppHandles& h = app_handles();
-    if (h.top_entry) monitor_view().top_text = h.top_entry->text;
+    if (h.top_entry) edit_top_field(h.top_field, h.top_entry->text);
+}
+
+void apply_top_entry() {
+    AppHandles& h = app_handles();
+    if (!h.top_entry) return;
+    edit_top_field(h.top_field, h.top_entry->text);
+    const bool was_refused = h.top_field.refused;
+    apply_top_field(h.top_field);
+    if (!h.top_field.refused) {
+        if (h.top_entry->text != h.top_field.text) h.top_entry->set_text(h.top_field.text);
+        monitor_view().top_text = h.top_field.text;
+        refresh_widgets();
+    }
+    // The field's mark and the summary line follow what was taken or refused.
+    if (was_refused || h.top_field.refused) request_repaint();
 }
 
 void release_window_contents() {

@@ -7,6 +7,7 @@
 
 #include <X11/Xlib.h>
 
+#include "app/top_field.h"
 #include "app/window_icon.h"
 #include "draw/fonts.h"
 
@@ -39,6 +40,9 @@ struct AppHandles {
     Button* stop_button = nullptr;
     Button* example_button = nullptr;
     Label* summary_label = nullptr;
+
+    // What the "Top:" field has taken.
+    TopField top_field;
 };
 
 AppHandles& app_handles();
@@ -83,8 +87,13 @@ void paint_window(Drawable target);
 // and that part alone is copied onto the window. A whole repaint when nothing was kept.
 void repaint_graph_hover();
 
-// The entry's text as the "Top:" limit of the view; called after every key the entry takes.
-void entry_text_to_view();
+// The entry's text as the "Top:" field's text; called after every key the entry takes. Nothing
+// is applied until Return or leaving the field.
+void entry_text_to_field();
+
+// Return in the "Top:" field, or the field left: its text is judged; a valid value becomes the
+// view's limit and the field shows it, an invalid one is marked refused and the limit stays.
+void apply_top_entry();
 
 // Releases the style registry; called after the display is closed (the fonts went with it).
 void release_window_contents();

@@ -75,6 +75,36 @@ bool ListView::pointer_press(int x, int y, int button) {
 
 bool ListView::key(KeySym keysym) {
     if (!focused || !enabled || rows.empty()) return false;
+    if (view_style == ViewStyle::Report) {
+        PageKey page = PageKey::Home;
+        bool paging = true;
+        switch (keysym) {
+        case kKeyHome:
+            page = PageKey::Home;
+            break;
+        case kKeyEnd:
+            page = PageKey::End;
+            break;
+        case kKeyPageUp:
+            page = PageKey::PageUp;
+            break;
+        case kKeyPageDown:
+            page = PageKey::PageDown;
+            break;
+        default:
+            paging = false;
+            break;
+        }
+        if (paging) {
+            const ListPosition at = paged_position(
+                {selected, top_row}, page, static_cast<int64_t>(rows.size()), visible_row_count());
+            const bool moved = at.selected != selected;
+            selected = to_int32(at.selected);
+            top_row = to_int32(at.top_row);
+            if (moved) notify(on_select);
+            return true;
+        }
+    }
     bool backward = false;
     bool vertical = false;
     switch (keysym) {

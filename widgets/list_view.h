@@ -51,7 +51,9 @@ struct ListView : Widget {
     // Selects the row under the pointer; any accepted press is taken. The wheel (buttons 4 and
     // 5) over the visible, enabled list scrolls it by three rows.
     bool pointer_press(int x, int y, int button);
-    // Left, Up, Right and Down move the selection while focused and enabled.
+    // Left, Up, Right and Down move the selection while focused and enabled; in the report,
+    // Home, End, Page Up and Page Down move it (or, with nothing selected, the rows shown) to
+    // an end or by the rows shown.
     bool key(KeySym keysym);
 
     void draw();

@@ -393,17 +393,45 @@ TEST_F(Dispatch, OnceTheEntryIsFocusedItTakesSpaceReturnAndTheSideArrowsFirst) {
     ASSERT_TRUE(h.top_entry->focused);
     const int caret = h.top_entry->caret;
     key(XK_space);
-    key(XK_Return);
-    EXPECT_TRUE(h.show_all_check->checked); // neither reached the check box
     EXPECT_EQ(h.top_entry->caret, caret + 1);
-    EXPECT_EQ(monitor_view().top_text, h.top_entry->text); // the limit follows each key
     key(XK_Left);
     EXPECT_EQ(h.top_entry->caret, caret);
+    key(XK_Return);
+    EXPECT_TRUE(h.show_all_check->checked); // neither reached the check box
+    // Return applied "20 ": the field shows the value taken.
+    EXPECT_EQ(h.top_entry->text, "20");
+    EXPECT_EQ(monitor_view().top_text, "20");
     key(XK_BackSpace);
     key(XK_BackSpace);
     key(XK_5);
-    EXPECT_EQ(monitor_view().top_text, h.top_entry->text);
-    EXPECT_EQ(top_limit(), parse_top_limit(h.top_entry->text.c_str()));
+    EXPECT_EQ(h.top_entry->text, "5");
+    EXPECT_EQ(top_limit(), 20); // typing alone takes nothing
+    key(XK_Return);
+    EXPECT_EQ(top_limit(), 5);
+    EXPECT_EQ(h.top_entry->text, "5");
+}
+
+TEST_F(Dispatch, TheTopFieldRefusesWhatItCannotTakeAndAppliesWhenLeft) {
+    build();
+    AppHandles& h = app_handles();
+    start_live_watch();
+    press(kEntryX, kRowY);
+    release(kEntryX, kRowY);
+    h.top_entry->set_text("");
+    key(XK_a);
+    key(XK_Return);
+    EXPECT_TRUE(h.top_field.refused);
+    EXPECT_EQ(top_limit(), 20);
+    EXPECT_EQ(h.top_entry->text, "a"); // kept for mending
+    EXPECT_EQ(h.summary_label->text,
+              "Top: \"a\" is not a number of rows (1 to 128); the table keeps the top 20");
+    key(XK_BackSpace);
+    key(XK_7);
+    key(XK_Tab); // leaving the field applies it
+    EXPECT_FALSE(h.top_entry->focused);
+    EXPECT_FALSE(h.top_field.refused);
+    EXPECT_EQ(top_limit(), 7);
+    EXPECT_NE(h.summary_label->text.find("samples"), std::string::npos) << h.summary_label->text;
 }
 
 TEST_F(Dispatch, AKeyThatTranslatesToALongTextGivesTheEntryItsFirst31Bytes) {
@@ -419,7 +447,7 @@ TEST_F(Dispatch, AKeyThatTranslatesToALongTextGivesTheEntryItsFirst31Bytes) {
                   static_cast<int>(forty.size()));
     key(XK_F9);
     EXPECT_EQ(h.top_entry->text, std::string(31, '7'));
-    EXPECT_EQ(monitor_view().top_text, h.top_entry->text);
+    EXPECT_EQ(monitor_view().top_text, "20"); // until it is applied
 }
 
 TEST_F(Dispatch, SpaceOnTheFocusedCheckButtonTogglesAndRefreshes) {
