@@ -95,7 +95,7 @@ int table_extra(const Measures& r) {
 
 // The controls in order, each group kept on one row (the caption "Top:" with its field).
 struct ControlRun {
-    Rect* rects[2];
+    Area* rects[2];
     int widths[2];
     int count;
 };

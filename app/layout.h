@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-struct Rect {
+struct Area {
     int x = 0;
     int y = 0;
     int w = 0;
@@ -25,7 +25,7 @@ struct LayoutMetrics {
 };
 
 struct WindowLayout {
-    Rect title, status, graph, list, top_label, top_entry, show_all, refresh, stop, example,
+    Area title, status, graph, list, top_label, top_entry, show_all, refresh, stop, example,
         summary;
     std::vector<int> column_widths; // the table's columns, left to right
     int header_height = 0;          // the table's heading row

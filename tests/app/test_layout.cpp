@@ -23,7 +23,7 @@ std::vector<ColumnNeed> needs(bool with_extra_column) {
 
 struct Named {
     const char* name;
-    Rect r;
+    Area r;
 };
 
 std::vector<Named> widgets(const WindowLayout& l) {
@@ -33,7 +33,7 @@ std::vector<Named> widgets(const WindowLayout& l) {
             {"example", l.example},   {"summary", l.summary}};
 }
 
-bool overlap(const Rect& a, const Rect& b) {
+bool overlap(const Area& a, const Area& b) {
     return a.x < b.right() && b.x < a.right() && a.y < b.bottom() && b.y < a.bottom();
 }
 
