@@ -226,8 +226,12 @@ bool handle(AppHandles& h, XEvent& event, BatchAnswer& answer) {
         if (event.xfocus.detail != NotifyInferior && show_focus(h, false)) repaint_all();
         return false;
     case ConfigureNotify:
-        // The layout is fixed, but the picture must have the window's size.
-        if (note_window_size(event.xconfigure.width, event.xconfigure.height)) repaint_all();
+        // The widgets are laid out for the new size and the picture takes it; the repaint
+        // waits for the end of the batch, so a run of sizes paints once.
+        if (note_window_size(event.xconfigure.width, event.xconfigure.height)) {
+            fit_window_contents(event.xconfigure.width, event.xconfigure.height);
+            repaint_all();
+        }
         return false;
     case ClientMessage:
         // Only the first data word counts; the message type is not examined.

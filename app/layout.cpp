@@ -68,8 +68,9 @@ Measures measures(const LayoutMetrics& m) {
     return r;
 }
 
-int header_line_height(const LayoutMetrics& m) {
-    return std::max(1, m.line_height) + scaled(2, m.scale > 0 ? m.scale : 1.0);
+// The headings' row: its lines and room above and below them.
+int header_height_of(const LayoutMetrics& m, int lines) {
+    return lines * std::max(1, m.line_height) + scaled(7, m.scale > 0 ? m.scale : 1.0);
 }
 
 int row_height_of(const LayoutMetrics& m) {
@@ -149,7 +150,7 @@ int fixed_height(const Measures& r, int control_rows) {
 }
 
 int min_table_height(const LayoutMetrics& m, int header_lines) {
-    return header_lines * header_line_height(m) + 2 + kMinTableRows * row_height_of(m) + 4;
+    return header_height_of(m, header_lines) + kMinTableRows * row_height_of(m) + 4;
 }
 
 int min_width_of(const Measures& r, std::span<const ColumnNeed> columns) {
@@ -206,7 +207,7 @@ WindowLayout layout_window(int width, int height, const LayoutMetrics& metrics,
     // The graph and the table share what is left.
     const int table_room = inner - table_extra(r);
     l.header_lines = columns_min(r, columns, 1) <= table_room ? 1 : 2;
-    l.header_height = l.header_lines * header_line_height(metrics) + 2;
+    l.header_height = header_height_of(metrics, l.header_lines);
     const int shared = controls_top - r.block_gap - graph_top - r.block_gap;
     const int least_table = min_table_height(metrics, l.header_lines);
     int graph_h = static_cast<int>(shared * kGraphShare);

@@ -91,9 +91,11 @@ int main(int argc, char** argv) {
     h.gc = DefaultGC(display, h.screen);
 
     unsigned long background = background_pixel(display, h.screen);
+    choose_text_size(scale);
+    const WindowSize start = window_default_size();
     int x = 20, y = 20;
-    unsigned width = options.width ? static_cast<unsigned>(options.width) : 960;
-    unsigned height = options.height ? static_cast<unsigned>(options.height) : 680;
+    unsigned width = static_cast<unsigned>(options.width ? options.width : start.width);
+    unsigned height = static_cast<unsigned>(options.height ? options.height : start.height);
     if (options.fullscreen) {
         x = 0;
         y = 0;

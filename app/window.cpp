@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,10 @@
 #include <X11/Xutil.h>
 
 #include "app/actions.h"
+#include "app/table_columns.h"
 #include "app/window_hints.h"
 #include "common/theme.h"
+#include "common/text_scale.h"
 #include "common/theme_colours.h"
 #include "common/x_error_trap.h"
 #include "draw/color_cache.h"
@@ -30,34 +33,24 @@
 
 namespace {
 
-const char* const kFontName = "-misc-fixed-medium-r-normal--13-*";
+// The styles' corner radius and line width at scale 1.
 constexpr int kStyleRadius = 6;
 constexpr int kStyleLineWidth = 1;
 
-// The fixed places of the widgets, laid out for the default 960 x 680 window.
-struct Place {
-    int x, y, w, h;
-};
-constexpr Place kTitlePlace{20, 12, 920, 26};
-constexpr Place kStatusPlace{20, 40, 920, 26};
-constexpr Place kGraphPlace{20, 70, 920, 220};
-constexpr Place kListPlace{20, 300, 920, 230};
-constexpr Place kTopLabelPlace{20, 545, 50, 34};
-constexpr Place kTopEntryPlace{75, 545, 60, 34};
-constexpr Place kShowAllPlace{150, 545, 130, 34};
-constexpr Place kRefreshPlace{295, 545, 120, 34};
-constexpr Place kStopPlace{430, 545, 120, 34};
-constexpr Place kExamplePlace{565, 545, 180, 34};
-constexpr Place kSummaryPlace{20, 600, 920, 28};
+int scaled(const AppHandles& h, double v) {
+    return std::max(1, static_cast<int>(std::lround(v * h.scale)));
+}
 
-struct InitialColumn {
-    const char* title;
-    int width;
-};
-constexpr InitialColumn kColumns[] = {
-    {"INTERFACE", 130}, {"TXQLEN", 80},      {"RX-DROP/s", 100},     {"TX-DROP/s", 100},
-    {"RX-MISS/s", 100}, {"FIFO-ERR/s", 100}, {"QDISC-BACKLOG", 130}, {"QDISC-DROPS", 120},
-};
+// What each of the table's columns must show whole.
+const std::vector<ColumnNeed>& column_needs() {
+    static const std::vector<ColumnNeed> needs = [] {
+        std::vector<ColumnNeed> out;
+        for (const TableColumn& c : kTableColumns)
+            out.push_back(column_need(c.title, c.figure_chars));
+        return out;
+    }();
+    return needs;
+}
 
 // The refresh the graph and the list were last loaded from; they are loaded again only when
 // a refresh has run since, so that a zoom, a pan or a selection outlives pointer motion.
@@ -66,8 +59,16 @@ unsigned long loaded_refresh = 0;
 // The run the table's position was last set for.
 unsigned long loaded_list_reset = 0;
 
-template <typename W> W* make_widget(AppHandles& h, Place p) {
+template <typename W> W* make_widget(AppHandles& h, Area p) {
     return new W(h.display, h.screen, h.window, h.gc, &h.fonts, p.x, p.y, p.w, p.h);
+}
+
+void place(Widget* w, Area a) {
+    if (!w) return;
+    w->left = a.x;
+    w->top = a.y;
+    w->right = a.x + a.w;
+    w->bottom = a.y + a.h;
 }
 
 Rgb theme_rgb(const AppHandles& h, int slot) {
@@ -81,12 +82,14 @@ void add_styles(AppHandles& h) {
     f.screen = h.screen;
     f.gc = h.gc;
     f.default_index = 0;
+    // A theme's text as the table needs it, readable on every surface it is drawn on.
+    const Rgb text = h.theme ? table_colours(*h.theme).text : Rgb{20, 20, 20};
+    const int radius = scaled(h, kStyleRadius), line = scaled(h, kStyleLineWidth);
     f.add_style("default", theme_color_or(kSlotSurface, {225, 225, 225}),
-                theme_color_or(kSlotBorder, {120, 120, 120}),
-                theme_color_or(kSlotText, {60, 60, 60}), theme_color_or(kSlotText, {20, 20, 20}),
-                kStyleRadius, kStyleLineWidth, kFontName);
-    f.add_style("dark", {45, 45, 48}, {20, 20, 22}, {200, 200, 200}, {240, 240, 240}, kStyleRadius,
-                kStyleLineWidth, kFontName);
+                theme_color_or(kSlotBorder, {120, 120, 120}), h.theme ? text : Rgb{60, 60, 60},
+                text, radius, line, h.font_name);
+    f.add_style("dark", {45, 45, 48}, {20, 20, 22}, {200, 200, 200}, {240, 240, 240}, radius, line,
+                h.font_name);
     for (std::size_t i = 0; i < f.styles.size(); ++i) {
         if (f.styles[i].name == "default") {
             f.default_index = static_cast<int>(i);
@@ -95,26 +98,26 @@ void add_styles(AppHandles& h) {
     }
 }
 
-Label* make_label(AppHandles& h, Place p, const std::string& text) {
+Label* make_label(AppHandles& h, Area p, const std::string& text) {
     Label* label = make_widget<Label>(h, p);
     if (h.theme) label->selection_colour = theme_rgb(h, kSlotSurface);
     label->set_text(text);
     return label;
 }
 
-Button* make_button(AppHandles& h, Place p, const char* caption, void (*action)()) {
+Button* make_button(AppHandles& h, Area p, const char* caption, void (*action)()) {
     Button* button = make_widget<Button>(h, p);
     button->text = caption;
     button->on_click = action;
     return button;
 }
 
-void create_widgets(AppHandles& h) {
+void create_widgets(AppHandles& h, const WindowLayout& l) {
     h.title_label =
-        make_label(h, kTitlePlace, "sluicemon -- interface queue/backlog monitor (drops, qdisc)");
-    h.status_label = make_label(h, kStatusPlace, "starting live watch...");
+        make_label(h, l.title, "sluicemon -- interface queue/backlog monitor (drops, qdisc)");
+    h.status_label = make_label(h, l.status, "starting live watch...");
 
-    Graph* graph = h.rate_graph = make_widget<Graph>(h, kGraphPlace);
+    Graph* graph = h.rate_graph = make_widget<Graph>(h, l.graph);
     if (h.theme) {
         graph->background_colour = theme_rgb(h, kSlotBackground);
         graph->grid_colour = theme_rgb(h, kSlotBorder);
@@ -125,7 +128,7 @@ void create_widgets(AppHandles& h) {
     graph->view_count = 0;
     graph->auto_range = true;
 
-    ListView* list = h.interface_list = make_widget<ListView>(h, kListPlace);
+    ListView* list = h.interface_list = make_widget<ListView>(h, l.list);
     if (h.theme) {
         list->background_colour = theme_rgb(h, kSlotSurface);
         list->selection_colour = selection_fill(*h.theme);
@@ -133,12 +136,13 @@ void create_widgets(AppHandles& h) {
         list->disabled_colour = theme_rgb(h, kSlotText);
     }
     list->columns.clear();
-    for (const InitialColumn& c : kColumns)
-        list->add_column(c.title, c.width);
+    for (std::size_t i = 0; i < std::size(kTableColumns); ++i)
+        list->add_column(kTableColumns[i].title,
+                         i < l.column_widths.size() ? l.column_widths[i] : 0);
 
-    h.top_label = make_label(h, kTopLabelPlace, "Top:");
+    h.top_label = make_label(h, l.top_label, "Top:");
 
-    Entry* entry = h.top_entry = make_widget<Entry>(h, kTopEntryPlace);
+    Entry* entry = h.top_entry = make_widget<Entry>(h, l.top_entry);
     if (h.theme) {
         entry->background_colour = theme_rgb(h, kSlotSurface);
         entry->selection_colour = selection_fill(*h.theme);
@@ -153,7 +157,7 @@ void create_widgets(AppHandles& h) {
     // Return applies the limit to the rows already shown, as "Show all" does.
     entry->on_activate = [] { apply_top_entry(); };
 
-    CheckButton* check = h.show_all_check = make_widget<CheckButton>(h, kShowAllPlace);
+    CheckButton* check = h.show_all_check = make_widget<CheckButton>(h, l.show_all);
     if (h.theme) check->box_colour = theme_rgb(h, kSlotSurface);
     check->text = "Show all";
     // Before any callback is attached, so that nothing runs during construction.
@@ -164,11 +168,11 @@ void create_widgets(AppHandles& h) {
         repaint_all();
     };
 
-    h.refresh_button = make_button(h, kRefreshPlace, "Refresh", &start_live_watch);
-    h.stop_button = make_button(h, kStopPlace, "Stop", &stop_watch);
-    h.example_button = make_button(h, kExamplePlace, "Show example data", &show_example_data);
+    h.refresh_button = make_button(h, l.refresh, "Refresh", &start_live_watch);
+    h.stop_button = make_button(h, l.stop, "Stop", &stop_watch);
+    h.example_button = make_button(h, l.example, "Show example data", &show_example_data);
 
-    h.summary_label = make_label(h, kSummaryPlace, "");
+    h.summary_label = make_label(h, l.summary, "");
 }
 
 // The graph's series, labels and view and the list's rows and selection, from the view.
@@ -341,7 +345,9 @@ void set_window_identity(Display* display, Window window, const WindowPlacement&
         size->y = placement.y;
         size->width = placement.width;
         size->height = placement.height;
-        const SizeHints hints = window_size_hints(placement.width, placement.height);
+        const WindowSize least = window_least_size();
+        const SizeHints hints =
+            window_size_hints(placement.width, placement.height, least.width, least.height);
         size->min_width = hints.min_width;
         size->min_height = hints.min_height;
     }
@@ -391,13 +397,73 @@ AppHandles& app_handles() {
     return handles;
 }
 
+void choose_text_size(std::optional<double> scale_option) {
+    AppHandles& h = app_handles();
+    h.scale = scale_option ? *scale_option
+                           : screen_scale(xft_dpi(XResourceManagerString(h.display)),
+                                          DisplayWidth(h.display, h.screen),
+                                          DisplayWidthMM(h.display, h.screen));
+    h.font_name = choose_font(h.scale).name;
+    h.metrics = LayoutMetrics{7, 13, h.scale};
+    if (XFontStruct* font = load_font_cached(h.display, h.font_name)) {
+        h.metrics.char_width = std::max<int>(1, font->max_bounds.width);
+        h.metrics.line_height = std::max(1, font->ascent + font->descent);
+    }
+}
+
+WindowSize window_default_size() {
+    return default_window_size(app_handles().metrics, column_needs());
+}
+
+WindowSize window_least_size() {
+    return minimum_window_size(app_handles().metrics, column_needs());
+}
+
+void fit_window_contents(int width, int height) {
+    AppHandles& h = app_handles();
+    const WindowLayout l = layout_window(width, height, h.metrics, column_needs());
+    place(h.title_label, l.title);
+    place(h.status_label, l.status);
+    place(h.rate_graph, l.graph);
+    place(h.interface_list, l.list);
+    place(h.top_label, l.top_label);
+    place(h.top_entry, l.top_entry);
+    place(h.show_all_check, l.show_all);
+    place(h.refresh_button, l.refresh);
+    place(h.stop_button, l.stop);
+    place(h.example_button, l.example);
+    place(h.summary_label, l.summary);
+    if (ListView* list = h.interface_list) {
+        for (std::size_t i = 0; i < list->columns.size() && i < l.column_widths.size(); ++i)
+            list->columns[i].width = l.column_widths[i];
+        list->header_height = l.header_height;
+        list->row_height = l.row_height;
+        list->scroll_bar_width = l.scroll_bar_width;
+        // The rows shown stay within the rows there are for the new height.
+        const ListPosition at = carried_position(list->rows, {list->selected, list->top_row},
+                                                 list->rows, list->visible_row_count());
+        list->top_row = static_cast<int32_t>(at.top_row);
+        if (list->selected >= 0) list->ensure_visible();
+    }
+    if (Graph* graph = h.rate_graph) {
+        graph->min_margin = std::max(scaled(h, 56), 8 * h.metrics.char_width);
+        graph->bottom_margin = h.metrics.line_height + scaled(h, 7);
+    }
+}
+
 void build_window_contents() {
     AppHandles& h = app_handles();
     h.theme = current_theme;
     loaded_refresh = 0;
     loaded_list_reset = monitor_view().list_reset_count;
+    if (h.font_name.empty()) choose_text_size(std::nullopt);
     add_styles(h);
-    create_widgets(h);
+    XWindowAttributes attributes{};
+    WindowSize size = window_default_size();
+    if (XGetWindowAttributes(h.display, h.window, &attributes) && attributes.width > 0)
+        size = {attributes.width, attributes.height};
+    create_widgets(h, layout_window(size.width, size.height, h.metrics, column_needs()));
+    fit_window_contents(size.width, size.height);
     // The window's own background, as the entry chose it: what the picture starts with and
     // what a cleared area shows.
     const unsigned long background =
@@ -466,4 +532,5 @@ void release_window_contents() {
     plot_copy = {};
     h.fonts.styles.clear();
     h.fonts.styles.shrink_to_fit();
+    h.font_name.clear();
 }

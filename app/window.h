@@ -3,10 +3,13 @@
 // its fixed order (installed as the repaint's paint function).
 #pragma once
 
+#include <optional>
 #include <span>
+#include <string>
 
 #include <X11/Xlib.h>
 
+#include "app/layout.h"
 #include "app/top_field.h"
 #include "app/window_icon.h"
 #include "draw/fonts.h"
@@ -28,6 +31,11 @@ struct AppHandles {
     Atom delete_atom = 0;
     FontRegistry fonts;
     const Theme* theme = nullptr;
+
+    // How large everything is drawn: the scale, and the font chosen for it with its cell.
+    double scale = 1.0;
+    std::string font_name;
+    LayoutMetrics metrics;
 
     Label* title_label = nullptr;
     Label* status_label = nullptr;
@@ -72,9 +80,22 @@ void set_window_identity(Display* display, Window window, const WindowPlacement&
 // refuses it (a size beyond what it takes) or there is nothing to offer.
 bool offer_window_icon(Display* display, Window window, std::span<const IconImage> icons);
 
-// Registers the styles, creates the widgets with their content and theme colours, attaches
-// the four callbacks and installs repaint_all as the repaint of the sampling code.
+// Settles the scale (`scale_option` when given, else the screen's) and the font for it; once
+// the display is open, before the window is created.
+void choose_text_size(std::optional<double> scale_option);
+
+// The window's size when none is asked for, and the least at which everything shows, for the
+// chosen text size.
+WindowSize window_default_size();
+WindowSize window_least_size();
+
+// Registers the styles, creates the widgets with their content and theme colours, laid out
+// for the window's present size, attaches the four callbacks and installs repaint_all as the
+// repaint of the sampling code.
 void build_window_contents();
+
+// Lays the widgets out anew for a window of `width` x `height`.
+void fit_window_contents(int width, int height);
 
 // Clears what changes from one repaint to the next and paints the eleven widgets in order into
 // `target` (the window's picture); the status and summary lines take the view's texts, and the

@@ -28,6 +28,8 @@ struct ListView : Widget {
     int32_t top_row = 0;  // first row shown by the lists and the report
     int32_t header_height = 20;
     int32_t row_height = 18;
+    // Kept free at the report's right edge for the scroll bar, drawn while rows are hidden.
+    int32_t scroll_bar_width = 0;
     Rgb background_colour;               // the whole widget
     Rgb selection_colour{180, 205, 240}; // behind the selected row
     Rgb grid_colour;                     // the report's row separators
@@ -64,4 +66,6 @@ struct ListView : Widget {
     void draw_list(const Style& style, const Style& text_style, unsigned long selection);
     void draw_icon_grid(const Style& style, const Style& text_style, unsigned long selection);
     void fill_selection(unsigned long selection, int x, int y, int w, int h);
+    // The scroll bar at the report's right while rows are hidden: a track and its thumb.
+    void draw_scroll_bar(const Style& style, unsigned long grid);
 };
