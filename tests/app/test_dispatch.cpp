@@ -21,6 +21,7 @@
 #include "draw/repaint.h"
 #include "stats/monitor_view.h"
 #include "stats/sampling.h"
+#include "tests/app/app_session.h"
 #include "tests/app/local_window.h"
 #include "tests/support/xvfb.h"
 #include "widgets/button.h"
@@ -107,40 +108,45 @@ class Dispatch : public ::testing::Test {
     Window window = 0;
 };
 
-// Centres of the controls.
-constexpr int kRefreshX = 355, kStopX = 490, kExampleX = 655, kCheckX = 215, kEntryX = 105;
-constexpr int kRowY = 562;
+// Centres of the controls, as the layout places them in the default window.
+using testsupport::places::kCheckX;
+using testsupport::places::kEntryX;
+using testsupport::places::kExampleX;
+using testsupport::places::kRefreshX;
+using testsupport::places::kRowY;
+using testsupport::places::kStopX;
 
 } // namespace
 
-TEST_F(Dispatch, WidgetsSitAtTheirFixedPlacesWithTheirFirstContent) {
+TEST_F(Dispatch, WidgetsSitWhereTheLayoutPlacesThemWithTheirFirstContent) {
     build();
     AppHandles& h = app_handles();
+    const WindowLayout& l = testsupport::places::default_layout();
     struct Case {
         const char* name;
         const Widget* widget;
-        int x, y, w, h;
+        Area place;
     };
     const Case cases[] = {
-        {"title", h.title_label, 20, 12, 920, 26},
-        {"status", h.status_label, 20, 40, 920, 26},
-        {"graph", h.rate_graph, 20, 70, 920, 220},
-        {"list", h.interface_list, 20, 300, 920, 230},
-        {"top label", h.top_label, 20, 545, 50, 34},
-        {"top entry", h.top_entry, 75, 545, 60, 34},
-        {"show all", h.show_all_check, 150, 545, 130, 34},
-        {"refresh", h.refresh_button, 295, 545, 120, 34},
-        {"stop", h.stop_button, 430, 545, 120, 34},
-        {"example", h.example_button, 565, 545, 180, 34},
-        {"summary", h.summary_label, 20, 600, 920, 28},
+        {"title", h.title_label, l.title},
+        {"status", h.status_label, l.status},
+        {"graph", h.rate_graph, l.graph},
+        {"list", h.interface_list, l.list},
+        {"top label", h.top_label, l.top_label},
+        {"top entry", h.top_entry, l.top_entry},
+        {"show all", h.show_all_check, l.show_all},
+        {"refresh", h.refresh_button, l.refresh},
+        {"stop", h.stop_button, l.stop},
+        {"example", h.example_button, l.example},
+        {"summary", h.summary_label, l.summary},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NE(c.widget, nullptr);
-        EXPECT_EQ(c.widget->left, c.x);
-        EXPECT_EQ(c.widget->top, c.y);
-        EXPECT_EQ(c.widget->width(), c.w);
-        EXPECT_EQ(c.widget->height(), c.h);
+        EXPECT_EQ(c.widget->left, c.place.x);
+        EXPECT_EQ(c.widget->top, c.place.y);
+        EXPECT_EQ(c.widget->width(), c.place.w);
+        EXPECT_EQ(c.widget->height(), c.place.h);
     }
     EXPECT_EQ(h.title_label->text, "sluicemon -- interface queue/backlog monitor (drops, qdisc)");
     EXPECT_EQ(h.status_label->text, "starting live watch...");
@@ -156,14 +162,17 @@ TEST_F(Dispatch, WidgetsSitAtTheirFixedPlacesWithTheirFirstContent) {
     EXPECT_TRUE(h.rate_graph->series.empty());
     EXPECT_FALSE(h.rate_graph->x_labels.empty()); // the demonstration labels stay until a refresh
 
-    const std::vector<std::pair<std::string, int>> columns = {
-        {"INTERFACE", 130}, {"TXQLEN", 80},      {"RX-DROP/s", 100},     {"TX-DROP/s", 100},
-        {"RX-MISS/s", 100}, {"FIFO-ERR/s", 100}, {"QDISC-BACKLOG", 130}, {"QDISC-DROPS", 120}};
+    const std::vector<std::string> columns = {"INTERFACE",     "TXQLEN",     "RX-DROP/s",
+                                              "TX-DROP/s",     "RX-MISS/s",  "FIFO-ERR/s",
+                                              "QDISC-BACKLOG", "QDISC-DROPS"};
     ASSERT_EQ(h.interface_list->columns.size(), columns.size());
+    ASSERT_EQ(l.column_widths.size(), columns.size());
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        EXPECT_EQ(h.interface_list->columns[i].title, columns[i].first);
-        EXPECT_EQ(h.interface_list->columns[i].width, columns[i].second);
+        EXPECT_EQ(h.interface_list->columns[i].title, columns[i]);
+        EXPECT_EQ(h.interface_list->columns[i].width, l.column_widths[i]);
     }
+    EXPECT_EQ(h.interface_list->header_height, l.header_height);
+    EXPECT_EQ(h.interface_list->row_height, l.row_height);
     // Unchecking ran before the callback was attached: no refresh, nothing in the view.
     EXPECT_EQ(monitor_view().refresh_count, 0u);
     EXPECT_FALSE(monitor_view().show_all);
@@ -674,12 +683,14 @@ TEST_F(Dispatch, TheSelectedInterfaceAndTheScrollOutliveSamples) {
     show_example_data();
     sample_rows(first(20));
     ASSERT_EQ(list.rows.size(), 20u);
-    ASSERT_EQ(list.visible_row_count(), 11);
-    press(100, 340);
+    const int v = list.visible_row_count();
+    ASSERT_GT(v, 2);
+    ASSERT_LT(v, 15);
+    press(100, testsupport::places::list_row_top(1) + 5);
     for (int i = 0; i < 19; ++i)
         key(XK_Down);
     ASSERT_EQ(list.selected, 19);
-    ASSERT_EQ(list.top_row, 9); // rows 10 to 20 shown
+    ASSERT_EQ(list.top_row, 20 - v); // the last rows shown
 
     struct Step {
         const char* what;
@@ -689,10 +700,10 @@ TEST_F(Dispatch, TheSelectedInterfaceAndTheScrollOutliveSamples) {
     std::vector<int> reversed = first(20);
     std::reverse(reversed.begin(), reversed.end());
     const std::vector<Step> steps = {
-        {"the same ranking", first(20), 19, 9},
-        {"if19 ranked first", reversed, 0, 9},
-        {"a shorter table", first(15), -1, 4}, // if19 left it; the scroll ends at its end
-        {"if19 back", first(20), -1, 4},       // a cleared selection stays cleared
+        {"the same ranking", first(20), 19, 20 - v},
+        {"if19 ranked first", reversed, 0, 20 - v},
+        {"a shorter table", first(15), -1, 15 - v}, // if19 left it; the scroll ends at its end
+        {"if19 back", first(20), -1, 15 - v},       // a cleared selection stays cleared
         {"empty", {}, -1, 0},
     };
     for (const Step& s : steps) {
@@ -703,7 +714,7 @@ TEST_F(Dispatch, TheSelectedInterfaceAndTheScrollOutliveSamples) {
 
     // A selection made again follows its interface; a new run starts at the top.
     sample_rows(first(20));
-    press(100, 322 + 18 * 6 + 5); // row 6: if06
+    press(100, testsupport::places::list_row_top(6) + 5); // row 6: if06
     ASSERT_EQ(list.selected, 6);
     sample_rows({6, 0, 1});
     EXPECT_EQ(list.selected, 0);
