@@ -65,14 +65,26 @@ uint32_t packed(Rgb c) {
 }
 
 namespace places {
-const WindowLayout& default_layout() {
-    static const WindowLayout layout = [] {
-        std::vector<ColumnNeed> needs;
+namespace {
+const std::vector<ColumnNeed>& needs() {
+    static const std::vector<ColumnNeed> out = [] {
+        std::vector<ColumnNeed> v;
         for (const TableColumn& c : kTableColumns)
-            needs.push_back(column_need(c.title, c.figure_chars));
-        return layout_window(960, 680, LayoutMetrics{7, 13, 1.0}, needs);
+            v.push_back(column_need(c.title, c.figure_chars));
+        return v;
     }();
+    return out;
+}
+constexpr LayoutMetrics kAt96Dpi{7, 13, 1.0};
+} // namespace
+
+const WindowLayout& default_layout() {
+    static const WindowLayout layout = layout_window(960, 680, kAt96Dpi, needs());
     return layout;
+}
+
+WindowSize least_size() {
+    return minimum_window_size(kAt96Dpi, needs());
 }
 } // namespace places
 

@@ -55,8 +55,9 @@ struct SessionSetup {
 // Where the window's controls are in the default 960 x 680 window with the 7x13 font of a
 // 96 dpi screen (as the layout places them), and its colours without a theme.
 namespace places {
-// The layout of that window.
+// The layout of that window, and the least size at which everything shows at that scale.
 const WindowLayout& default_layout();
+WindowSize least_size();
 inline const int kRowY = default_layout().top_entry.y + default_layout().top_entry.h / 2;
 inline int centre_x(const Area& a) {
     return a.x + a.w / 2;

@@ -12,6 +12,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "tests/app/app_session.h"
 #include "tests/app/x_client.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
@@ -228,15 +229,17 @@ TEST(WindowManager, TheWindowCannotBeMadeSmallerThanItsMinimumButLarger) {
         std::vector<std::string> args;
         Size start, larger, too_small, minimum;
     };
+    const WindowSize least = testsupport::places::least_size();
+    const Size at_least{least.width, least.height};
     const Case cases[] = {
-        {"the layout's size", {}, {960, 680}, {1100, 740}, {500, 350}, {960, 680}},
-        {"a smaller --geometry",
-         {"--geometry", "700x500"},
-         {700, 500},
+        {"the layout's least size", {}, {960, 680}, {1100, 740}, {300, 200}, at_least},
+        {"a --geometry below it",
+         {"--geometry", "500x300"},
+         {500, 300},
          {800, 600},
-         {600, 400},
-         {700, 500}},
-        {"only narrower than allowed", {}, {960, 680}, {1000, 700}, {400, 700}, {960, 700}},
+         {400, 250},
+         {500, 300}},
+        {"only narrower than allowed", {}, {960, 680}, {1000, 700}, {300, 700}, {least.width, 700}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
