@@ -19,7 +19,7 @@
 #include "common/socket_count.h"
 #include "stats/monitor_view.h"
 #include "stats/report.h"
-#include "stats/sampling.h"
+#include "stats/watch.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "common/sampler.h"
 #include "common/theme.h"
 #include "stats/report.h"
-#include "stats/sampling.h"
+#include "stats/watch.h"
 
 namespace {
 
