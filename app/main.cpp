@@ -13,9 +13,9 @@
 #include "app/actions.h"
 #include "app/dispatch.h"
 #include "app/headless.h"
+#include "app/log_and_screenshot.h"
 #include "app/window.h"
 #include "common/options.h"
-#include "common/sampler.h"
 #include "common/theme.h"
 #include "stats/report.h"
 #include "stats/watch.h"
@@ -31,8 +31,14 @@ constexpr long kEventMask = KeyPressMask | ButtonPressMask | ButtonReleaseMask |
                             LeaveWindowMask | ExposureMask | StructureNotifyMask | FocusChangeMask;
 static_assert(kEventMask == 0x22806D);
 
-// The options live for the whole process: the sampler thread reads them.
+// The options live for the whole process: the log-and-screenshot thread reads them.
 CommonOptions options;
+
+// How the log-and-screenshot thread's end ends the process: 1 when the screenshot failed, else
+// 0. _exit, because the main thread is still inside the window's loop.
+[[noreturn]] void end_run(ThreadEnd end) {
+    _exit(end == ThreadEnd::screenshot_failed ? 1 : 0);
+}
 
 unsigned long background_pixel(Display* display, int screen) {
     if (!options.theme) return WhitePixel(display, screen);
@@ -97,7 +103,8 @@ int main(int argc, char** argv) {
     h.window = XCreateSimpleWindow(display, RootWindow(display, h.screen), x, y, width, height, 1,
                                    BlackPixel(display, h.screen), background);
 
-    start_sampler(display, h.window, options, kAppName, kLogColumns);
+    if (!start_log_and_screenshot(display, h.window, options, kAppName, kLogColumns, &end_run))
+        return 2; // the log cannot be opened
 
     set_window_identity(display, h.window,
                         {x, y, static_cast<int>(width), static_cast<int>(height),

@@ -17,7 +17,7 @@ target_link_libraries(test_common_capture PRIVATE common_x test_png_decode GTest
 gtest_discover_tests(test_common_capture PROPERTIES LABELS gui DISCOVERY_TIMEOUT 30)
 
 add_executable(test_common_sampler_schedule test_sampler_schedule.cpp)
-target_link_libraries(test_common_sampler_schedule PRIVATE common_x GTest::gtest_main)
+target_link_libraries(test_common_sampler_schedule PRIVATE common_core GTest::gtest_main)
 gtest_discover_tests(test_common_sampler_schedule DISCOVERY_TIMEOUT 30)
 
 # The binary's --logging and --screenshot runs; the test's own X client comes from the

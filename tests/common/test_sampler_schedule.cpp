@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/sampler.h"
+#include "common/stop_signal.h"
 #include "common/schedule.h"
 
 TEST(SamplerSchedule, MissedRowsAreNotMadeUp) {
