@@ -12,7 +12,7 @@
 #undef min               // Xlibint.h's own macros would shadow std::min and std::max
 #undef max
 
-#include "common/capture.h"
+#include "draw/capture.h"
 #include "common/child_group.h"
 #include "common/event_log.h"
 #include "common/painted_picture.h"

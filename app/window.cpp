@@ -14,7 +14,7 @@
 #include "app/view_loader.h"
 #include "app/window_hints.h"
 #include "common/theme.h"
-#include "common/x_error_trap.h"
+#include "draw/x_error_trap.h"
 #include "draw/color_cache.h"
 #include "draw/primitives.h"
 #include "draw/rasterizer.h"

@@ -14,7 +14,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include "common/capture.h"
+#include "draw/capture.h"
 #include "common/options.h"
 #include "tests/common/test_png_decode.h"
 #include "tests/support/temp_dir.h"
