@@ -28,17 +28,19 @@ bool wants_no_window(const CommonOptions& options) {
            options.app_args.end();
 }
 
-int run_without_window(const CommonOptions& options, const char* app_name,
-                       const std::vector<std::string>& log_columns) {
-    if (!options.screenshot_path.empty())
-        return usage_error("--no-window cannot be used with --screenshot (there is no window "
-                           "to capture)");
+HeadlessEnd run_without_window(const CommonOptions& options, const char* app_name,
+                               const std::vector<std::string>& log_columns) {
+    if (!options.screenshot_path.empty()) {
+        usage_error("--no-window cannot be used with --screenshot (there is no window to "
+                    "capture)");
+        return HeadlessEnd::screenshot_asked;
+    }
     const bool logging = !options.logging_path.empty();
     if (logging) {
         std::string error;
         if (!open_log(options.logging_path, app_name, log_columns, error)) {
             std::fprintf(stderr, "error: %s\n", error.c_str());
-            return 2;
+            return HeadlessEnd::log_cannot_be_opened;
         }
     }
     install_stop_signals();
@@ -47,7 +49,7 @@ int run_without_window(const CommonOptions& options, const char* app_name,
     if (!monitor_state().watching) {
         std::fprintf(stderr, "%s\n", monitor_view().status_text.c_str());
         close_with_shutdown();
-        return 1;
+        return HeadlessEnd::counters_missing;
     }
 
     const double start = monotonic_seconds();
@@ -76,5 +78,5 @@ int run_without_window(const CommonOptions& options, const char* app_name,
         if (standard_output_lost()) std::fprintf(stderr, "%s\n", message.c_str());
     }
     close_with_shutdown();
-    return 0;
+    return HeadlessEnd::stopped;
 }

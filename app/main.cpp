@@ -65,6 +65,21 @@ void fill_closed_standard_descriptors() {
     }
 }
 
+// The watch without a window: 0 after a stop, 1 without counters, 2 for a usage error or a
+// log that cannot be opened.
+int exit_status_of(HeadlessEnd end) {
+    switch (end) {
+    case HeadlessEnd::stopped:
+        return 0;
+    case HeadlessEnd::counters_missing:
+        return 1;
+    case HeadlessEnd::screenshot_asked:
+    case HeadlessEnd::log_cannot_be_opened:
+        return 2;
+    }
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -78,7 +93,8 @@ int main(int argc, char** argv) {
                                       kLogColumns, options);
     if (parsed == 1) return 0;
     if (parsed == 2) return 2;
-    if (wants_no_window(options)) return run_without_window(options, kAppName, kLogColumns);
+    if (wants_no_window(options))
+        return exit_status_of(run_without_window(options, kAppName, kLogColumns));
 
     Display* display = XOpenDisplay(nullptr);
     if (!display) {

@@ -1,6 +1,6 @@
 // The arithmetic of a loop that does something every interval: catching up after a stall, and
-// poll timeouts that never wake before the deadline. Shared by the sampler thread and the
-// watch without a window.
+// poll timeouts that never wake before the deadline. Shared by the log-and-screenshot thread and
+// the watch without a window.
 #pragma once
 
 // The time after one due at `next_sample` and served at `elapsed`: one interval later, or one
