@@ -13,17 +13,18 @@
 
 #include "app/actions.h"
 #include "app/table_columns.h"
+#include "app/view_loader.h"
 #include "app/window_hints.h"
-#include "common/theme.h"
 #include "common/text_scale.h"
+#include "common/theme.h"
 #include "common/theme_colours.h"
-#include "common/x_error_trap.h"
+#include "draw/x_error_trap.h"
 #include "draw/color_cache.h"
 #include "draw/primitives.h"
 #include "draw/rasterizer.h"
 #include "draw/repaint.h"
 #include "stats/monitor_view.h"
-#include "stats/sampling.h"
+#include "stats/watch.h"
 #include "widgets/button.h"
 #include "widgets/check_button.h"
 #include "widgets/entry.h"
@@ -164,7 +165,7 @@ void create_widgets(AppHandles& h, const WindowLayout& l) {
     check->set_checked(false);
     check->on_toggled = [](bool checked) {
         monitor_view().show_all = checked;
-        refresh_widgets();
+        load_view_from_state();
         repaint_all();
     };
 
@@ -519,7 +520,7 @@ void apply_top_entry() {
     if (!h.top_field.refused) {
         if (h.top_entry->text != h.top_field.text) h.top_entry->set_text(h.top_field.text);
         monitor_view().top_text = h.top_field.text;
-        refresh_widgets();
+        load_view_from_state();
     }
     // The field's mark and the summary line follow what was taken or refused.
     if (was_refused || h.top_field.refused) request_repaint();
