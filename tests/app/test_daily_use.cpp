@@ -19,8 +19,12 @@ namespace {
 
 // The graph of the default window without a theme: widget at (20, 70) 920 x 220, the plot
 // 56 pixels in (the band every label here fits), 6 below the top, 188 high, 856 wide.
-constexpr int kPlotLeft = 76, kPlotTop = 76, kPlotHeight = 188, kPlotWidth = 856;
-constexpr int kXLabelBaseline = kPlotTop + kPlotHeight + 16;
+// The plot inside the graph as the layout places it: a 56-pixel band for the y labels, 6 above
+// and 8 right of the plot, 20 below it for the x labels and 6 more.
+const Area kGraph = default_layout().graph;
+const int kPlotLeft = kGraph.x + 56, kPlotTop = kGraph.y + 6, kPlotHeight = kGraph.h - 32,
+          kPlotWidth = kGraph.w - 64;
+const int kXLabelBaseline = kPlotTop + kPlotHeight + 16;
 // The 13-pixel font's glyphs are 7 pixels wide.
 constexpr int kGlyph = 7;
 
@@ -83,14 +87,17 @@ TEST(DailyUse, AnIdleWatchHasReadableAxesAndSaysWhyTheTableIsEmpty) {
     // begins below it, so those two rows are taken as background.
     WindowImage labelled = image;
     for (int x = kPlotLeft - 20; x < kPlotLeft; ++x)
-        for (int y = 69; y <= 70; ++y)
+        for (int y = kGraph.y - 1; y <= kGraph.y; ++y)
             labelled.pixels[static_cast<std::size_t>(y) * labelled.width + x] = kWhite;
     for (std::size_t k = 0; k < y_labels.size(); ++k) {
         const std::string& label = y_labels[k];
         const int y = kPlotTop + (kPlotHeight * (5 - static_cast<int>(k))) / 5;
-        EXPECT_TRUE(text_shown_at(s, labelled, kPlotLeft - text_width(label) - 6, y + 4, label,
-                                  kText, kWhite))
-            << label;
+        // Within a pixel of its fifth: the graph rounds where a fifth falls between two rows.
+        bool shown_here = false;
+        for (int dy = -1; dy <= 1 && !shown_here; ++dy)
+            shown_here = text_shown_at(s, labelled, kPlotLeft - text_width(label) - 6, y + 4 + dy,
+                                       label, kText, kWhite);
+        EXPECT_TRUE(shown_here) << label;
     }
     // Every sample has a label and nine fit: from 3 samples on at least 3 show, centred on
     // their slots.
@@ -126,18 +133,18 @@ TEST(DailyUse, TheReadoutHidesNoLegendAndLeavesWithThePointer) {
     const WindowImage parked_window = s.settled();
     ASSERT_FALSE(parked_window.empty());
     const WindowImage parked = graph_part(parked_window);
-    ASSERT_TRUE(
-        text_shown_at(s, parked_window, kPlotLeft + 32, 70 + 22, "drops/s 1.1", kText, kWhite));
+    ASSERT_TRUE(text_shown_at(s, parked_window, kPlotLeft + 32, kGraph.y + 22, "drops/s 1.1", kText,
+                              kWhite));
 
     // Near the plot's left edge, where the box starts right of the pointer, over the legend
     // (the legend's text starts at plot_left + 32, the box at the pointer + 12).
-    ASSERT_TRUE(s.move(kPlotLeft + 24, 200));
+    ASSERT_TRUE(s.move(kPlotLeft + 24, kGraph.y + 130));
     ASSERT_TRUE(wait_for_graph(s, [&](const WindowImage& g) { return g != parked; }));
     const WindowImage hovered = s.settled();
     ASSERT_FALSE(hovered.empty());
     // Both legend lines, "drops/s 1.1" and "softnet/s 0", look as they did without the readout.
     int changed = 0;
-    for (int y = 70 + 22 - 11; y <= 70 + 38 + 2; ++y)
+    for (int y = kGraph.y + 22 - 11; y <= kGraph.y + 38 + 2; ++y)
         for (int x = kPlotLeft + 32; x < kPlotLeft + 32 + text_width("softnet/s 0"); ++x)
             if (hovered.at(x, y) != parked_window.at(x, y)) ++changed;
     EXPECT_EQ(changed, 0) << "the readout covers the legend";
@@ -178,9 +185,15 @@ TEST(DailyUse, TheLowerRowsOfALongTableStayInReachWhileSamplesArrive) {
     ASSERT_TRUE(s.wait_for_out(kReportHeader, reports + 2, 20s));
     const WindowImage image = s.settled();
     ASSERT_FALSE(image.empty());
-    EXPECT_EQ(image.at(900, list_row_top(10) + 2), kSelection);
-    EXPECT_TRUE(text_shown_at(s, image, kCellX, list_row_baseline(10), "fx00", kText, kSelection));
-    EXPECT_TRUE(text_shown_at(s, image, kCellX, list_row_baseline(0), "fx10", kText, kWhite));
+    const WindowLayout& l = default_layout();
+    const int shown = (l.list.h - l.header_height - 4) / l.row_height;
+    ASSERT_LT(shown, 20);
+    char first[16];
+    std::snprintf(first, sizeof first, "fx%02d", shown - 1);
+    EXPECT_EQ(image.at(900, list_row_top(shown - 1) + 2), kSelection);
+    EXPECT_TRUE(
+        text_shown_at(s, image, kCellX, list_row_baseline(shown - 1), "fx00", kText, kSelection));
+    EXPECT_TRUE(text_shown_at(s, image, kCellX, list_row_baseline(0), first, kText, kWhite));
     EXPECT_EQ(image.at(900, list_row_top(0) + 2), kWhite);
     EXPECT_EQ(s.close().status, 0);
 }
