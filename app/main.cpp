@@ -1,4 +1,5 @@
 // sluicemon entry point: start-up, the window, and the wait-then-sample main loop.
+#include <algorithm>
 #include <csignal>
 #include <optional>
 #include <cstdio>
@@ -114,8 +115,14 @@ int main(int argc, char** argv) {
 
     unsigned long background = background_pixel(display, h.screen);
     choose_text_size(scale);
-    const WindowSize start = window_default_size();
     int x = 20, y = 20;
+    // The default size fits on the screen beside its 20-pixel margin, down to the least size.
+    WindowSize start = window_default_size();
+    const WindowSize least = window_least_size();
+    start.width =
+        std::max(least.width, std::min(start.width, DisplayWidth(display, h.screen) - 2 * x));
+    start.height =
+        std::max(least.height, std::min(start.height, DisplayHeight(display, h.screen) - 2 * y));
     unsigned width = static_cast<unsigned>(options.width ? options.width : start.width);
     unsigned height = static_cast<unsigned>(options.height ? options.height : start.height);
     if (options.fullscreen) {

@@ -102,13 +102,17 @@ TEST(Exposure, EachRenderModeRestoresWhatItShould) {
 }
 
 TEST(Exposure, APartOffTheScreenIsWholeOnceMovedOnAndNothingLoops) {
-    // The 960 x 680 window reaches past an 800 x 600 screen: what lies off the screen is still
+    // A 960 x 680 window reaches past an 800 x 600 screen: what lies off the screen is still
     // painted into the picture, and moving the window shows it from there.
     SessionSetup setup;
     setup.screen = {"-screen", "0", "800x600x24"};
+    setup.args = {"--geometry", "960x680"};
     AppSession s(setup);
     ASSERT_TRUE(s.ok());
     ASSERT_TRUE(s.wait_for_out(kReportHeader));
+    // Up, so that Stop is on the screen.
+    XMoveWindow(s.display(), s.window(), 20, -120);
+    XSync(s.display(), False);
     ASSERT_TRUE(s.click(kStopX, kRowY));
     ASSERT_TRUE(s.wait_for_out("sluicemon: stopped after "));
     // The pointer's events go to the test from now on, so that no motion repaints the window.
@@ -243,7 +247,7 @@ TEST(Exposure, AScreenshotOfAWindowLargerThanTheScreenIsWhole) {
     EXPECT_EQ(shot[corner + 2], 0xFF);
 }
 
-TEST(Exposure, AWindowResizedByAnotherClientKeepsItsLayoutAndGetsANewPicture) {
+TEST(Exposure, AWindowResizedByAnotherClientIsLaidOutAnewAndGetsANewPicture) {
     AppSession s;
     start_example(s);
     const WindowImage before = s.settled();
@@ -252,7 +256,13 @@ TEST(Exposure, AWindowResizedByAnotherClientKeepsItsLayoutAndGetsANewPicture) {
     XSync(s.display(), False);
     const WindowImage after = s.settled();
     ASSERT_EQ(after.width, 1100);
-    EXPECT_EQ(difference(part(after, 0, 0, 960, 680), before), "");
+    // The title line stays where it was; the controls and the summary go down with the
+    // bottom edge, and the graph and the table grow.
+    EXPECT_EQ(difference(part(after, 0, 0, 600, 30), part(before, 0, 0, 600, 30)), "");
+    const Area summary = default_layout().summary;
+    EXPECT_EQ(difference(part(after, 0, summary.y + 120, 600, summary.bottom() + 120),
+                         part(before, 0, summary.y, 600, summary.bottom())),
+              "");
     // The picture now has the new size: a retained Expose brings back the new part too.
     s.mark(1050, 750, 10, 10, kMarker);
     expose(s, 5, 5, 10, 10);
@@ -284,7 +294,11 @@ TEST(Exposure, AThemedWindowUnmappedDuringAWatchKeepsSamplingAndIsWholeWhenMappe
     const WindowImage after = s.settled();
     ASSERT_FALSE(after.empty());
     // The list and the row of controls do not change from one sample to the next.
-    EXPECT_EQ(difference(part(after, 0, 296, 960, 600), part(before, 0, 296, 960, 600)), "");
+    const Area list = default_layout().list;
+    const Area controls = default_layout().example;
+    EXPECT_EQ(difference(part(after, 0, list.y - 4, 960, controls.bottom() + 4),
+                         part(before, 0, list.y - 4, 960, controls.bottom() + 4)),
+              "");
     EXPECT_EQ(s.close().status, 0);
 }
 
