@@ -1,8 +1,12 @@
-// Loads the window's view from the sampling state: the graph's two series in their colours and
+// Loads the window's view from the sampling state: the graph's two series in the look's colours and
 // the x labels, the table's rows or why it is empty, and the summary line.
 #include "app/view_loader.h"
 
 #include <cstdio>
+#include <vector>
+
+#include "common/theme.h"
+#include "common/theme_colours.h"
 
 #include "stats/monitor_view.h"
 #include "stats/report.h"
@@ -15,8 +19,10 @@ void load_view_from_state() {
     view.series.clear();
     view.graph_view_start = 0;
     view.graph_view_count = 0;
-    view.series.push_back({"drops/s", Rgb{200, 30, 30}, state.drop_history});
-    view.series.push_back({"softnet/s", Rgb{30, 80, 200}, state.softnet_history});
+    // The lines in the look's colours, each apart from the plot and from one another.
+    const std::vector<Rgb> colours = line_colours(current_theme, 2);
+    view.series.push_back({"drops/s", colours[0], state.drop_history});
+    view.series.push_back({"softnet/s", colours[1], state.softnet_history});
     view.graph_auto_range = true;
     view.x_labels.clear();
     view.x_labels.reserve(state.drop_history.size());

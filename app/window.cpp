@@ -122,8 +122,9 @@ void create_widgets(AppHandles& h, const WindowLayout& l) {
     if (h.theme) {
         graph->background_colour = theme_rgb(h, kSlotBackground);
         graph->grid_colour = theme_rgb(h, kSlotBorder);
-        graph->axis_colour = theme_rgb(h, kSlotMuted);
     }
+    // The axes, the crosshair and the readout's frame stand out from the plot.
+    graph->axis_colour = plot_mark_colour(h.theme);
     graph->series.clear();
     graph->view_start = 0;
     graph->view_count = 0;
