@@ -156,6 +156,7 @@ void create_widgets(AppHandles& h, const WindowLayout& l) {
     h.top_field.text = top_text_of(h.top_field.applied);
     entry->set_text(h.top_field.text);
     entry->placeholder = "";
+    entry->error_colour = error_mark_colour(h.theme);
     // Return applies the limit to the rows already shown, as "Show all" does.
     entry->on_activate = [] { apply_top_entry(); };
 
@@ -524,6 +525,7 @@ void apply_top_entry() {
         load_view_from_state();
     }
     // The field's mark and the summary line follow what was taken or refused.
+    h.top_entry->refused = h.top_field.refused;
     if (was_refused || h.top_field.refused) request_repaint();
 }
 

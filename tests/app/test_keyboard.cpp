@@ -33,8 +33,9 @@ const std::vector<Mark> kMarks = {
     {"the graph", kAt.graph.x + 1, kAt.graph.y + kAt.graph.h / 2, kFocusBlue},
     {"the list", kAt.list.x + 1, kAt.list.y + kAt.list.h * 2 / 3, kFocusBlue},
 };
-// The caret after "20" in the entry: its 8-pixel padding and two 7-pixel glyphs in.
-const int kCaretX = kAt.top_entry.x + 8 + 14;
+// The caret after "20" in the entry: its 8-pixel padding and two 7-pixel glyphs in, in the
+// column before the boundary.
+const int kCaretX = kAt.top_entry.x + 8 + 14 - 1;
 constexpr uint32_t kCaret = 0x141414;
 
 // The row of controls (Top: to Show example data, with a pixel around each).
