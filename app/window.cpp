@@ -448,6 +448,7 @@ void fit_window_contents(int width, int height) {
         list->top_row = static_cast<int32_t>(at.top_row);
         if (list->selected >= 0) list->ensure_visible();
     }
+    if (h.show_all_check) h.show_all_check->box_size = std::max(15, h.metrics.line_height + 2);
     if (Graph* graph = h.rate_graph) {
         graph->min_margin = std::max(scaled(h, 56), 8 * h.metrics.char_width);
         graph->bottom_margin = h.metrics.line_height + scaled(h, 7);
