@@ -64,7 +64,7 @@ Measures measures(const LayoutMetrics& m) {
     r.refresh_w = button(kRefreshCaption);
     r.stop_w = button(kStopCaption);
     r.example_w = button(kExampleCaption);
-    r.caption_gap = scaled(5, s);
+    r.caption_gap = scaled(8, s);
     return r;
 }
 

@@ -73,11 +73,9 @@ void CheckButton::draw() {
     const int unit = std::max(1, (box * 5 + 7) / 15);
     const int mark_width = std::max(2, (box * 2 + 7) / 15);
 
-    Style square = style;
-    square.radius = std::min(style.radius, kBoxRadius);
     XSetForeground(display, gc, pixel(box_colour));
-    fill_styled_box(display, window, gc, square, box_colour, true, 0.0, bx, by, bx + box, by + box,
-                    true);
+    fill_styled_box(display, window, gc, style, box_colour, true, 0.0, bx, by, bx + box, by + box,
+                    true, kBoxRadius);
     XSetForeground(display, gc, style.border_pixel);
     set_line_width(1);
     if (last_box_styled) {
