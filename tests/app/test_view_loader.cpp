@@ -1,6 +1,7 @@
 // Loading the window's view from the sampling state: graph series and labels, table rows or
 // why the table is empty, the summary line.
 #include "app/view_loader.h"
+#include "common/theme_colours.h"
 
 #include <string>
 #include <vector>
@@ -46,7 +47,9 @@ TEST_F(ProcessState, HistoriesStayAt120AndXLabelsCountFromTheOldestHeld) {
     EXPECT_EQ(view.series[0].name, "drops/s");
     EXPECT_EQ(view.series[0].values, state.drop_history);
     EXPECT_EQ(view.series[1].name, "softnet/s");
-    EXPECT_EQ(view.series[1].colour.b, 200);
+    // In the look's line colours (here the plain look's).
+    EXPECT_EQ(view.series[0].colour, line_colours(nullptr, 2)[0]);
+    EXPECT_EQ(view.series[1].colour, line_colours(nullptr, 2)[1]);
     EXPECT_EQ(view.series[1].values, state.softnet_history);
 }
 
