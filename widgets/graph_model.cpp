@@ -252,13 +252,19 @@ int graph_margin(int widest_label, bool any_tick, int min_margin, int widget_wid
     return std::max(min_margin, std::min(wanted, widget_width / 3));
 }
 
-PlotRect plot_rect(int left, int top, int right, int bottom, int margin, int bottom_margin) {
+PlotRect plot_rect(int left, int top, int right, int bottom, int margin, int bottom_margin,
+                   int top_inset) {
     PlotRect plot;
     plot.left = saturate(int64_t{left} + margin);
     plot.width = saturate(int64_t{right} - left - margin - 8);
-    plot.top = saturate(int64_t{top} + 6);
-    plot.height = saturate(int64_t{bottom} - top - bottom_margin - 12);
+    plot.top = saturate(int64_t{top} + top_inset);
+    plot.height = saturate(int64_t{bottom} - top - bottom_margin - 6 - top_inset);
     return plot;
+}
+
+int plot_top_inset(int font_ascent) {
+    // The label's cell starts at plot top + 4 - ascent; the frame's row and one more stay clear.
+    return std::max(6, font_ascent - 4 + 2);
 }
 
 double slot_width(int plot_width, double n) {

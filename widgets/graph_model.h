@@ -125,7 +125,14 @@ struct PlotRect {
     // Zero or negative sizes leave nothing to draw in and nothing to divide by.
     bool usable() const { return width > 0 && height > 0; }
 };
-PlotRect plot_rect(int left, int top, int right, int bottom, int margin, int bottom_margin);
+// The plot inside the graph: `margin` left of it for the y labels, 8 right of it, `top_inset`
+// above it and `bottom_margin` + 6 below it.
+PlotRect plot_rect(int left, int top, int right, int bottom, int margin, int bottom_margin,
+                   int top_inset = 6);
+
+// The room above the plot that keeps the top y label, drawn with its baseline 4 pixels below
+// the plot's top, two rows clear of the graph's frame: at least 6.
+int plot_top_inset(int font_ascent);
 
 // plot_width / n when n > 0, else plot_width.
 double slot_width(int plot_width, double n);

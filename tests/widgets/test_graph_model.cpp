@@ -514,3 +514,18 @@ TEST(GraphSeries, LengthsAndPoints) {
     EXPECT_EQ(max_series_length({}), 0u);
     EXPECT_EQ(max_series_length({line({1}), s, line({1, 2})}), 5u);
 }
+
+TEST(GraphModel, TheTopLabelKeepsClearOfTheFrame) {
+    struct Case {
+        int ascent, inset;
+    };
+    // 7x13 has an ascent of 11, 12x24 of 20; a font shorter than the base keeps the 6.
+    const Case cases[] = {{0, 6}, {8, 6}, {11, 9}, {16, 14}, {20, 18}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(plot_top_inset(c.ascent), c.inset) << c.ascent;
+        // The cell of a label with its baseline 4 below the plot's top starts 2 rows inside.
+        const PlotRect p = plot_rect(0, 100, 400, 300, 56, 20, plot_top_inset(c.ascent));
+        EXPECT_GE(p.top + 4 - c.ascent, 100 + 2) << c.ascent;
+        EXPECT_EQ(p.top + p.height, 300 - 26) << c.ascent; // the bottom stays where it was
+    }
+}
