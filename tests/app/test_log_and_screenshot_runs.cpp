@@ -9,14 +9,14 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/common/log_lines.h"
+#include "tests/support/log_lines.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "tests/app/x_client.h"
-#include "tests/common/test_png_decode.h"
+#include "tests/support/test_png_decode.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xvfb.h"
