@@ -40,10 +40,7 @@ live_watch() {
   echo "== live watch in network namespaces"
   make_namespaces || { record FAILED "namespaces" "ip netns add failed"; return; }
   # vA: an htb tree (root, one class, a pfifo leaf of 5 packets).
-  veth_pair vA vB 231 &&
-    ip netns exec "$ns_a" tc qdisc add dev vA root handle 1: htb default 10 &&
-    ip netns exec "$ns_a" tc class add dev vA parent 1: classid 1:10 htb rate 16kbit ceil 16kbit burst 2k quantum 1514 &&
-    ip netns exec "$ns_a" tc qdisc add dev vA parent 1:10 handle 10: pfifo limit 5 ||
+  veth_pair vA vB 231 && htb_tree vA 16kbit ||
     { record FAILED "htb tree" "set-up failed"; return; }
   # vC: device drops (the peer's smaller MTU; frames of an unknown ethertype from the peer).
   veth_pair vC vD 232 && ip -n "$ns_b" link set vD mtu 576 ||

@@ -165,27 +165,5 @@ print(root["drops"], root["backlog"], sum(q["drops"] for q in kids))'
 
 counter() { ip netns exec "$1" cat "/sys/class/net/$2/statistics/$3"; }
 
-# A veth pair DEV_A in A (10.S.0.1) and DEV_B in B (10.S.0.2) with fixed MAC addresses and
-# permanent neighbour entries, so no ARP passes through the qdiscs. Extra words go to the
-# "ip link add" of both ends (queue counts).
-veth_pair() { # DEV_A DEV_B SUBNET [LINK-ARGS...]
-  local da=$1 db=$2 s=$3 h
-  h=$(printf %02x "$3")
-  shift 3
-  ip -n "$ns_a" link add "$da" address "02:00:00:00:$h:01" "$@" type veth \
-    peer name "$db" address "02:00:00:00:$h:02" "$@" netns "$ns_b" &&
-    ip -n "$ns_a" addr add "10.$s.0.1/24" dev "$da" &&
-    ip -n "$ns_b" addr add "10.$s.0.2/24" dev "$db" &&
-    ip -n "$ns_a" link set "$da" up && ip -n "$ns_b" link set "$db" up &&
-    ip -n "$ns_a" neigh replace "10.$s.0.2" lladdr "02:00:00:00:$h:02" dev "$da" nud permanent &&
-    ip -n "$ns_b" neigh replace "10.$s.0.1" lladdr "02:00:00:00:$h:01" dev "$db" nud permanent
-}
-
-# Two namespaces, IPv6 off (its neighbour and router messages would add drops of their own).
-make_namespaces() {
-  ip netns add "$ns_a" && ip netns add "$ns_b" || return 1
-  for ns in "$ns_a" "$ns_b"; do
-    ip netns exec "$ns" sysctl -q -w net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1
-    ip -n "$ns" link set lo up
-  done
-}
+# Namespaces, veth pairs and the htb tree, shared with the end-to-end tests.
+. scripts/netns.sh

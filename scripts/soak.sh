@@ -28,10 +28,7 @@ verdict() { # CONDITION-TEXT NAME DETAIL
 }
 
 make_namespaces || { echo "soak: cannot make namespaces" >&2; exit 1; }
-veth_pair vA vB 231 &&
-  ip netns exec "$ns_a" tc qdisc add dev vA root handle 1: htb default 10 &&
-  ip netns exec "$ns_a" tc class add dev vA parent 1: classid 1:10 htb rate 100kbit ceil 100kbit burst 2k quantum 1514 &&
-  ip netns exec "$ns_a" tc qdisc add dev vA parent 1:10 handle 10: pfifo limit 5 ||
+veth_pair vA vB 231 && htb_tree vA 100kbit ||
   { echo "soak: cannot set up the htb pair" >&2; exit 1; }
 
 # Every 3 s a new veth pair appears and the one made four steps earlier goes; every 5 s a
