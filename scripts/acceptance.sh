@@ -19,23 +19,6 @@ cd "$(dirname "$0")/.."
 harness_start acceptance
 mkdir -p "$out/shots"
 
-# ---- results -------------------------------------------------------------------------------
-
-names=()
-verdicts=()
-details=()
-record() { # held|FAILED NAME DETAIL
-  verdicts+=("$1")
-  names+=("$2")
-  details+=("$3")
-  printf '  %-7s %s: %s\n' "$1" "$2" "$3"
-}
-check() { # NAME DETAIL CONDITION...
-  local name=$1 detail=$2
-  shift 2
-  if "$@"; then record held "$name" "$detail"; else record FAILED "$name" "$detail"; fi
-}
-
 live_watch() {
   echo "== live watch in network namespaces"
   make_namespaces || { record FAILED "namespaces" "ip netns add failed"; return; }
@@ -634,13 +617,4 @@ for section in "${sections[@]}"; do
   "$section"
 done
 
-echo
-echo "== acceptance: what held ($((SECONDS - started)) s)"
-printf '%-4s %-8s %-58s %s\n' '#' result what detail
-held=0
-for i in "${!names[@]}"; do
-  printf '%-4s %-8s %-58s %s\n' "$((i + 1))" "${verdicts[$i]}" "${names[$i]}" "${details[$i]}"
-  [ "${verdicts[$i]}" = held ] && held=$((held + 1))
-done
-echo "acceptance: ${held} passed, $((${#names[@]} - held)) failed"
-[ "$held" -eq "${#names[@]}" ]
+results_table acceptance "$((SECONDS - started)) s"

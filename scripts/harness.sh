@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Shared by scripts/acceptance.sh, soak.sh and bench.sh, which source it after `cd` to the
 # repository: the built program, private X servers, processes started in the background and
-# ended at exit, two network namespaces joined by veth pairs, and readers of the report.
+# ended at exit, two network namespaces joined by veth pairs (scripts/netns.sh), readers of
+# the report, and the rows of held and failed checks with their closing table.
 #
 #   harness_start NAME    checks the build and root, makes $work and an empty $out
 #                         (out/NAME, kept after the run), sets the exit trap
@@ -39,6 +40,36 @@ harness_cleanup() {
   rm -rf "$work"
 }
 
+# ---- results: one row per check, printed as it is made and again in the closing table ------
+
+names=()
+verdicts=()
+details=()
+record() { # held|FAILED NAME DETAIL
+  verdicts+=("$1")
+  names+=("$2")
+  details+=("$3")
+  printf '  %-7s %s: %s\n' "$1" "$2" "$3"
+}
+# Runs CONDITION as a command (no eval: its words are passed as they are) and records the row.
+check() { # NAME DETAIL CONDITION...
+  local name=$1 detail=$2
+  shift 2
+  if "$@"; then record held "$name" "$detail"; else record FAILED "$name" "$detail"; fi
+}
+# Prints every row and the closing "NAME: N passed, N failed"; fails unless every row held.
+results_table() { # NAME [WHAT]
+  local held=0 i
+  echo
+  echo "== $1: what held${2:+ ($2)}"
+  printf '%-4s %-8s %-58s %s\n' '#' result what detail
+  for i in "${!names[@]}"; do
+    printf '%-4s %-8s %-58s %s\n' "$((i + 1))" "${verdicts[$i]}" "${names[$i]}" "${details[$i]}"
+    [ "${verdicts[$i]}" = held ] && held=$((held + 1))
+  done
+  echo "$1: ${held} passed, $((${#names[@]} - held)) failed"
+  [ "$held" -eq "${#names[@]}" ]
+}
 
 # Polls COMMAND every 0.1 s until it succeeds or SECONDS pass.
 wait_for() { # SECONDS COMMAND...
