@@ -13,7 +13,7 @@
 #include "app/layout.h"
 #include "app/table_columns.h"
 #include "tests/app/app_session.h"
-#include "tests/common/test_png_decode.h"
+#include "tests/support/test_png_decode.h"
 #include "tests/support/temp_dir.h"
 
 using namespace testsupport;
