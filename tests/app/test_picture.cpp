@@ -35,12 +35,13 @@ void fill_fixture(FixtureNet& net) {
 
 // The window once it has settled: after the example run, or at the third sample of a live
 // watch (taken again when a fourth sample came while the picture settled).
-WindowImage take_picture(const std::string& theme, bool example) {
+WindowImage take_picture(const std::string& theme, bool example, bool high_dpi = false) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         FixtureNet net;
         fill_fixture(net);
         SessionSetup setup;
         setup.net = &net;
+        if (high_dpi) setup.screen = {"-screen", "0", "3840x2160x24", "-dpi", "192"};
         if (theme != "flat") setup.args = {"--theme", theme};
         AppSession s(setup);
         if (!s.ok()) return {};
@@ -57,8 +58,8 @@ WindowImage take_picture(const std::string& theme, bool example) {
     return {};
 }
 
-std::string picture_name(const std::string& theme, bool example) {
-    return theme + (example ? "-example" : "-live") + ".png";
+std::string picture_name(const std::string& theme, bool example, bool high_dpi = false) {
+    return theme + (example ? "-example" : "-live") + (high_dpi ? "-192dpi" : "") + ".png";
 }
 
 // Writes the picture as a compressed PNG through ImageMagick; false when that fails.
@@ -112,11 +113,23 @@ TEST(Picture, EveryThemeAndTheFlatLookMatchTheirReferences) {
     for (const Theme& t : theme_catalogue)
         themes.emplace_back(t.name);
     const char* write_dir = std::getenv("SLUICEMON_WRITE_PICTURES");
-    for (const std::string& theme : themes) {
-        for (bool example : {true, false}) {
-            const std::string name = picture_name(theme, example);
+    struct Shot {
+        std::string theme;
+        bool example;
+        bool high_dpi;
+    };
+    std::vector<Shot> shots;
+    for (const std::string& theme : themes)
+        for (bool example : {true, false})
+            shots.push_back({theme, example, false});
+    // On a 192 dpi screen, flat and themed: everything drawn twice as large.
+    shots.push_back({"flat", true, true});
+    shots.push_back({"github-dark", true, true});
+    for (const Shot& shot : shots) {
+        {
+            const std::string name = picture_name(shot.theme, shot.example, shot.high_dpi);
             SCOPED_TRACE(name);
-            const WindowImage image = take_picture(theme, example);
+            const WindowImage image = take_picture(shot.theme, shot.example, shot.high_dpi);
             ASSERT_FALSE(image.empty());
             if (write_dir) {
                 EXPECT_TRUE(write_picture(image, std::string(write_dir) + "/" + name));
