@@ -20,6 +20,7 @@
 #include "common/theme_colours.h"
 #include "draw/repaint.h"
 #include "stats/monitor_view.h"
+#include "app/table_columns.h"
 #include "tests/app/app_session.h"
 #include "app/view_loader.h"
 #include "stats/watch.h"
@@ -791,4 +792,35 @@ TEST_F(Dispatch, TheCrosshairAloneLooksAsAWholeRepaintWouldDrawIt) {
     EXPECT_EQ(window_pixels(), hovered);
     motion(10, 10); // gone again: the window as before the motion
     EXPECT_EQ(window_pixels(), before);
+}
+
+// A run of new sizes, as a window manager sends while the user drags an edge, lays the widgets
+// out for the last one and paints once; the same size again paints nothing.
+TEST_F(Dispatch, ARunOfNewSizesLaysOutForTheLastAndPaintsOnce) {
+    build();
+    show_example_data();
+    AppHandles& h = app_handles();
+    std::vector<XEvent> batch;
+    for (int w : {1000, 1200, 1400, 1500}) {
+        XEvent ev{};
+        ev.xconfigure.type = ConfigureNotify;
+        ev.xconfigure.display = d;
+        ev.xconfigure.window = window;
+        ev.xconfigure.width = w;
+        ev.xconfigure.height = 900;
+        batch.push_back(ev);
+    }
+    repaints = 0;
+    EXPECT_FALSE(dispatch_batch(batch));
+    EXPECT_EQ(repaints, 1);
+    std::vector<ColumnNeed> needs;
+    for (const TableColumn& c : kTableColumns)
+        needs.push_back(column_need(c.title, c.figure_chars));
+    const WindowLayout l = layout_window(1500, 900, h.metrics, needs);
+    EXPECT_EQ(h.summary_label->top, l.summary.y);
+    EXPECT_EQ(h.interface_list->width(), l.list.w);
+    EXPECT_EQ(h.interface_list->columns.back().width, l.column_widths.back());
+    std::vector<XEvent> again(1, batch.back());
+    EXPECT_FALSE(dispatch_batch(again));
+    EXPECT_EQ(repaints, 1);
 }
