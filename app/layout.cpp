@@ -57,7 +57,9 @@ Measures measures(const LayoutMetrics& m) {
     auto button = [&](const char* caption) {
         return std::max(scaled(90, s), chars(caption) * cw + 2 * scaled(20, s));
     };
-    r.top_label_w = chars(kTopCaption) * cw + scaled(8, s);
+    // The caption and the padding a label keeps on either side, which in the rounded look
+    // grows with the font.
+    r.top_label_w = chars(kTopCaption) * cw + line + scaled(4, s);
     r.entry_w = std::max(scaled(60, s), 4 * cw + 2 * scaled(10, s));
     // The box, the gap after it and the caption, with the caption's own margin.
     r.check_w = scaled(23, s) + chars(kShowAllCaption) * cw + scaled(10, s);
