@@ -244,15 +244,11 @@ void clear_changing_areas(AppHandles& h) {
         clear_area(w, reach, reach);
 }
 
-// Points every widget at the drawable of the present paint.
+// Points the window's drawing context, and with it every widget, at the drawable of the
+// present paint.
 void paint_into(AppHandles& h, Drawable target) {
     paint_target = target;
-    h.fonts.window = target;
-    Widget* widgets[] = {h.title_label, h.status_label,   h.rate_graph,     h.interface_list,
-                         h.top_label,   h.top_entry,      h.show_all_check, h.refresh_button,
-                         h.stop_button, h.example_button, h.summary_label};
-    for (Widget* w : widgets)
-        if (w) w->window = target;
+    if (h.canvas) h.canvas->drawable = target;
 }
 
 // The graph's part of the picture as its last whole paint left it, without the crosshair: the
@@ -390,6 +386,7 @@ void build_window_contents() {
     loaded_refresh = 0;
     loaded_list_reset = monitor_view().list_reset_count;
     add_styles(h);
+    h.canvas = canvas_for(h.display, h.screen, h.window, h.gc, &h.fonts);
     create_widgets(h);
     // The window's own background, as the entry chose it: what the picture starts with and
     // what a cleared area shows.
@@ -442,6 +439,7 @@ void release_window_contents() {
     set_repaint_hook(nullptr);
     set_repaint_target(nullptr, 0, nullptr, 0);
     plot_copy = {};
+    if (h.canvas) h.canvas->drawable = h.window;
     h.fonts.styles.clear();
     h.fonts.styles.shrink_to_fit();
 }

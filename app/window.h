@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 
 #include "app/window_icon.h"
+#include "draw/canvas.h"
 #include "draw/fonts.h"
 
 struct Theme;
@@ -26,6 +27,7 @@ struct AppHandles {
     GC gc = nullptr;
     Atom delete_atom = 0;
     FontRegistry fonts;
+    Canvas* canvas = nullptr; // the window's one drawing context, which every widget draws through
     const Theme* theme = nullptr;
 
     Label* title_label = nullptr;

@@ -264,8 +264,8 @@ std::size_t composed_box_count() {
     return composed().boxes.size();
 }
 
-bool rasterize_box(Display* display, Drawable drawable, GC, int x0, int y0, int x1, int y1,
-                   int radius, Rgb top, Rgb bottom, Rgb border, double strength,
+bool rasterize_box(Display* display, Drawable drawable, int x0, int y0, int x1, int y1, int radius,
+                   Rgb top, Rgb bottom, Rgb border, double strength,
                    std::optional<Rgb> background) {
     const int w = x1 - x0, h = y1 - y0;
     if (w <= 2 || h <= 2) return false;

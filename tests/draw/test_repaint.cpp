@@ -11,7 +11,7 @@
 #include "tests/draw/x_canvas.h"
 #include "tests/support/xvfb.h"
 
-using drawtest::Canvas;
+using drawtest::ProbeWindow;
 
 namespace {
 
@@ -21,7 +21,7 @@ const Rgb kBackground{10, 20, 30};
 
 // What the repaint's paint function draws: a 100 x 50 block in kPainted at the top left, on
 // whatever the picture held (a new one holds the background).
-Canvas* painted_canvas = nullptr;
+ProbeWindow* painted_canvas = nullptr;
 int paint_calls = 0;
 Drawable last_target = 0;
 
@@ -38,7 +38,7 @@ void paint_marker_corner(Drawable target) {
 }
 
 // A fresh render state in `mode`, repainting `canvas`.
-void start(Canvas& canvas, RenderMode mode) {
+void start(ProbeWindow& canvas, RenderMode mode) {
     reset_render_state();
     current_render_mode() = mode;
     painted_canvas = &canvas;
@@ -47,7 +47,7 @@ void start(Canvas& canvas, RenderMode mode) {
                        drawtest::pixel_of(kBackground));
 }
 
-void mark(Canvas& canvas, int x, int y) {
+void mark(ProbeWindow& canvas, int x, int y) {
     XSetForeground(canvas.display(), canvas.gc(), drawtest::pixel_of(kMarker));
     XFillRectangle(canvas.display(), canvas.window(), canvas.gc(), x, y, 4, 4);
     XSync(canvas.display(), False);
@@ -58,7 +58,7 @@ void mark(Canvas& canvas, int x, int y) {
 TEST(Repaint, APaintGoesIntoThePictureWhichIsCopiedOntoTheWindow) {
     Display* d = drawtest::shared_display();
     ASSERT_NE(d, nullptr);
-    Canvas canvas(d, 300, 200);
+    ProbeWindow canvas(d, 300, 200);
     start(canvas, RenderMode::Retained);
     repaint_all();
     EXPECT_EQ(paint_calls, 1);
@@ -89,7 +89,7 @@ TEST(Repaint, EachRenderModeAnswersAnExposeItsOwnWay) {
     ASSERT_NE(d, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Canvas canvas(d, 300, 200);
+        ProbeWindow canvas(d, 300, 200);
         start(canvas, c.mode);
         repaint_all();
         mark(canvas, 20, 20);
@@ -104,7 +104,7 @@ TEST(Repaint, EachRenderModeAnswersAnExposeItsOwnWay) {
 TEST(Repaint, DirtyExposeOutsideTheWindowCopiesNothingButCountsAsHandled) {
     Display* d = drawtest::shared_display();
     ASSERT_NE(d, nullptr);
-    Canvas canvas(d, 200, 100);
+    ProbeWindow canvas(d, 200, 100);
     start(canvas, RenderMode::Dirty);
     repaint_all();
     mark(canvas, 0, 0);
@@ -119,7 +119,7 @@ TEST(Repaint, DirtyExposeOutsideTheWindowCopiesNothingButCountsAsHandled) {
 TEST(Repaint, AnUnmappedWindowIsStillPaintedIntoItsPictureAndShownWhenMapped) {
     Display* d = drawtest::shared_display();
     ASSERT_NE(d, nullptr);
-    Canvas canvas(d, 200, 100);
+    ProbeWindow canvas(d, 200, 100);
     start(canvas, RenderMode::Retained);
     repaint_all();
     XUnmapWindow(d, canvas.window());
@@ -136,7 +136,7 @@ TEST(Repaint, AnUnmappedWindowIsStillPaintedIntoItsPictureAndShownWhenMapped) {
 TEST(Repaint, ASizeChangeLeadsToAPictureOfTheNewSize) {
     Display* d = drawtest::shared_display();
     ASSERT_NE(d, nullptr);
-    Canvas canvas(d, 200, 100);
+    ProbeWindow canvas(d, 200, 100);
     start(canvas, RenderMode::Retained);
     repaint_all();
     XResizeWindow(d, canvas.window(), 260, 140);
@@ -155,7 +155,7 @@ TEST(Repaint, ASizeChangeLeadsToAPictureOfTheNewSize) {
 TEST(Repaint, ABatchPaintsOnceAtItsEndAndAnAbandonedOneNotAtAll) {
     Display* d = drawtest::shared_display();
     ASSERT_NE(d, nullptr);
-    Canvas canvas(d, 200, 100);
+    ProbeWindow canvas(d, 200, 100);
     start(canvas, RenderMode::Retained);
     begin_repaint_batch();
     repaint_all();
@@ -175,7 +175,7 @@ TEST(Repaint, ABatchPaintsOnceAtItsEndAndAnAbandonedOneNotAtAll) {
 TEST(Repaint, APartialRepaintCopiesOnlyItsPartOntoTheWindow) {
     Display* d = drawtest::shared_display();
     ASSERT_NE(d, nullptr);
-    Canvas canvas(d, 200, 100);
+    ProbeWindow canvas(d, 200, 100);
     start(canvas, RenderMode::Retained);
     repaint_all();
     mark(canvas, 150, 80);
@@ -192,7 +192,7 @@ TEST(Repaint, APictureTheServerRefusesLeavesThePaintOnTheWindowAndEveryExposeToA
     ASSERT_TRUE(server.ok());
     Display* d = drawtest::open_kept_display(server.display());
     ASSERT_NE(d, nullptr);
-    Canvas canvas(d, 20000, 20000);
+    ProbeWindow canvas(d, 20000, 20000);
     start(canvas, RenderMode::Retained);
     repaint_all();
     EXPECT_EQ(render_state().picture, 0u);

@@ -17,7 +17,8 @@ void WidgetCanvas::SetUp() {
     rounded_style.enabled = false;
     display_ = drawtest::shared_display();
     ASSERT_NE(display_, nullptr);
-    canvas_ = std::make_unique<drawtest::Canvas>(display_, kCanvasWidth, kCanvasHeight, kBackdrop);
+    canvas_ =
+        std::make_unique<drawtest::ProbeWindow>(display_, kCanvasWidth, kCanvasHeight, kBackdrop);
     build_registry();
     ASSERT_NE(font(), nullptr);
     XGCValues values{};
