@@ -9,8 +9,7 @@
 #include "app/event_batch.h"
 #include "app/focus_order.h"
 #include "app/window.h"
-#include "common/render_mode.h"
-#include "draw/repaint.h"
+#include "draw/picture.h"
 #include "widgets/button.h"
 #include "widgets/check_button.h"
 #include "widgets/entry.h"
@@ -223,12 +222,13 @@ void answer_batch(AppHandles& h, const BatchAnswer& answer) {
     if (end_repaint_batch()) return;
     if (answer.hover) repaint_graph_hover();
     for (const XRectangle& r : answer.exposed) {
-        if (!restore_from_backing(h.display, h.window, r.x, r.y, r.width, r.height)) {
+        const ExposeAnswer done = answer_expose(h.display, h.window, r.x, r.y, r.width, r.height);
+        if (done == ExposeAnswer::Repaint) {
             repaint_all();
             return;
         }
         // The whole picture went onto the window: the other rectangles are in it.
-        if (current_render_mode() == RenderMode::Retained) return;
+        if (done == ExposeAnswer::CopiedWhole) return;
     }
 }
 

@@ -17,7 +17,7 @@
 #include "draw/color_cache.h"
 #include "draw/primitives.h"
 #include "draw/rasterizer.h"
-#include "draw/repaint.h"
+#include "draw/picture.h"
 #include "stats/monitor_view.h"
 #include "stats/sampling.h"
 #include "widgets/button.h"
@@ -251,42 +251,18 @@ void paint_into(AppHandles& h, Drawable target) {
     if (h.canvas) h.canvas->drawable = target;
 }
 
-// The graph's part of the picture as its last whole paint left it, without the crosshair: the
-// pointer's motion over the graph puts it back and draws only the crosshair and the readout.
-struct PlotCopy {
-    Pixmap pixmap = 0;
-    int x = 0, y = 0, w = 0, h = 0;
-    bool valid = false;
-};
-PlotCopy plot_copy;
-
-// The graph's rectangle with its one-pixel frame, where a hover draw may paint.
-void graph_area(const Graph& g, int& x, int& y, int& w, int& ht) {
-    x = g.left;
-    y = g.top;
-    w = g.width() + 1;
-    ht = g.height() + 1;
-}
-
-void keep_plot(AppHandles& h, Drawable target) {
-    plot_copy.valid = false;
-    if (!h.rate_graph || target == h.window) return;
-    int x, y, w, ht;
-    graph_area(*h.rate_graph, x, y, w, ht);
-    if (w <= 0 || ht <= 0) return;
-    if (!plot_copy.pixmap || plot_copy.w != w || plot_copy.h != ht) {
-        if (plot_copy.pixmap) XFreePixmap(h.display, plot_copy.pixmap);
-        plot_copy.pixmap =
-            XCreatePixmap(h.display, target, static_cast<unsigned>(w), static_cast<unsigned>(ht),
-                          static_cast<unsigned>(DefaultDepth(h.display, h.screen)));
-    }
-    plot_copy = {plot_copy.pixmap, x, y, w, ht, save_picture_part(plot_copy.pixmap, x, y, w, ht)};
+// Keeps the graph's part of the picture as this whole paint leaves it, without the crosshair:
+// the pointer's motion over the graph puts it back and draws only the crosshair and the
+// readout. The part is the graph's rectangle with its one-pixel frame, where a hover draw may
+// paint.
+void keep_plot(const Graph& g, Drawable target) {
+    keep_part(target, g.left, g.top, g.width() + 1, g.height() + 1);
 }
 
 void paint_hover(Drawable target) {
     AppHandles& h = app_handles();
     paint_into(h, target);
-    restore_picture_part(plot_copy.pixmap, plot_copy.x, plot_copy.y, plot_copy.w, plot_copy.h);
+    put_back_kept_part();
     h.rate_graph->draw_hover();
 }
 
@@ -407,7 +383,7 @@ void paint_window(Drawable target) {
     draw(h.status_label);
     if (h.rate_graph) {
         h.rate_graph->draw_plot();
-        keep_plot(h, target);
+        keep_plot(*h.rate_graph, target);
         h.rate_graph->draw_hover();
     }
     draw(h.interface_list);
@@ -422,11 +398,7 @@ void paint_window(Drawable target) {
 
 void repaint_graph_hover() {
     AppHandles& h = app_handles();
-    if (!h.rate_graph || !plot_copy.valid) {
-        repaint_all();
-        return;
-    }
-    repaint_part(plot_copy.x, plot_copy.y, plot_copy.w, plot_copy.h, &paint_hover);
+    if (!h.rate_graph || !repaint_kept_part(&paint_hover)) repaint_all();
 }
 
 void entry_text_to_view() {
@@ -438,7 +410,6 @@ void release_window_contents() {
     AppHandles& h = app_handles();
     set_repaint_hook(nullptr);
     set_repaint_target(nullptr, 0, nullptr, 0);
-    plot_copy = {};
     if (h.canvas) h.canvas->drawable = h.window;
     h.fonts.styles.clear();
     h.fonts.styles.shrink_to_fit();

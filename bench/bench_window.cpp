@@ -33,7 +33,7 @@
 #include "draw/box_image.h"
 #include "draw/fonts.h"
 #include "draw/primitives.h"
-#include "draw/repaint.h"
+#include "draw/picture.h"
 #include "stats/counters.h"
 #include "stats/monitor_view.h"
 #include "stats/sampling.h"
@@ -91,7 +91,7 @@ template <typename Fill> void build_contents(const LocalWindow& w, const Theme* 
     testsupport::build_local_contents(w.display, w.window, theme);
     quietly(fill);
     // The first Expose, as the program answers it (from the picture the fill painted).
-    if (!restore_from_backing(w.display, w.window, 0, 0, 960, 680)) repaint_all();
+    if (answer_expose(w.display, w.window, 0, 0, 960, 680) == ExposeAnswer::Repaint) repaint_all();
     XSync(w.display, False);
 }
 
@@ -190,7 +190,7 @@ int repaint_benchmarks() {
             bare_get_and_put(w, boxes);
             XSync(d, False);
             double t2 = now_ms();
-            restore_from_backing(d, w.window, 0, 0, 960, 680);
+            answer_expose(d, w.window, 0, 0, 960, 680);
             XSync(d, False);
             double t3 = now_ms();
             repaint.push_back(t1 - t0);
@@ -307,8 +307,7 @@ bool crosshair_at(Display* d, Window w, int x, unsigned long axis) {
 int storm_benchmarks() {
     constexpr int kMotions = 2000;
     constexpr int kCrossX = 400, kCrossY = 150; // inside the plot
-    std::printf("storm of %d pointer motions over the window (median of 3 storms)\n",
-                kMotions);
+    std::printf("storm of %d pointer motions over the window (median of 3 storms)\n", kMotions);
     struct Look {
         const char* name;
         std::vector<std::string> args;

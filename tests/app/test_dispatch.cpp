@@ -17,7 +17,7 @@
 #include "common/render_mode.h"
 #include "common/rounded_style.h"
 #include "common/theme.h"
-#include "draw/repaint.h"
+#include "draw/picture.h"
 #include "stats/monitor_view.h"
 #include "stats/sampling.h"
 #include "tests/app/local_window.h"
