@@ -73,25 +73,17 @@ Rgb theme_rgb(const AppHandles& h, int slot) {
     return theme_slot_rgb(*h.theme, slot);
 }
 
+// The one style every widget draws with (they keep an empty style name): the registry's
+// first, so that its default index 0 finds it.
 void add_styles(AppHandles& h) {
     FontRegistry& f = h.fonts;
     f.display = h.display;
-    f.window = h.window;
     f.screen = h.screen;
-    f.gc = h.gc;
     f.default_index = 0;
     f.add_style("default", theme_color_or(kSlotSurface, {225, 225, 225}),
                 theme_color_or(kSlotBorder, {120, 120, 120}),
                 theme_color_or(kSlotText, {60, 60, 60}), theme_color_or(kSlotText, {20, 20, 20}),
                 kStyleRadius, kStyleLineWidth, kFontName);
-    f.add_style("dark", {45, 45, 48}, {20, 20, 22}, {200, 200, 200}, {240, 240, 240}, kStyleRadius,
-                kStyleLineWidth, kFontName);
-    for (std::size_t i = 0; i < f.styles.size(); ++i) {
-        if (f.styles[i].name == "default") {
-            f.default_index = static_cast<int>(i);
-            break;
-        }
-    }
 }
 
 Label* make_label(AppHandles& h, Place p, const std::string& text) {

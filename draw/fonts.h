@@ -29,10 +29,8 @@ struct Style {
 
 struct FontRegistry {
     std::vector<Style> styles;
-    Display* display = nullptr;
-    Window window = 0;
+    Display* display = nullptr; // where the fonts load and the colours are allocated
     int screen = 0;
-    GC gc = nullptr;
     int default_index = 0;
 
     // Appends a style, or prints the font failure message and appends nothing.

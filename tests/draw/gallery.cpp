@@ -184,9 +184,9 @@ int main(int argc, char** argv) {
     XMapWindow(display, window);
 
     FontRegistry registry;
-    register_window_styles(registry, display, window, screen);
+    register_window_styles(registry, display, screen);
 
-    Gallery gallery{display, window, registry.gc, screen, &registry, background};
+    Gallery gallery{display, window, DefaultGC(display, screen), screen, &registry, background};
     bool announced = false;
     for (;;) {
         XEvent event;

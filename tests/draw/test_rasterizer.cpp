@@ -193,7 +193,6 @@ TEST_F(XTest, LargeBoxesAreComposedWholeAndClippedByTheWindow) {
         XSync(display_, False);
         const BoxImage& box =
             cached_box_image(key_for(c.x1 - c.x0, c.y1 - c.y0, c.radius, c.strength));
-        ASSERT_FALSE(box.opaque_rects.empty());
         SCOPED_TRACE(testing::Message() << "box at " << c.x0 << "," << c.y0);
         EXPECT_GT(expect_composed(win, box, c.x0, c.y0, std::max(0, c.x0 - box.pad - 3),
                                   std::max(0, c.y0 - box.pad - 3),

@@ -56,9 +56,7 @@ int WidgetCanvas::painted_outside(int x0, int y0, int x1, int y1) {
 void WidgetCanvas::build_registry() {
     registry_ = FontRegistry{};
     registry_.display = display_;
-    registry_.window = canvas_->window();
     registry_.screen = DefaultScreen(display_);
-    registry_.gc = canvas_->gc();
     registry_.add_style("default", theme_color_or(kSlotSurface, kFill),
                         theme_color_or(kSlotBorder, kActive), theme_color_or(kSlotText, kBorder),
                         theme_color_or(kSlotText, kText), 6, 1,
