@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr unsigned kButton1 = 1;
-
 // The three push buttons, in the order every event kind asks them.
 std::array<Button*, 3> push_buttons(AppHandles& h) {
     return {h.refresh_button, h.stop_button, h.example_button};
@@ -120,10 +118,10 @@ bool button_press(AppHandles& h, const XButtonEvent& event) {
 // True when the release asks for a repaint.
 bool button_release(AppHandles& h, const XButtonEvent& event) {
     const int x = event.x, y = event.y;
-    const bool first = event.button == kButton1;
+    const bool first = event.button == static_cast<unsigned>(kPointerButton1);
     for (Button* b : push_buttons(h)) {
         if (first && b && b->pressed) {
-            b->pointer_release(x, y, kButton1);
+            b->pointer_release(x, y, kPointerButton1);
             return true;
         }
     }
@@ -133,7 +131,7 @@ bool button_release(AppHandles& h, const XButtonEvent& event) {
         return true;
     }
     if (h.show_all_check && h.show_all_check->pressed) {
-        h.show_all_check->pointer_release(x, y, kButton1);
+        h.show_all_check->pointer_release(x, y, kPointerButton1);
         return true;
     }
     if (h.rate_graph && h.rate_graph->dragging) {

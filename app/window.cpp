@@ -33,7 +33,8 @@ const char* const kFontName = "-misc-fixed-medium-r-normal--13-*";
 constexpr int kStyleRadius = 6;
 constexpr int kStyleLineWidth = 1;
 
-// The fixed places of the widgets, laid out for the default 960 x 680 window.
+// The fixed places of the widgets, laid out for the default window (kLayoutWidth x
+// kLayoutHeight).
 struct Place {
     int x, y, w, h;
 };
@@ -358,10 +359,8 @@ void build_window_contents() {
     create_widgets(h);
     // The window's own background, as the entry chose it: what the picture starts with and
     // what a cleared area shows.
-    const unsigned long background =
-        h.theme ? alloc_color(h.display, h.screen, theme_rgb(h, kSlotBackground))
-                : WhitePixel(h.display, h.screen);
-    set_repaint_target(h.display, h.window, &paint_window, background);
+    set_repaint_target(h.display, h.window, &paint_window,
+                       background_pixel(h.display, h.screen, h.theme));
     set_repaint_hook(&repaint_all);
 }
 

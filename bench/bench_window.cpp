@@ -313,9 +313,7 @@ int storm_benchmarks() {
         std::vector<std::string> args;
         unsigned long axis; // the graph's axis and crosshair colour
     };
-    const ThemeColor muted = find_theme("nord")->muted;
-    const unsigned long nord_axis = static_cast<unsigned long>(muted.r) << 16 |
-                                    static_cast<unsigned long>(muted.g) << 8 | muted.b;
+    const unsigned long nord_axis = pack_rgb(find_theme("nord")->muted);
     for (const Look& look :
          {Look{"flat", {}, 0x969696}, Look{"themed (nord)", {"--theme", "nord"}, nord_axis}}) {
         testsupport::Xvfb server;

@@ -7,36 +7,20 @@
 #include <functional>
 #include <unordered_map>
 
+#include "common/fnv.h"
+#include "common/round_half.h"
 #include "common/rounded_style.h"
 
 namespace {
 
-constexpr uint64_t kFnvOffsetBasis = 14695981039346656037ull;
-constexpr uint64_t kFnvPrime = 1099511628211ull;
 constexpr std::size_t kCacheLimit = 1024;
 
-uint64_t pack_rgb(Rgb c) {
-    return (static_cast<uint64_t>(static_cast<uint32_t>(c.r)) << 16) |
-           (static_cast<uint64_t>(static_cast<uint32_t>(c.g)) << 8) |
-           static_cast<uint64_t>(static_cast<uint32_t>(c.b));
-}
-
-// Rounds half away from zero, exactly as std::lround, without a library call: the
-// fraction v - trunc(v) is exact for the small values met here.
-long round_half_away(double v) {
-    long t = static_cast<long>(v);
-    double fraction = v - static_cast<double>(t);
-    if (fraction >= 0.5) return t + 1;
-    if (fraction <= -0.5) return t - 1;
-    return t;
-}
-
 int round_channel(double v) {
-    return static_cast<int>(round_half_away(v));
+    return round_half_away(v);
 }
 
-uint32_t clamp_byte(long v) {
-    return static_cast<uint32_t>(std::clamp(v, 0L, 255L));
+uint32_t clamp_byte(int v) {
+    return static_cast<uint32_t>(std::clamp(v, 0, 255));
 }
 
 uint32_t pack_pixel(uint32_t a, int r, int g, int b) {
@@ -156,7 +140,7 @@ uint64_t box_key_hash(const BoxKey& key) {
                                pack_rgb(key.background)};
     uint64_t h = kFnvOffsetBasis;
     for (uint64_t v : values)
-        h = (h ^ v) * kFnvPrime;
+        h = fnv_mix(h, v);
     return h;
 }
 

@@ -77,10 +77,6 @@ bool styled_panel(const Canvas& canvas, const Style& style, int x0, int y0, int 
 
 } // namespace
 
-int round_half_away(double c) {
-    return static_cast<int>(std::lround(c));
-}
-
 Rgb lighter_color(Rgb c) {
     const double k = rounded_style.highlight;
     return {scale_channel(c.r, 255, k), scale_channel(c.g, 255, k), scale_channel(c.b, 255, k)};

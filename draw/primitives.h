@@ -5,13 +5,11 @@
 #include <string>
 
 #include "common/rgb.h"
+#include "common/round_half.h"
 #include "draw/canvas.h"
 #include "draw/fonts.h"
 
 // Pure maths, callable without a display.
-
-// c rounded half away from zero to an int.
-int round_half_away(double c);
 
 // Gradient and edge colours of a base colour: lighter by RoundedStyle.highlight, darker by
 // RoundedStyle.shade, edge 22 % darker.

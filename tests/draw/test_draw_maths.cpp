@@ -42,7 +42,7 @@ TEST(ColorKey, PackedColourKeepsLowEightBits) {
                                      {266, -1, 511, 0x0AFFFF}, {-256, 0x1FF, 0, 0x00FF00},
                                      {0, 0, 0x7FFFFFFF, 0xFF}};
     for (const Case& c : cases)
-        EXPECT_EQ(packed_color(c.r, c.g, c.b), c.packed) << c.r << "," << c.g << "," << c.b;
+        EXPECT_EQ(pack_rgb({c.r, c.g, c.b}), c.packed) << c.r << "," << c.g << "," << c.b;
 }
 
 TEST(ColorKey, XColorComponentIsShiftedAndCutToSixteenBits) {
