@@ -1,3 +1,7 @@
+// draw/: the toolkit's drawing layer, the only one besides app/ that calls Xlib. The colour
+// cache, fonts and styles, the shaded-box rasteriser, the shape primitives, this drawing context
+// and the window's picture. It may include common/ and the X headers; never widgets/ or app/.
+//
 // Canvas: the one drawing context of a window, through which widgets and the shape primitives
 // draw. It holds the connection, the drawable painted into (the window, or its off-screen
 // picture while a paint goes there), the shared GC and the style registry, and offers the small

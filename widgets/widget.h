@@ -1,3 +1,7 @@
+// widgets/: the toolkit's widgets, each a plain object that keeps its state, answers input and
+// draws itself through the window's drawing context. It may include draw/ and common/ and no X
+// header of its own (Xlib's types come with draw/canvas.h); it calls no Xlib function.
+//
 // Widget: the fields every widget of the toolkit begins with, the shared hit test, the shared
 // acceptance of a pointer press, the disabled-colour rule and the colour-slot helpers.
 //
