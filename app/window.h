@@ -1,7 +1,7 @@
 // app/: the program itself: the entry, the main loop and the event dispatch, the window's
 // contents and layout, the actions. It may include every other folder and the X headers.
 //
-// The window's contents: the two drawing styles, the eleven widgets at their fixed places, the
+// The window's contents: the drawing style, the eleven widgets at their fixed places, the
 // callbacks that connect the controls to the actions, and the painting of the whole window in
 // its fixed order (installed as the repaint's paint function).
 #pragma once

@@ -234,6 +234,7 @@ pid_t spawn(const std::vector<std::string>& argv, const std::string& display) {
         setenv("DISPLAY", display.c_str(), 1);
         unsetenv("FENNEL_THEME");
         unsetenv("FENNEL_ROUNDED");
+        reread_rounded_env();
         unsetenv("FENNEL_RENDER_MODE");
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);

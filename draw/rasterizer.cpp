@@ -18,10 +18,7 @@
 #include "draw/quiet_gc.h"
 
 bool rounding_enabled() {
-    if (!rounded_style.enabled) return false;
-    const char* value = std::getenv("FENNEL_ROUNDED");
-    if (value && (std::strcmp(value, "0") == 0 || std::strcmp(value, "off") == 0)) return false;
-    return true;
+    return rounded_style.enabled && rounded_look_allowed();
 }
 
 namespace {

@@ -10,7 +10,8 @@
 
 #include "common/rgb.h"
 
-// True when RoundedStyle.enabled is set and FENNEL_ROUNDED is neither "0" nor "off".
+// True when RoundedStyle.enabled is set and FENNEL_ROUNDED is neither "0" nor "off" (read once:
+// see rounded_look_allowed).
 bool rounding_enabled();
 
 // Draws a shaded rounded box covering columns x0..x1-1, rows y0..y1-1 of `drawable` (shadow

@@ -163,6 +163,7 @@ Outcome parse(const std::vector<std::string>& args, const EnvChanges& env = {},
             else
                 unsetenv(name.c_str());
         }
+        reread_rounded_env();
         current_theme = nullptr;
         rounded_style = RoundedStyle{};
         reset_render_mode();

@@ -34,6 +34,7 @@ class Primitives : public ::testing::Test {
     void SetUp() override {
         saved_ = rounded_style;
         unsetenv("FENNEL_ROUNDED");
+        reread_rounded_env();
         display_ = drawtest::shared_display();
         ASSERT_NE(display_, nullptr);
         canvas_ = std::make_unique<ProbeWindow>(display_);
@@ -55,6 +56,7 @@ class Primitives : public ::testing::Test {
     void TearDown() override {
         rounded_style = saved_;
         unsetenv("FENNEL_ROUNDED");
+        reread_rounded_env();
     }
 
     void styled() {
@@ -434,6 +436,7 @@ TEST_F(Primitives, StyledFillThatFallsBackIsRecordedFlat) {
 
     // FENNEL_ROUNDED=off with a theme selected: flat quarter-disc panels, nothing styled.
     setenv("FENNEL_ROUNDED", "off", 1);
+    reread_rounded_env();
     canvas().clear(kBlack);
     EXPECT_FALSE(fill_panel(ctx(), style_, 40, 40, 240, 140));
     EXPECT_EQ(canvas().pixel(40, 40), kBlack);
@@ -443,4 +446,5 @@ TEST_F(Primitives, StyledFillThatFallsBackIsRecordedFlat) {
     EXPECT_FALSE(fill_styled_box(ctx(), style_, kFill, true, 1.0, 300, 40, 340, 80, true));
     EXPECT_EQ(canvas().count(kFill, 300, 40, 340, 80), 40 * 40);
     unsetenv("FENNEL_ROUNDED");
+    reread_rounded_env();
 }

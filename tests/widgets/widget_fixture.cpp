@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "common/rounded_style.h"
 #include "common/theme.h"
 #include "draw/rasterizer.h"
 
@@ -13,6 +14,7 @@ void WidgetCanvas::SetUp() {
     saved_style_ = rounded_style;
     saved_theme_ = current_theme;
     unsetenv("FENNEL_ROUNDED");
+    reread_rounded_env();
     current_theme = nullptr;
     rounded_style.enabled = false;
     display_ = drawtest::shared_display();
