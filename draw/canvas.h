@@ -58,18 +58,3 @@ struct Canvas {
 // The one context for a window's handles: made at the first call with these handles, the same
 // one at every later call, so that everything built for the window draws through it.
 Canvas* canvas_for(Display* display, int screen, Window window, GC gc, FontRegistry* fonts);
-
-// Points a context at the drawable of the present paint until the returned guard goes.
-class PaintInto {
-  public:
-    PaintInto(Canvas& canvas, Drawable target) : canvas_(canvas), previous_(canvas.drawable) {
-        canvas_.drawable = target;
-    }
-    ~PaintInto() { canvas_.drawable = previous_; }
-    PaintInto(const PaintInto&) = delete;
-    PaintInto& operator=(const PaintInto&) = delete;
-
-  private:
-    Canvas& canvas_;
-    Drawable previous_;
-};
