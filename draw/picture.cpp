@@ -5,9 +5,8 @@
 #include <algorithm>
 #include <mutex>
 
-#include "common/painted_picture.h"
 #include "common/render_mode.h"
-#include "common/x_error_trap.h"
+#include "draw/x_error_trap.h"
 #include "draw/quiet_gc.h"
 
 namespace {
@@ -69,6 +68,16 @@ bool picture_fits(const Picture& s) {
 }
 
 } // namespace
+
+std::mutex& picture_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+PaintedPicture& painted_picture() {
+    static PaintedPicture picture;
+    return picture;
+}
 
 Picture& window_picture() {
     static Picture picture;

@@ -9,14 +9,34 @@
 // never holds anything but what the program painted. The render mode (current_render_mode() of
 // common/, the setting the options and the environment chose) says how: immediate repaints for
 // every Expose, dirty copies back the exposed rectangles, retained (the default) copies back
-// the whole window. The screenshot reads the picture this unit publishes (common/
-// painted_picture.h, under its lock).
+// the whole window. The screenshot reads the picture this unit publishes (painted_picture,
+// under picture_mutex), from another thread.
 //
 // Events are handled in batches (see app/dispatch.h): inside a batch a repaint is only noted,
 // and the batch's end carries out at most one.
 #pragma once
 
+#include <mutex>
+
 #include <X11/Xlib.h>
+
+// The picture as offered to the screenshot: the program knows every pixel it painted, so the
+// screenshot reads `pixmap`, what the last whole paint of `window` left there, rather than the
+// screen.
+struct PaintedPicture {
+    Window window = 0;
+    Pixmap pixmap = 0; // 0: none, the window is painted directly
+    int width = 0;
+    int height = 0;
+};
+
+// Held by the painting thread from the first drawing request into the picture until the paint
+// is complete, and by the screenshot while it reads the picture. Taken before the display lock,
+// never while holding it: the painting thread's Xlib calls take that lock inside.
+std::mutex& picture_mutex();
+
+// The picture last published; read and written under picture_mutex.
+PaintedPicture& painted_picture();
 
 // A rectangle of the picture kept in a pixmap of its own, to be put back later (the graph's
 // part without its crosshair, which pointer motion over the graph restores).

@@ -13,7 +13,7 @@
 
 #include "common/fnv.h"
 #include "common/rounded_style.h"
-#include "common/x_error_trap.h"
+#include "draw/x_error_trap.h"
 #include "draw/box_image.h"
 #include "draw/quiet_gc.h"
 

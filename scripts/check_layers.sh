@@ -3,7 +3,8 @@
 #   - widgets/ and stats/ include no X header of their own: widgets see Xlib's types only
 #     through the drawing context (draw/canvas.h), and stats/ needs none;
 #   - widgets/ and stats/ call no Xlib function (a call written X...( outside a comment);
-#   - draw/ includes nothing from widgets/ or app/: the toolkit's layers point downwards.
+#   - draw/ includes nothing from widgets/ or app/, stats/ nothing from draw/, widgets/ or app/,
+#     and common/ nothing from another folder and no X header: the layers point downwards.
 # Prints every breach as FILE:LINE: text <- rule, and exits 1 when there is one.
 # Usage: check_layers.sh [ROOT]
 set -u
@@ -25,6 +26,14 @@ breaches() {
     for f in $(sources draw); do
         grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(widgets|app)/' "$f" |
             sed "s|^|$f:|; s|\$|  <- draw/ reaching up into widgets/ or app/|"
+    done
+    for f in $(sources stats); do
+        grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(draw|widgets|app)/' "$f" |
+            sed "s|^|$f:|; s|\$|  <- stats/ reaching into draw/, widgets/ or app/|"
+    done
+    for f in $(sources common); do
+        grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*("(stats|draw|widgets|app)/|[<"]X11/)' "$f" |
+            sed "s|^|$f:|; s|\$|  <- common/ reaching into another folder or X|"
     done
 }
 

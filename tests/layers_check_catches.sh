@@ -11,7 +11,7 @@ failures=0
 # CASE EXPECTED_STATUS FILE CONTENT
 tree() {
     dir=$tmp/$1
-    mkdir -p "$dir/widgets" "$dir/stats" "$dir/draw"
+    mkdir -p "$dir/widgets" "$dir/stats" "$dir/draw" "$dir/common"
     printf '%s\n' "$4" >"$dir/$3"
     sh "$check" "$dir" >"$dir.out" 2>&1
     got=$?
@@ -27,6 +27,9 @@ tree x_header_in_stats 1 stats/s.cpp '  #  include "X11/Xutil.h"'
 tree xlib_call_in_widgets 1 widgets/w.cpp 'void f() { XDrawLine(d, w, gc, 0, 0, 1, 1); }'
 tree draw_reaching_widgets 1 draw/d.cpp '#include "widgets/widget.h"'
 tree draw_reaching_app 1 draw/d.h '#include "app/window.h"'
+tree stats_reaching_draw 1 stats/s.h '#include "draw/fonts.h"'
+tree common_reaching_stats 1 common/c.cpp '#include "stats/counters.h"'
+tree x_header_in_common 1 common/c.h '#include <X11/Xlib.h>'
 tree clean 0 widgets/w.cpp '#include "draw/canvas.h"
 // XDrawLine is what the context calls.
 void f(const Canvas& c) { c.line(0, 0, 1, 1); }'

@@ -6,7 +6,6 @@
 
 #include <X11/Xutil.h>
 
-#include "common/painted_picture.h"
 #include "common/render_mode.h"
 #include "tests/draw/x_canvas.h"
 #include "tests/support/xvfb.h"
