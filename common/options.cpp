@@ -134,7 +134,7 @@ std::string build_usage(const char* app_name, const char* app_help,
              "  --verbose / --quiet    screenshot message on (default) / off\n"
              "  --render-mode MODE     immediate|dirty|retained (default retained;\n"
              "                         FENNEL_RENDER_MODE env fallback)\n"
-             "  --prerender            retained mode, whatever --render-mode says\n"
+             "  --prerender            retained, whatever --render-mode says\n"
              "  --logic ...            every word after it is passed on unexamined\n";
     if (!log_columns.empty()) {
         usage += "  --logging FILE.csv     CSV log (append; header timestamp,app,event";

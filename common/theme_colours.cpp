@@ -8,10 +8,9 @@
 
 namespace {
 
-constexpr ThemeColor tc(uint32_t rrggbb) {
-    return ThemeColor{static_cast<uint8_t>((rrggbb >> 16) & 0xff),
-                      static_cast<uint8_t>((rrggbb >> 8) & 0xff),
-                      static_cast<uint8_t>(rrggbb & 0xff)};
+constexpr Rgb tc(uint32_t rrggbb) {
+    return Rgb{static_cast<int32_t>((rrggbb >> 16) & 0xff),
+               static_cast<int32_t>((rrggbb >> 8) & 0xff), static_cast<int32_t>(rrggbb & 0xff)};
 }
 
 // The colours the program draws with when no theme is chosen: the widgets' own fallbacks,

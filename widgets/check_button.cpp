@@ -73,35 +73,29 @@ void CheckButton::draw() {
     const int unit = std::max(1, (box * 5 + 7) / 15);
     const int mark_width = std::max(2, (box * 2 + 7) / 15);
 
-    XSetForeground(display, gc, pixel(box_colour));
-    fill_styled_box(display, window, gc, style, box_colour, true, 0.0, bx, by, bx + box, by + box,
-                    true, kBoxRadius);
-    XSetForeground(display, gc, style.border_pixel);
+    canvas->set_colour(pixel(box_colour));
+    const bool styled = fill_styled_box(*canvas, style, box_colour, true, 0.0, bx, by, bx + box,
+                                        by + box, true, kBoxRadius);
+    canvas->set_colour(style.border_pixel);
     set_line_width(1);
-    if (last_box_styled) {
-        last_box_styled = false; // the anti-aliased box carries its own edge
-    } else {
-        XDrawRectangle(display, window, gc, bx, by, static_cast<unsigned>(box),
-                       static_cast<unsigned>(box));
-    }
+    if (!styled) draw_rect({bx, by, box, box}); // else the anti-aliased box carries its edge
 
     if (mixed || checked) {
-        XSetForeground(display, gc, style.text_pixel);
+        canvas->set_colour(style.text_pixel);
         set_line_width(mark_width);
         if (mixed) {
-            XDrawLine(display, window, gc, bx + 3, cy, g.mark_right - 3, cy);
+            canvas->line(bx + 3, cy, g.mark_right - 3, cy);
         } else {
             const int mx = (bx + g.mark_right) / 2;
-            XDrawLine(display, window, gc, mx - unit, cy, mx - 1, cy + unit);
-            XDrawLine(display, window, gc, mx - 1, cy + unit, mx + unit, cy - unit);
+            canvas->line(mx - unit, cy, mx - 1, cy + unit);
+            canvas->line(mx - 1, cy + unit, mx + unit, cy - unit);
         }
         set_line_width(1);
     }
 
     if (style.font)
-        draw_style_text(display, window, gc, style, g.caption_x,
+        draw_style_text(*canvas, style, g.caption_x,
                         top + (height() + style.font->ascent - style.font->descent) / 2, text);
 
-    if (shows_focus()) outline_panel(display, window, gc, style, left, top, right, bottom);
-    XFlush(display);
+    if (shows_focus()) outline_panel(*canvas, style, left, top, right, bottom);
 }

@@ -18,7 +18,7 @@
 #include "common/rounded_style.h"
 #include "common/theme.h"
 #include "common/theme_colours.h"
-#include "draw/repaint.h"
+#include "draw/picture.h"
 #include "stats/monitor_view.h"
 #include "app/table_columns.h"
 #include "tests/app/app_session.h"
@@ -183,7 +183,7 @@ TEST_F(Dispatch, WidgetsSitWhereTheLayoutPlacesThemWithTheirFirstContent) {
     EXPECT_FALSE(static_cast<bool>(h.top_entry->on_change));
     EXPECT_TRUE(static_cast<bool>(h.top_entry->on_activate)); // Return applies the limit
 
-    ASSERT_EQ(h.fonts.styles.size(), 2u);
+    ASSERT_EQ(h.fonts.styles.size(), 1u);
     const Style& style = h.fonts.styles[0];
     EXPECT_EQ(style.name, "default");
     EXPECT_EQ(h.fonts.default_index, 0);
@@ -191,8 +191,6 @@ TEST_F(Dispatch, WidgetsSitWhereTheLayoutPlacesThemWithTheirFirstContent) {
     EXPECT_EQ(style.active_rgb, (Rgb{120, 120, 120}));
     EXPECT_EQ(style.border_rgb, (Rgb{60, 60, 60}));
     EXPECT_EQ(style.text_rgb, (Rgb{20, 20, 20}));
-    EXPECT_EQ(h.fonts.styles[1].name, "dark");
-    EXPECT_EQ(h.fonts.styles[1].fill_rgb, (Rgb{45, 45, 48}));
 }
 
 TEST_F(Dispatch, ATakesTheThemeColoursIntoItsSlots) {

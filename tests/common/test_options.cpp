@@ -165,6 +165,7 @@ Outcome parse(const std::vector<std::string>& args, const EnvChanges& env = {},
             else
                 unsetenv(name.c_str());
         }
+        reread_rounded_env();
         current_theme = nullptr;
         rounded_style = RoundedStyle{};
         reset_render_mode();
@@ -265,7 +266,7 @@ TEST(Usage, SluicemonTextIsExact) {
         "  --verbose / --quiet    screenshot message on (default) / off\n"
         "  --render-mode MODE     immediate|dirty|retained (default retained;\n"
         "                         FENNEL_RENDER_MODE env fallback)\n"
-        "  --prerender            retained mode, whatever --render-mode says\n"
+        "  --prerender            retained, whatever --render-mode says\n"
         "  --logic ...            every word after it is passed on unexamined\n"
         "  --logging FILE.csv     CSV log (append; header "
         "timestamp,app,event,tcp_sockets,udp_sockets)\n"
@@ -278,7 +279,7 @@ TEST(Usage, WithoutLogColumnsOrHelp) {
     const std::string head = "usage: tool [common options] [app options]\ncommon options:\n";
     EXPECT_EQ(usage.substr(0, head.size()), head) << "an empty help text adds no line";
     const std::string tail =
-        "  --prerender            retained mode, whatever --render-mode says\n"
+        "  --prerender            retained, whatever --render-mode says\n"
         "  --logic ...            every word after it is passed on unexamined\n"
         "  --logging/--interval   not supported by this app: one-shot file/content\n"
         "operation, no sampled state (see README)\n";
