@@ -372,9 +372,11 @@ void choose_text_size(std::optional<double> scale_option) {
                                           DisplayWidthMM(h.display, h.screen));
     h.font_name = choose_font(h.scale).name;
     h.metrics = LayoutMetrics{7, 13, h.scale};
+    h.font_ascent = 11;
     if (XFontStruct* font = load_font_cached(h.display, h.font_name)) {
         h.metrics.char_width = std::max<int>(1, font->max_bounds.width);
         h.metrics.line_height = std::max(1, font->ascent + font->descent);
+        h.font_ascent = font->ascent;
     }
 }
 
@@ -416,6 +418,8 @@ void fit_window_contents(int width, int height) {
     if (Graph* graph = h.rate_graph) {
         graph->min_margin = std::max(scaled(h, 56), 8 * h.metrics.char_width);
         graph->bottom_margin = h.metrics.line_height + scaled(h, 7);
+        graph->top_inset = plot_top_inset(h.font_ascent);
+        graph->sizes = graph_sizes(h.scale, h.font_ascent, h.metrics.line_height - h.font_ascent);
     }
 }
 

@@ -41,6 +41,7 @@ struct AppHandles {
     double scale = 1.0;
     std::string font_name;
     LayoutMetrics metrics;
+    int font_ascent = 11;
 
     Label* title_label = nullptr;
     Label* status_label = nullptr;

@@ -166,7 +166,7 @@ void Graph::draw_series(const Series& s, const Mapping& map, IndexRange in_view)
         // One polyline per run of finite values: a missing value leaves a gap, so the usual
         // series is a single request.
         canvas->set_colour(pixel(s.colour));
-        set_line_width(2);
+        set_line_width(sizes.line_width);
         auto flush = [this] {
             if (points_.size() >= 2)
                 canvas->lines(points_.data(), static_cast<int>(points_.size()));
@@ -219,11 +219,12 @@ void Graph::draw_x_labels(const Style& style, const Mapping& map, IndexRange in_
     canvas->set_colour(axis);
     for (int64_t i = first_label_index(in_view.first, step); i < end; i += step) {
         const int x = map.x(static_cast<double>(i));
-        canvas->line(x, bottom_y, x, bottom_y + 4);
+        canvas->line(x, bottom_y, x, bottom_y + sizes.tick);
         const std::string& label = x_labels[static_cast<std::size_t>(i)];
         if (!style.font || label.empty()) continue;
         const int label_width = text_width(style.font, label);
-        canvas->text(style.font, label_pixel, to_coord(x - label_width / 2), bottom_y + 16, label);
+        canvas->text(style.font, label_pixel, to_coord(x - label_width / 2),
+                     bottom_y + sizes.x_label_baseline, label);
         canvas->set_colour(axis);
     }
 }
@@ -240,12 +241,14 @@ void Graph::draw_crosshair(const Style& style, const Mapping& map, IndexRange in
     const std::string readout = readout_text(map, in_view, hover_x, hover_y);
     const int readout_width = text_width(style.font, readout);
     const int box_x = readout_x(hover_x, p.right(), readout_width);
-    const int box_y = readout_top(top, series.size());
+    const int box_y = readout_top(top, series.size(), sizes.legend_pitch);
+    const int box_w = readout_width + 2 * sizes.readout_pad;
     canvas->set_colour(background);
-    canvas->fill_rect(box_x, box_y, readout_width + 8, 16);
+    canvas->fill_rect(box_x, box_y, box_w, sizes.readout_height);
     canvas->set_colour(axis);
-    canvas->draw_rect(box_x, box_y, readout_width + 8, 16);
-    draw_style_text(*canvas, style, box_x + 4, box_y + 12, readout);
+    canvas->draw_rect(box_x, box_y, box_w, sizes.readout_height);
+    draw_style_text(*canvas, style, box_x + sizes.readout_pad, box_y + sizes.readout_baseline,
+                    readout);
 }
 
 void Graph::draw() {
@@ -305,8 +308,9 @@ void Graph::draw_plot() {
             const int y = map.y(t.value);
             canvas->set_colour(grid);
             canvas->line(p.left, y, p.right(), y);
-            draw_style_text(*canvas, style, p.left - text_width(style.font, t.label) - 6, y + 4,
-                            t.label);
+            draw_style_text(*canvas, style,
+                            p.left - text_width(style.font, t.label) - sizes.y_label_gap,
+                            y + sizes.y_label_drop, t.label);
         }
         // A view that starts or ends part-way through a slot takes in the index beyond each
         // edge, whose point lies outside the plot by up to half a slot (a fifth of the plot
@@ -325,12 +329,14 @@ void Graph::draw_plot() {
         canvas->draw_rect(p.left, p.top, p.width, p.height);
 
         for (std::size_t k = 0; k < series.size(); ++k) {
-            const int y = to_coord(top + 22.0 + kLegendPitch * static_cast<double>(k));
+            const int y = to_coord(top + static_cast<double>(sizes.legend_first) +
+                                   sizes.legend_pitch * static_cast<double>(k));
+            const int mid = y - sizes.y_label_drop;
             canvas->set_colour(pixel(series[k].colour));
-            set_line_width(2);
-            canvas->line(p.left + 8, y - 4, p.left + 26, y - 4);
+            set_line_width(sizes.line_width);
+            canvas->line(p.left + sizes.legend_line_from, mid, p.left + sizes.legend_line_to, mid);
             set_line_width(1);
-            draw_style_text(*canvas, style, p.left + 32, y, legend_text(series[k]));
+            draw_style_text(*canvas, style, p.left + sizes.legend_text, y, legend_text(series[k]));
         }
     }
 

@@ -325,9 +325,30 @@ std::optional<int64_t> hover_index(int px, const Mapping& map, IndexRange view) 
     return clamp_index(d, view.first, view.end - 1, view.first);
 }
 
-int readout_top(int top, std::size_t legend_lines) {
+int readout_top(int top, std::size_t legend_lines, int pitch) {
     const auto lines = static_cast<int64_t>(std::min<std::size_t>(legend_lines, 4096));
-    return saturate(int64_t{top} + 12 + kLegendPitch * lines);
+    return saturate(int64_t{top} + 12 + int64_t{pitch} * lines);
+}
+
+GraphSizes graph_sizes(double scale, int ascent, int descent) {
+    const double s = scale > 0 ? scale : 1.0;
+    auto u = [s](double v) { return std::max(1, static_cast<int>(std::lround(v * s))); };
+    const int line = std::max(1, ascent + descent);
+    GraphSizes g;
+    g.legend_pitch = line + u(3);
+    g.legend_first = ascent + u(11);
+    g.legend_line_from = u(8);
+    g.legend_line_to = u(26);
+    g.legend_text = u(32);
+    g.line_width = u(2);
+    g.tick = u(4);
+    g.x_label_baseline = ascent + u(5);
+    g.y_label_gap = u(6);
+    g.y_label_drop = std::max(0, (ascent - descent) / 2);
+    g.readout_height = line + u(3);
+    g.readout_pad = u(4);
+    g.readout_baseline = ascent + u(1);
+    return g;
 }
 
 int readout_x(int hover_x, int plot_right, int text_width) {

@@ -174,8 +174,25 @@ std::optional<int64_t> hover_index(int px, const Mapping& map, IndexRange view);
 // Baselines of the legend's lines: top + 22, then every kLegendPitch pixels.
 constexpr int kLegendPitch = 16;
 // Top of the readout box: below the last of the legend's lines, so that it hides none of them
-// (top + 12 without a legend).
-int readout_top(int top, std::size_t legend_lines);
+// (top + 12 without a legend); `pitch` is the legend's.
+int readout_top(int top, std::size_t legend_lines, int pitch = kLegendPitch);
+
+// The graph's own sizes, for its font and scale: at scale 1 with a 13-pixel font (ascent 11,
+// descent 2) the legend's first baseline 22 below the top and its pitch 16, its lines' and
+// the data's width 2, the x ticks 4 long and the x labels' baseline 16 below the plot, the y
+// labels 6 left of it, and the readout 16 high with its text 4 in and 12 down.
+struct GraphSizes {
+    int legend_first = 22;
+    int legend_pitch = kLegendPitch;
+    int legend_line_from = 8, legend_line_to = 26, legend_text = 32;
+    int line_width = 2;
+    int tick = 4;
+    int x_label_baseline = 16;
+    int y_label_gap = 6;
+    int y_label_drop = 4; // the y label's baseline below its tick
+    int readout_height = 16, readout_pad = 4, readout_baseline = 12;
+};
+GraphSizes graph_sizes(double scale, int ascent, int descent);
 
 // Start of the readout box: min(hover_x + 12, plot_right - text_width - 10), kept within
 // +-32767 for a readout wider than that.

@@ -19,10 +19,11 @@ namespace {
 
 // The graph of the default window without a theme: widget at (20, 70) 920 x 220, the plot
 // 56 pixels in (the band every label here fits), 6 below the top, 188 high, 856 wide.
-// The plot inside the graph as the layout places it: a 56-pixel band for the y labels, 6 above
-// and 8 right of the plot, 20 below it for the x labels and 6 more.
+// The plot inside the graph as the layout places it: a 56-pixel band for the y labels, 9 above
+// (the top label's 11-pixel ascent clear of the frame) and 8 right of the plot, 20 below it
+// for the x labels and 6 more.
 const Area kGraph = default_layout().graph;
-const int kPlotLeft = kGraph.x + 56, kPlotTop = kGraph.y + 6, kPlotHeight = kGraph.h - 32,
+const int kPlotLeft = kGraph.x + 56, kPlotTop = kGraph.y + 9, kPlotHeight = kGraph.h - 35,
           kPlotWidth = kGraph.w - 64;
 const int kXLabelBaseline = kPlotTop + kPlotHeight + 16;
 // The 13-pixel font's glyphs are 7 pixels wide.

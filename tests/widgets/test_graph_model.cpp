@@ -529,3 +529,24 @@ TEST(GraphModel, TheTopLabelKeepsClearOfTheFrame) {
         EXPECT_EQ(p.top + p.height, 300 - 26) << c.ascent; // the bottom stays where it was
     }
 }
+
+TEST(GraphModel, TheGraphsSizesFollowTheFontAndTheScale) {
+    // At scale 1 with the 13-pixel font they are the graph's own; at 2 with 12x24 (ascent 20,
+    // descent 4) each is about twice as large, and the legend's lines never run into each other.
+    const GraphSizes one = graph_sizes(1.0, 11, 2);
+    const GraphSizes base;
+    EXPECT_EQ(one.legend_first, base.legend_first);
+    EXPECT_EQ(one.legend_pitch, base.legend_pitch);
+    EXPECT_EQ(one.line_width, base.line_width);
+    EXPECT_EQ(one.tick, base.tick);
+    EXPECT_EQ(one.x_label_baseline, base.x_label_baseline);
+    EXPECT_EQ(one.y_label_drop, base.y_label_drop);
+    EXPECT_EQ(one.readout_height, base.readout_height);
+    EXPECT_EQ(one.readout_baseline, base.readout_baseline);
+    const GraphSizes two = graph_sizes(2.0, 20, 4);
+    EXPECT_GE(two.legend_pitch, 24);
+    EXPECT_EQ(two.line_width, 4);
+    EXPECT_GE(two.readout_height, 24);
+    EXPECT_GT(two.readout_baseline, 20);
+    EXPECT_EQ(readout_top(0, 2, two.legend_pitch), 12 + 2 * two.legend_pitch);
+}
