@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/layout.h"
+#include "app/table_columns.h"
 #include "common/theme.h"
 #include "tests/app/app_session.h"
 #include "tests/support/test_png_decode.h"
@@ -45,6 +47,18 @@ WindowImage take_picture(const std::string& theme, bool example, bool high_dpi =
         if (theme != "flat") setup.args = {"--theme", theme};
         AppSession s(setup);
         if (!s.ok()) return {};
+        if (example && high_dpi) {
+            // The 12x24 font's layout of the 1920 x 1360 window the screen gives.
+            std::vector<ColumnNeed> needs;
+            for (const TableColumn& c : kTableColumns)
+                needs.push_back(column_need(c.title, c.figure_chars));
+            const Area button = layout_window(1920, 1360, {12, 24, 2.0}, needs).example;
+            if (!s.click(button.x + button.w / 2, button.y + button.h / 2) ||
+                !s.wait_for_out(kExampleDone))
+                return {};
+            s.park_pointer();
+            return s.settled();
+        }
         if (example) {
             if (!s.show_example()) return {};
             s.park_pointer();
