@@ -307,8 +307,7 @@ bool crosshair_at(Display* d, Window w, int x, unsigned long axis) {
 int storm_benchmarks() {
     constexpr int kMotions = 2000;
     constexpr int kCrossX = 400, kCrossY = 150; // inside the plot
-    std::printf("storm of %d pointer motions over the window (median of 3 storms)\n",
-                kMotions);
+    std::printf("storm of %d pointer motions over the window (median of 3 storms)\n", kMotions);
     struct Look {
         const char* name;
         std::vector<std::string> args;
@@ -399,7 +398,7 @@ int sh(const std::string& command) {
 
 // Inside the namespace: one sample's parts, timed in this process on `display`.
 int idle_parts(const std::string& display) {
-    static InterfaceStats table[kMaxInterfaces];
+    std::vector<InterfaceStats> table;
     constexpr int kRounds = 30;
     std::vector<double> reading, tc_wall, tc_cpu;
     int count = 0;
@@ -410,7 +409,7 @@ int idle_parts(const std::string& display) {
         read_softnet_stat(dropped, squeezed);
         reading.push_back(rusage_ms(RUSAGE_SELF) - c0);
         const double w0 = now_ms(), k0 = rusage_ms(RUSAGE_CHILDREN), s0 = rusage_ms(RUSAGE_SELF);
-        read_qdisc_stats(table, count);
+        read_qdisc_stats(table.data(), count);
         tc_wall.push_back(now_ms() - w0);
         tc_cpu.push_back(rusage_ms(RUSAGE_CHILDREN) - k0 + rusage_ms(RUSAGE_SELF) - s0);
     }
