@@ -16,6 +16,11 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cstddef>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <vector>
 
 #include "stats/counters.h"
@@ -48,12 +53,19 @@ int send_burst(const char* addr, int port, int count, int size) {
 
 // read: "n COUNT", then one line per record:
 // name tx_queue_len rx_dropped tx_dropped rx_missed_errors fifo_errors qdisc_backlog qdisc_drops
-int print_stats() {
-    static InterfaceStats table[kMaxInterfaces];
-    int n = read_interface_stats(table);
+// As the program reads (read_interfaces), or with `files` the files of /sys/class/net and tc,
+// as where the kernel refuses its dumps.
+int print_stats(bool files) {
+    InterfaceReading reading;
+    int n = 0;
+    if (files) {
+        n = read_interface_counters(reading.interfaces);
+        if (n >= 0) read_qdisc_stats(reading.interfaces.data(), n);
+    } else {
+        n = read_interfaces(reading);
+    }
     std::printf("n %d\n", n);
-    for (int i = 0; i < n; ++i) {
-        const InterfaceStats& r = table[i];
+    for (const InterfaceStats& r : reading.interfaces) {
         std::printf("%s %llu %llu %llu %llu %llu %llu %llu\n", r.name,
                     static_cast<unsigned long long>(r.tx_queue_len),
                     static_cast<unsigned long long>(r.rx_dropped),
@@ -64,6 +76,28 @@ int print_stats() {
                     static_cast<unsigned long long>(r.qdisc_drops));
     }
     return n < 0 ? 1 : 0;
+}
+
+// Runs argv[0..] with every new netlink socket refused (EPERM), as a locked-down service
+// manager or container runtime may: a seccomp filter on socket(AF_NETLINK, ...).
+int deny_netlink(char** argv) {
+    sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_socket, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AF_NETLINK, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+        std::perror("seccomp");
+        return 1;
+    }
+    execvp(argv[0], argv);
+    std::perror(argv[0]);
+    return 127;
 }
 
 // COUNT frames of an unknown ethertype out of DEV; the peer counts each in its rx_dropped.
@@ -96,14 +130,15 @@ int open_descriptors() {
 
 // session: one command a line on standard input, each answer ended by a line "end":
 //   read               as "read" above, from the same process each time
+//   files              the same from the files and tc
 //   fds                the number of open descriptors
 //   limit N            sets the soft RLIMIT_NOFILE to N
 //   frames DEV COUNT   sends COUNT frames that the peer of DEV drops
 int session() {
     std::string word;
     while (std::cin >> word) {
-        if (word == "read") {
-            print_stats();
+        if (word == "read" || word == "files") {
+            print_stats(word == "files");
         } else if (word == "fds") {
             std::printf("%d\n", open_descriptors());
         } else if (word == "limit") {
@@ -130,8 +165,11 @@ int session() {
 int main(int argc, char** argv) {
     if (argc == 6 && std::strcmp(argv[1], "send") == 0)
         return send_burst(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
-    if (argc == 2 && std::strcmp(argv[1], "read") == 0) return print_stats();
+    if (argc == 2 && std::strcmp(argv[1], "read") == 0) return print_stats(false);
+    if (argc == 2 && std::strcmp(argv[1], "files") == 0) return print_stats(true);
+    if (argc >= 3 && std::strcmp(argv[1], "deny-netlink") == 0) return deny_netlink(argv + 2);
     if (argc == 2 && std::strcmp(argv[1], "session") == 0) return session();
-    std::fprintf(stderr, "usage: netns_tool send ADDR PORT COUNT SIZE | read | session\n");
+    std::fprintf(stderr, "usage: netns_tool send ADDR PORT COUNT SIZE | read | files | session | "
+                         "deny-netlink PROGRAM ARGS...\n");
     return 2;
 }
