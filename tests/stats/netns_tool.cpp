@@ -118,6 +118,18 @@ int send_frames(const char* dev, int count) {
     return sent;
 }
 
+// ramp PREFIX N: i + 1 frames out of PREFIXi for each i below N, which its peer drops.
+int ramp(const char* prefix, int n) {
+    for (int i = 0; i < n; ++i) {
+        const std::string dev = prefix + std::to_string(i);
+        if (send_frames(dev.c_str(), i + 1) != i + 1) {
+            std::fprintf(stderr, "frames out of %s not all sent\n", dev.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
 int open_descriptors() {
     int count = 0;
     if (DIR* dir = opendir("/proc/self/fd")) {
@@ -167,6 +179,7 @@ int main(int argc, char** argv) {
         return send_burst(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     if (argc == 2 && std::strcmp(argv[1], "read") == 0) return print_stats(false);
     if (argc == 2 && std::strcmp(argv[1], "files") == 0) return print_stats(true);
+    if (argc == 4 && std::strcmp(argv[1], "ramp") == 0) return ramp(argv[2], std::atoi(argv[3]));
     if (argc >= 3 && std::strcmp(argv[1], "deny-netlink") == 0) return deny_netlink(argv + 2);
     if (argc == 2 && std::strcmp(argv[1], "session") == 0) return session();
     std::fprintf(stderr, "usage: netns_tool send ADDR PORT COUNT SIZE | read | files | session | "
