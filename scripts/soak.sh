@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Soak: the real program, themed, watching a network namespace for SOAK_SECONDS (default 600)
-# while veth interfaces appear and disappear every few seconds, an htb tree drops packets,
+# while veth interfaces appear, are renamed and disappear every few seconds, qdiscs are
+# replaced, an htb tree drops packets,
 # the pointer sweeps the window in bursts and every control is clicked at random. Resident
 # memory, open descriptors and zombie children are read every 10 s; the run must end with the
 # window's close request and status 0. Then a short run under valgrind's memcheck with the
@@ -34,15 +35,25 @@ veth_pair vA vB 231 &&
   ip netns exec "$ns_a" tc qdisc add dev vA parent 1:10 handle 10: pfifo limit 5 ||
   { echo "soak: cannot set up the htb pair" >&2; exit 1; }
 
-# Every 3 s a new veth pair appears and the one made four steps earlier goes; every 5 s a
-# burst of 100 datagrams overflows the htb tree.
+# Every 3 s a new veth pair appears and the one made four steps earlier goes, and the one
+# made two steps earlier is renamed; every 5 s a burst of 100 datagrams overflows the htb
+# tree; every 7 steps the ingress qdisc of vA comes or goes, and the pfifo leaf is replaced.
 churn() {
   local step=0
   while :; do
     local n=$((step % 16))
     ip -n "$ns_a" link del "vx$(((step + 12) % 16))" 2>/dev/null
+    ip -n "$ns_a" link del "vz$(((step + 12) % 16))" 2>/dev/null
     ip -n "$ns_a" link add "vx$n" type veth peer name "vy$n" netns "$ns_b" 2>/dev/null &&
       ip -n "$ns_a" link set "vx$n" up
+    local r=$(((step + 14) % 16))
+    ip -n "$ns_a" link set "vx$r" down 2>/dev/null && ip -n "$ns_a" link set "vx$r" name "vz$r" &&
+      ip -n "$ns_a" link set "vz$r" up
+    if [ $((step % 7)) -eq 0 ]; then
+      ip netns exec "$ns_a" tc qdisc del dev vA ingress 2>/dev/null ||
+        ip netns exec "$ns_a" tc qdisc add dev vA ingress
+      ip netns exec "$ns_a" tc qdisc replace dev vA parent 1:10 pfifo limit 5
+    fi
     [ $((step % 5)) -eq 0 ] && udp_burst "$ns_a" 10.231.0.2 100 1000
     step=$((step + 1))
     sleep 3
