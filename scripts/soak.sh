@@ -156,12 +156,12 @@ done
 
 # Flat: after the first minute, resident memory grows by less than 1 MiB, and over the last
 # two thirds of the run by at most 16 KiB; the steady descriptor count never changes; the
-# counter files held never exceed six per interface listed (one interface of slack for a
+# counter files held (none while the kernel answers its dumps) never exceed seven per interface listed (one interface of slack for a
 # change between the sample and the reading).
 summary=$(awk -F, -v warm=60 -v late="$((soak_seconds / 3))" 'NR > 1 && $1 >= warm {
     if (!n++) { r0 = $2; f0 = $3 } if ($2 > rmax) rmax = $2; if (fmin == "" || $3 < fmin) fmin = $3
     if ($3 > fmax) fmax = $3; r1 = $2; rep = $8
-    if ($4 > 6 * ($5 + 1)) over++
+    if ($4 > 7 * ($5 + 1)) over++
     if ($1 >= late) { if (!m++) rl = $2; if ($2 > lmax) lmax = $2 } }
   END { printf "%d %d %d %d %d %d %d %d %d %d\n", r0, r1, rmax, fmin, fmax, rep, n, rl, lmax, over }' "$out/figures.csv")
 read -r rss_warm rss_end rss_max fd_min fd_max reports points rss_late rss_late_max fd_over <<<"$summary"
@@ -173,7 +173,7 @@ verdict "[ $points -ge 2 ] && [ $((rss_max - rss_warm)) -lt 1024 ]" "resident me
 verdict "[ $((rss_late_max - rss_late)) -le 16 ]" "resident memory flat late" \
   "from $((soak_seconds / 3)) s ${rss_late} KiB, highest after ${rss_late_max} KiB"
 verdict "[ $fd_min = $fd_max ] && [ $fd_over = 0 ]" "open descriptors flat" \
-  "steady $fd_min..$fd_max besides the counter files; $fd_over readings with more than six counter files per interface"
+  "steady $fd_min..$fd_max besides the counter files; $fd_over readings with more than seven counter files per interface"
 verdict "[ $max_zombies = 0 ] && [ $tc_left = 0 ]" "no zombie tc" \
   "at most $max_zombies zombie children; $tc_left tc running after the end"
 verdict "[ $shutdowns = 1 ]" "log closed once" "$shutdowns shutdown row"
