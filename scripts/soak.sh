@@ -156,8 +156,8 @@ done
 
 # Flat: after the first minute, resident memory grows by less than 1 MiB, and over the last
 # two thirds of the run by at most 16 KiB; the steady descriptor count never changes; the
-# counter files held (none while the kernel answers its dumps) never exceed seven per interface listed (one interface of slack for a
-# change between the sample and the reading).
+# counter files held (none while the kernel answers its dumps) never exceed seven per
+# interface listed (one interface of slack for a change between the sample and the reading).
 summary=$(awk -F, -v warm=60 -v late="$((soak_seconds / 3))" 'NR > 1 && $1 >= warm {
     if (!n++) { r0 = $2; f0 = $3 } if ($2 > rmax) rmax = $2; if (fmin == "" || $3 < fmin) fmin = $3
     if ($3 > fmax) fmax = $3; r1 = $2; rep = $8
