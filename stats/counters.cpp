@@ -258,7 +258,8 @@ const std::string& tc_path() {
 }
 
 // The kernel's dumps are used until the kernel refuses one; from then on the files and tc are
-// read, and standard error hears of it once.
+// read, and standard error hears of it once. A dump that failed otherwise (a full socket
+// buffer, no answer in time) leaves that one sample to the files and tc.
 bool& netlink_refused() {
     static bool refused = false;
     return refused;
@@ -268,14 +269,31 @@ bool use_netlink() {
     return !netlink_refused();
 }
 
-void refused_netlink() {
-    if (netlink_refused()) return;
+// Whether a failed dump's errno means the kernel, or a policy, will not let this process have
+// one: no socket of the kind at all, or an answer that it may not.
+bool refusal(int err) {
+    switch (err) {
+    case EPERM:
+    case EACCES:
+    case EAFNOSUPPORT:
+    case EPROTONOSUPPORT:
+    case ESOCKTNOSUPPORT:
+    case EOPNOTSUPP:
+    case ENOSYS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void dump_failed(int err) {
+    if (!refusal(err) || netlink_refused()) return;
     netlink_refused() = true;
     close_netlink();
     std::fprintf(stderr,
                  "sluicemon: the kernel refused its rtnetlink dump (%s): reading "
                  "/sys/class/net and tc instead\n",
-                 std::strerror(errno));
+                 std::strerror(err));
 }
 
 // Each interface's qdisc backlog and drops from the qdiscs of its index.
@@ -361,14 +379,14 @@ int read_interfaces(InterfaceReading& out, const std::string& root) {
                 out.per_qdisc = true;
                 add_device_qdiscs(out.interfaces, out.qdiscs);
             } else {
-                refused_netlink();
+                dump_failed(errno);
                 out.qdiscs.clear();
                 out.qdisc_failed = read_qdisc_stats(out.interfaces.data(),
                                                     static_cast<int>(out.interfaces.size())) < 0;
             }
             return static_cast<int>(out.interfaces.size());
         }
-        refused_netlink();
+        dump_failed(errno);
     }
     const int n = read_interface_counters(out.interfaces, root);
     if (n < 0) return -1;

@@ -42,9 +42,10 @@ struct InterfaceReading {
 // interfaces and their qdiscs come from the kernel's rtnetlink dumps (dump_links, dump_qdiscs:
 // exact 64-bit device counters, each qdisc's own figures, the interface's index), in the
 // kernel's order; the qdiscs are joined to their interface by index (device_qdiscs). When the
-// kernel refuses a dump, which standard error hears once per run, the files under
-// /sys/class/net and `tc -s qdisc show` are read instead from then on; a tree put in the place
-// of the kernel's sysfs (a fixture) is always read that way. Returns the number of interfaces,
+// kernel refuses a dump (no netlink socket, or not allowed), which standard error hears once
+// per run, the files under /sys/class/net and `tc -s qdisc show` are read instead from then
+// on; a dump that fails otherwise leaves only that reading to them. A tree put in the place of
+// the kernel's sysfs (a fixture) is always read that way. Returns the number of interfaces,
 // or -1 when ROOT/sys/class/net cannot be opened. Main thread only.
 int read_interfaces(InterfaceReading& out, const std::string& root = "/");
 

@@ -10,9 +10,10 @@ MonitorView& monitor_view() {
     return view;
 }
 
-void set_repaint_hook(void (*hook)()) { repaint_hook = hook; }
+void set_repaint_hook(void (*hook)()) {
+    repaint_hook = hook;
+}
 
 void request_repaint() {
-    if (repaint_hook)
-        repaint_hook();
+    if (repaint_hook) repaint_hook();
 }

@@ -35,8 +35,10 @@ bool open_socket(Link& l) {
     l.socket = mnl_socket_open2(NETLINK_ROUTE, SOCK_CLOEXEC);
     if (l.socket == nullptr) return false;
     if (mnl_socket_bind(l.socket, 0, MNL_SOCKET_AUTOPID) < 0) {
+        const int err = errno;
         mnl_socket_close(l.socket);
         l.socket = nullptr;
+        errno = err;
         return false;
     }
     // The kernel answers at once; the bound only guards against a reader never woken.
@@ -94,8 +96,10 @@ int dump(uint16_t type, size_t header_size, bool (*parse)(const nlmsghdr*, Recor
         const int result = dump_once(l, type, header_size, target);
         if (result < 0) {
             // What is left of a broken answer must not be read as the next one's.
+            const int err = errno;
             close_netlink();
             out.clear();
+            errno = err;
             return -1;
         }
         if (result == 1) return 0;

@@ -8,9 +8,9 @@
 #include "stats/qdisc_figures.h"
 
 // Dumps every interface of the current network namespace (RTM_GETLINK) into `out`, in the
-// kernel's order, qdisc fields 0. Returns 0, or -1 when the socket cannot be had or the kernel
-// refuses or breaks off the dump (`out` is then empty). One socket is opened on first use and
-// kept; after a failure the next call opens a new one. Main thread only.
+// kernel's order, qdisc fields 0. Returns 0, or -1 with errno set when the socket cannot be
+// had or the kernel refuses or breaks off the dump (`out` is then empty). One socket is opened on
+// first use and kept; after a failure the next call opens a new one. Main thread only.
 int dump_links(std::vector<InterfaceStats>& out);
 
 // Dumps every qdisc (RTM_GETQDISC) into `out` the same way.
