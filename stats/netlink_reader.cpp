@@ -19,6 +19,12 @@ constexpr size_t kReceiveBuffer = 32 * 1024;
 // most this many times; the last answer stands.
 constexpr int kDumpAttempts = 3;
 
+mnl_socket* open_route_socket() {
+    return mnl_socket_open2(NETLINK_ROUTE, SOCK_CLOEXEC);
+}
+
+mnl_socket* (*opener)() = open_route_socket;
+
 struct Link {
     mnl_socket* socket = nullptr;
     unsigned port = 0;
@@ -32,7 +38,7 @@ Link& link() {
 
 bool open_socket(Link& l) {
     if (l.socket != nullptr) return true;
-    l.socket = mnl_socket_open2(NETLINK_ROUTE, SOCK_CLOEXEC);
+    l.socket = opener();
     if (l.socket == nullptr) return false;
     if (mnl_socket_bind(l.socket, 0, MNL_SOCKET_AUTOPID) < 0) {
         const int err = errno;
@@ -121,4 +127,9 @@ void close_netlink() {
     Link& l = link();
     if (l.socket != nullptr) mnl_socket_close(l.socket);
     l.socket = nullptr;
+}
+
+void set_netlink_opener(mnl_socket* (*open)()) {
+    close_netlink();
+    opener = open ? open : open_route_socket;
 }

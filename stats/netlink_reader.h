@@ -18,3 +18,9 @@ int dump_qdiscs(std::vector<QdiscRecord>& out);
 
 // Closes the kept socket (tests that change namespace or what the process may open).
 void close_netlink();
+
+// The function that opens the socket, for tests that have the kernel refuse it in this process
+// alone (a child such as tc keeps its own); nullptr restores libmnl's. It returns nullptr with
+// errno set for a socket refused.
+struct mnl_socket;
+void set_netlink_opener(mnl_socket* (*opener)());

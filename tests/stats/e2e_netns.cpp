@@ -507,8 +507,7 @@ TEST(NetnsEndToEnd, ARenameMidRunKeepsTheCount) {
     const testsupport::ProcessResult result = monitor.stop();
     const KernelDrops end = kernel_drops(net.a);
     // The kernel keeps the qdisc with the device; only its name in tc's listing changed.
-    const unsigned long long want = end.devices - start.devices +
-                                    end.qdiscs.at("vAx htb 1: root") -
+    const unsigned long long want = end.devices - start.devices + end.qdiscs.at("vAx htb 1: root") -
                                     start.qdiscs.at("vA htb 1: root");
     EXPECT_GE(want, 300u);
     EXPECT_EQ(stop_line(result.out).total, want) << result.out;
@@ -557,28 +556,29 @@ TEST(NetnsEndToEnd, ThreeHundredInterfacesEachDroppingAtItsOwnRate) {
         EXPECT_EQ(last.rows[i].name, "q" + std::to_string(kPairs - 1 - static_cast<int>(i)));
 }
 
-// Where the kernel refuses netlink sockets, the files and tc are read instead, and standard
-// error says so once.
-TEST(NetnsEndToEnd, ARefusedNetlinkSocketFallsBackToTheFilesAndTc) {
+// Where netlink sockets are refused to the program and everything it starts (a seccomp
+// filter), standard error says so once and the device counters still come, from the files;
+// tc, refused too, gives none.
+TEST(NetnsEndToEnd, RefusedNetlinkSocketsLeaveTheDeviceCountersFromTheFiles) {
     VethPair net("refused");
-    add_dropping_htb(net);
+    must("ip -n " + net.b + " link set vB mtu 576");
     const KernelDrops start = kernel_drops(net.a);
     Monitor monitor(net, std::vector<std::string>{NETNS_TOOL, "deny-netlink"});
     ASSERT_TRUE(monitor.wait_for_reports(1, 10s)) << "no report within 10 s";
-    must(burst(net, "10.77.0.2", 200, 1000));
+    must(burst(net, "10.77.0.2", 50, 1400));
     ASSERT_TRUE(monitor.wait_for_reports(monitor.report_count() + 3, 10s));
     const testsupport::ProcessResult result = monitor.stop();
     const KernelDrops end = kernel_drops(net.a);
+    EXPECT_EQ(end.devices - start.devices, 50u);
     EXPECT_EQ(stop_line(result.out).total, counted_between(start, end)) << result.out;
-    const std::string said = "the kernel refused its rtnetlink dump";
+    const std::string said = "sluicemon: the kernel refused its rtnetlink dump (Operation not "
+                             "permitted): reading /sys/class/net and tc instead\n";
     const size_t at = result.err.find(said);
     EXPECT_NE(at, std::string::npos) << result.err;
     EXPECT_EQ(result.err.find(said, at + 1), std::string::npos) << "said once:\n" << result.err;
     const std::vector<Report> reports = parse_reports(result.out);
     ASSERT_FALSE(reports.empty());
-    const ReportRow* row = find_row(reports.back(), "vA");
-    ASSERT_NE(row, nullptr) << result.out;
-    EXPECT_EQ(row->qdisc_drops, end.qdiscs.at("vA htb 1: root")) << result.out;
+    EXPECT_NE(find_row(reports.back(), "vA"), nullptr) << result.out;
 }
 
 } // namespace

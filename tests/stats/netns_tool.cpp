@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "stats/counters.h"
+#include "stats/netlink_reader.h"
 
 namespace {
 
@@ -145,12 +146,19 @@ int open_descriptors() {
 //   files              the same from the files and tc
 //   fds                the number of open descriptors
 //   limit N            sets the soft RLIMIT_NOFILE to N
+//   refuse             has every later netlink socket of this process refused (EPERM)
 //   frames DEV COUNT   sends COUNT frames that the peer of DEV drops
 int session() {
     std::string word;
     while (std::cin >> word) {
         if (word == "read" || word == "files") {
             print_stats(word == "files");
+        } else if (word == "refuse") {
+            set_netlink_opener([]() -> mnl_socket* {
+                errno = EPERM;
+                return nullptr;
+            });
+            std::printf("0\n");
         } else if (word == "fds") {
             std::printf("%d\n", open_descriptors());
         } else if (word == "limit") {

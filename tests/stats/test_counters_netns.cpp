@@ -321,4 +321,24 @@ TEST(CountersNetns, NoTcAnywhereIsSaidOnceAndFiguresAreZero) {
     EXPECT_EQ(s.finish(), "tc not found: qdisc figures are 0\n");
 }
 
+TEST(CountersNetns, ARefusedNetlinkSocketIsSaidOnceAndTheFilesAndTcAreRead) {
+    NetnsPair pair;
+    ASSERT_TRUE(pair.ok());
+    add_htb(pair, "100kbit", {"pfifo", "limit", "5"});
+    pair.exec(pair.b(), {"ip", "link", "set", "vB", "mtu", "576"});
+    pair.send_from_a(200, 1000);
+    NetnsSession s({"ip", "netns", "exec", pair.a(), NETNS_TOOL, "session"});
+    const auto dumped = s.read();
+    EXPECT_EQ(s.ask("refuse"), "0\n");
+    for (int reading = 0; reading < 3; ++reading) {
+        SCOPED_TRACE("reading " + std::to_string(reading));
+        auto got = s.read();
+        EXPECT_EQ(got["vA"].qdisc_drops, dumped.at("vA").qdisc_drops);
+        EXPECT_GE(got["vA"].qdisc_drops, 150u);
+        expect_like_ip(got, pair.a());
+    }
+    EXPECT_EQ(s.finish(), "sluicemon: the kernel refused its rtnetlink dump (Operation not "
+                          "permitted): reading /sys/class/net and tc instead\n");
+}
+
 } // namespace
