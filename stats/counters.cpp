@@ -394,17 +394,6 @@ int read_interfaces(InterfaceReading& out, const std::string& root) {
     return n;
 }
 
-int read_interface_stats(InterfaceStats* table, const std::string& root, int* seen,
-                         bool* qdisc_failed) {
-    static InterfaceReading reading;
-    if (read_interfaces(reading, root) < 0) return -1;
-    const int n = static_cast<int>(std::min<size_t>(reading.interfaces.size(), kMaxInterfaces));
-    std::copy(reading.interfaces.begin(), reading.interfaces.begin() + n, table);
-    if (seen) *seen = static_cast<int>(reading.interfaces.size());
-    if (qdisc_failed) *qdisc_failed = reading.qdisc_failed;
-    return n;
-}
-
 int read_softnet_stat(uint64_t& dropped, uint64_t& time_squeezed, const std::string& root) {
     char path[kPathMax + 1];
     if (!root_path(path, sizeof(path), root, "proc/net/softnet_stat")) return -1;

@@ -23,8 +23,6 @@ struct InterfaceStats {
     uint64_t qdisc_drops;   // packets, summed over the device's top-level qdiscs
 };
 
-constexpr int kMaxInterfaces = 128;
-
 // How long tc may take and how much it may print before its output counts as none for the
 // sample (a stuck netlink lock, a stand-in that never ends or never stops printing).
 constexpr int kTcTimeoutMs = 2000;
@@ -48,11 +46,6 @@ struct InterfaceReading {
 // the kernel's sysfs (a fixture) is always read that way. Returns the number of interfaces,
 // or -1 when ROOT/sys/class/net cannot be opened. Main thread only.
 int read_interfaces(InterfaceReading& out, const std::string& root = "/");
-
-// The first kMaxInterfaces interfaces of read_interfaces, for callers with fixed tables; `seen`
-// receives how many there are in all, `qdisc_failed` whether the tc read failed.
-int read_interface_stats(InterfaceStats* table, const std::string& root = "/", int* seen = nullptr,
-                         bool* qdisc_failed = nullptr);
 
 // The files of ROOT/sys/class/net: every interface in listing order, with its name, index and
 // five device counters, qdisc fields 0. Returns the number read, or -1 when the directory

@@ -521,7 +521,7 @@ TEST(NetnsEndToEnd, ARenameMidRunKeepsTheCount) {
 // and the ranking and the peak are the kernel's.
 TEST(NetnsEndToEnd, ThreeHundredInterfacesEachDroppingAtItsOwnRate) {
     VethPair net("many");
-    constexpr int kPairs = 300;
+    constexpr int kPairs = 300, kStep = 15; // q_i drops 1 + i / 15 frames: 1 to 20 a second
     std::string batch;
     for (int i = 0; i < kPairs; ++i)
         batch += "link add p" + std::to_string(i) + " type veth peer name q" + std::to_string(i) +
@@ -530,30 +530,52 @@ TEST(NetnsEndToEnd, ThreeHundredInterfacesEachDroppingAtItsOwnRate) {
     testsupport::TempDir dir;
     dir.write("batch", batch);
     must("ip -n " + net.a + " -batch " + dir.file("batch"));
-    const KernelDrops start = kernel_drops(net.a);
+    const auto start = testsupport::ip_link_figures(net.a);
+    const KernelDrops start_total = kernel_drops(net.a);
     Monitor monitor(net, std::vector<std::string>{});
     ASSERT_TRUE(monitor.wait_for_reports(1, 20s)) << "no report within 20 s";
-    // Right after a sample: q_i drops i + 1 frames, all within the one second.
+    // Right after a sample, so that all of it falls within one second.
     ASSERT_TRUE(monitor.wait_for_reports(monitor.report_count() + 1, 10s));
-    must(net.in_a(std::string(NETNS_TOOL) + " ramp p " + std::to_string(kPairs)));
+    must(net.in_a(std::string(NETNS_TOOL) + " ramp p " + std::to_string(kPairs) + " " +
+                  std::to_string(kStep)));
     ASSERT_TRUE(monitor.wait_for_reports(monitor.report_count() + 2, 10s));
     const testsupport::ProcessResult result = monitor.stop();
-    const KernelDrops end = kernel_drops(net.a);
+    const auto end = testsupport::ip_link_figures(net.a);
+    const KernelDrops end_total = kernel_drops(net.a);
 
-    const unsigned long long want = counted_between(start, end);
-    EXPECT_EQ(want, static_cast<unsigned long long>(kPairs) * (kPairs + 1) / 2);
+    const unsigned long long want = counted_between(start_total, end_total);
+    unsigned long long sent = 0;
+    for (int i = 0; i < kPairs; ++i)
+        sent += 1 + i / kStep;
+    EXPECT_EQ(want, sent);
     const StopLine line = stop_line(result.out);
     EXPECT_EQ(line.total, want);
-    // The peak is that one second's drops per second of the time between its two readings,
-    // which follow each other by about one second.
+    // The peak is that second's drops per second of the time between its two readings, which
+    // follow each other by about one second.
     EXPECT_GT(line.peak, 0.8 * static_cast<double>(want)) << result.out;
     EXPECT_LT(line.peak, 1.25 * static_cast<double>(want)) << result.out;
+
+    // The rows shown are the kernel's highest totals, highest first (equal totals in any order).
+    auto total_of = [&](const std::string& name) {
+        const testsupport::NetnsRecord& r = end.at(name);
+        return r.rx_dropped + r.tx_dropped + r.rx_missed_errors + r.fifo_errors;
+    };
     const std::vector<Report> reports = parse_reports(result.out);
     ASSERT_FALSE(reports.empty());
     const Report& last = reports.back();
     ASSERT_EQ(last.rows.size(), 20u) << result.out; // the default Top: 20
-    for (size_t i = 0; i < last.rows.size(); ++i)
-        EXPECT_EQ(last.rows[i].name, "q" + std::to_string(kPairs - 1 - static_cast<int>(i)));
+    std::set<std::string> shown;
+    for (size_t i = 0; i < last.rows.size(); ++i) {
+        shown.insert(last.rows[i].name);
+        if (i > 0) {
+            EXPECT_GE(total_of(last.rows[i - 1].name), total_of(last.rows[i].name)) << i;
+        }
+    }
+    for (const auto& [name, rec] : end)
+        if (!shown.count(name)) {
+            EXPECT_LE(total_of(name), total_of(last.rows.back().name)) << name;
+        }
+    EXPECT_EQ(start.size(), static_cast<size_t>(2 * kPairs + 2)); // lo and vA too
 }
 
 // Where netlink sockets are refused to the program and everything it starts (a seccomp

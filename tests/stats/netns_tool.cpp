@@ -1,5 +1,6 @@
 // Helper run inside a network namespace by the netns tests: sends a bounded UDP burst, prints
-// what read_interface_stats reads there, or answers commands for many readings in one process.
+// what read_interfaces reads there, or answers commands for many readings in one process.
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <dirent.h>
@@ -102,9 +103,8 @@ int deny_netlink(char** argv) {
 }
 
 // COUNT frames of an unknown ethertype out of DEV; the peer counts each in its rx_dropped.
-int send_frames(const char* dev, int count) {
-    int fd = socket(AF_PACKET, SOCK_RAW, 0);
-    if (fd < 0) return -1;
+// Sends them through the packet socket `fd`.
+int send_frames_on(int fd, const char* dev, int count) {
     sockaddr_ll to{};
     to.sll_family = AF_PACKET;
     to.sll_ifindex = static_cast<int>(if_nametoindex(dev));
@@ -115,20 +115,34 @@ int send_frames(const char* dev, int count) {
         if (sendto(fd, frame, sizeof frame, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
             static_cast<ssize_t>(sizeof frame))
             ++sent;
+    return sent;
+}
+
+int send_frames(const char* dev, int count) {
+    int fd = socket(AF_PACKET, SOCK_RAW, 0);
+    if (fd < 0) return -1;
+    const int sent = send_frames_on(fd, dev, count);
     close(fd);
     return sent;
 }
 
-// ramp PREFIX N: i + 1 frames out of PREFIXi for each i below N, which its peer drops.
-int ramp(const char* prefix, int n) {
-    for (int i = 0; i < n; ++i) {
+// ramp PREFIX N STEP: 1 + i / STEP frames out of PREFIXi for each i below N, which its peer
+// drops.
+int ramp(const char* prefix, int n, int step) {
+    // One socket for all: closing a packet socket waits for the kernel's grace period.
+    const int fd = socket(AF_PACKET, SOCK_RAW, 0);
+    if (fd < 0) return 1;
+    int status = 0;
+    for (int i = 0; i < n && status == 0; ++i) {
         const std::string dev = prefix + std::to_string(i);
-        if (send_frames(dev.c_str(), i + 1) != i + 1) {
+        const int frames = 1 + i / std::max(step, 1);
+        if (send_frames_on(fd, dev.c_str(), frames) != frames) {
             std::fprintf(stderr, "frames out of %s not all sent\n", dev.c_str());
-            return 1;
+            status = 1;
         }
     }
-    return 0;
+    close(fd);
+    return status;
 }
 
 int open_descriptors() {
@@ -187,7 +201,8 @@ int main(int argc, char** argv) {
         return send_burst(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     if (argc == 2 && std::strcmp(argv[1], "read") == 0) return print_stats(false);
     if (argc == 2 && std::strcmp(argv[1], "files") == 0) return print_stats(true);
-    if (argc == 4 && std::strcmp(argv[1], "ramp") == 0) return ramp(argv[2], std::atoi(argv[3]));
+    if (argc == 5 && std::strcmp(argv[1], "ramp") == 0)
+        return ramp(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     if (argc >= 3 && std::strcmp(argv[1], "deny-netlink") == 0) return deny_netlink(argv + 2);
     if (argc == 2 && std::strcmp(argv[1], "session") == 0) return session();
     std::fprintf(stderr, "usage: netns_tool send ADDR PORT COUNT SIZE | read | files | session | "
