@@ -3,17 +3,17 @@
 
 #include <cstring>
 
+#include "common/fnv.h"
+
 namespace {
 
 // The key of a record: its ifindex, or FNV-1a over its name (within the record's 64 bytes, so
 // that a record without its NUL cannot run on) with the top bit set apart from any index.
 uint64_t key_of(const InterfaceStats& s) {
     if (s.ifindex != 0) return static_cast<uint32_t>(s.ifindex) * 0x9e3779b97f4a7c15ull >> 1;
-    uint64_t h = 14695981039346656037ull;
-    for (std::size_t i = 0; i < sizeof s.name && s.name[i] != '\0'; ++i) {
-        h ^= static_cast<unsigned char>(s.name[i]);
-        h *= 1099511628211ull;
-    }
+    uint64_t h = kFnvOffsetBasis;
+    for (std::size_t i = 0; i < sizeof s.name && s.name[i] != '\0'; ++i)
+        h = fnv_mix(h, static_cast<unsigned char>(s.name[i]));
     return h | (1ull << 63);
 }
 

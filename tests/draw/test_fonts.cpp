@@ -10,7 +10,7 @@
 
 #include "draw/cache_switch.h"
 #include "draw/fonts.h"
-#include "tests/draw/x_canvas.h"
+#include "tests/support/x_canvas.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xvfb.h"
 
@@ -24,8 +24,6 @@ FontRegistry registry_on(Display* d) {
     FontRegistry registry;
     registry.display = d;
     registry.screen = DefaultScreen(d);
-    registry.window = RootWindow(d, registry.screen);
-    registry.gc = DefaultGC(d, registry.screen);
     return registry;
 }
 

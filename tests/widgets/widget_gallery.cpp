@@ -19,7 +19,7 @@
 #include "common/theme.h"
 #include "draw/color_cache.h"
 #include "draw/fonts.h"
-#include "tests/draw/gallery_styles.h"
+#include "tests/support/gallery_styles.h"
 #include "tests/widgets/gallery_charts.h"
 #include "widgets/button.h"
 #include "widgets/check_button.h"
@@ -274,11 +274,12 @@ int main(int argc, char** argv) {
     XMapRaised(display, window);
 
     FontRegistry registry;
-    register_window_styles(registry, display, window, screen);
+    register_window_styles(registry, display, screen);
 
-    Gallery gallery{{display, screen, window, registry.gc, &registry}, {}, {}, {}, {}, {}};
+    Gallery gallery{
+        {display, screen, window, DefaultGC(display, screen), &registry}, {}, {}, {}, {}, {}};
     build(gallery);
-    ChartGallery charts(display, screen, window, registry.gc, &registry);
+    ChartGallery charts(display, screen, window, DefaultGC(display, screen), &registry);
     bool announced = false;
     for (;;) {
         XEvent event;

@@ -36,8 +36,9 @@ void must(const std::string& command) {
     ASSERT_EQ(r.status, 0) << command << "\n" << r.out << r.err;
 }
 
-// Two namespaces joined by a veth pair vA (10.77.0.1, in A) and vB (10.77.0.2, in B), with fixed
-// MAC addresses and a permanent neighbour entry so no ARP traffic runs through vA's qdisc.
+// Two namespaces joined by a veth pair vA (10.77.0.1, in A) and vB (10.77.0.2, in B), set up by
+// the same script as the acceptance run and the soak (scripts/netns.sh): fixed MAC addresses
+// and permanent neighbour entries, so no ARP traffic runs through vA's qdisc, and no IPv6.
 // More pairs can be added.
 class VethPair {
   public:
@@ -47,29 +48,17 @@ class VethPair {
             "smb2-" + std::to_string(getpid()) + "-" + std::to_string(serial++) + "-" + tag;
         a = base + "-a";
         b = base + "-b";
-        must("ip netns add " + a);
-        must("ip netns add " + b);
-        // No IPv6: its neighbour and router messages would add drops of their own.
-        for (const std::string& ns : {a, b})
-            must("ip netns exec " + ns +
-                 " sysctl -q -w net.ipv6.conf.all.disable_ipv6=1 "
-                 "net.ipv6.conf.default.disable_ipv6=1");
+        must(script("make_namespaces"));
         link("vA", "vB", 77);
     }
 
     // Adds a veth pair: dev_a in A (10.S.0.1), dev_b in B (10.S.0.2), S = subnet.
     void link(const std::string& dev_a, const std::string& dev_b, int subnet) {
-        const std::string s = std::to_string(subnet);
-        const std::string mac_b = "02:00:00:00:" + s + ":02";
-        must("ip -n " + a + " link add " + dev_a + " address 02:00:00:00:" + s +
-             ":01 type veth peer name " + dev_b + " netns " + b + " address " + mac_b);
-        must("ip -n " + a + " addr add 10." + s + ".0.1/24 dev " + dev_a);
-        must("ip -n " + b + " addr add 10." + s + ".0.2/24 dev " + dev_b);
-        must("ip -n " + a + " link set " + dev_a + " up");
-        must("ip -n " + b + " link set " + dev_b + " up");
-        must("ip -n " + a + " neigh replace 10." + s + ".0.2 lladdr " + mac_b + " dev " + dev_a +
-             " nud permanent");
+        must(script("veth_pair " + dev_a + " " + dev_b + " " + std::to_string(subnet)));
     }
+    // An htb root on vA with a pfifo leaf of five packets, which drops most of a burst.
+    void add_dropping_htb() { must(script("htb_tree vA 100kbit")); }
+
     ~VethPair() {
         sh("ip netns del " + a);
         sh("ip netns del " + b);
@@ -80,6 +69,10 @@ class VethPair {
     // Runs a command inside namespace A.
     std::string in_a(const std::string& command) const {
         return "ip netns exec " + a + " " + command;
+    }
+    // One function of the shared namespace script, run on this pair's namespaces.
+    std::string script(const std::string& call) const {
+        return "ns_a=" + a + " ns_b=" + b + " " SLUICEMON_SOURCE_DIR "/scripts/netns.sh " + call;
     }
 
     std::string a, b;
@@ -285,19 +278,11 @@ std::string burst(const VethPair& net, const std::string& address, int count, in
                     std::to_string(size));
 }
 
-// An htb root on vA with a pfifo leaf of five packets, which drops most of a burst.
-void add_dropping_htb(const VethPair& net) {
-    must(net.in_a("tc qdisc add dev vA root handle 1: htb default 10"));
-    must(net.in_a("tc class add dev vA parent 1: classid 1:10 htb rate 100kbit ceil 100kbit "
-                  "burst 2k"));
-    must(net.in_a("tc qdisc add dev vA parent 1:10 handle 10: pfifo limit 5"));
-}
-
 TEST(NetnsEndToEnd, AnOrdinaryUserSeesTheQdiscDropsWithoutSbinOnPath) {
     testsupport::Xvfb x;
     ASSERT_TRUE(x.ok());
     VethPair net("user");
-    add_dropping_htb(net);
+    net.add_dropping_htb();
     // A copy the user can reach, wherever the build tree lives.
     const std::string binary = "/tmp/sluicemon-e2e-" + std::to_string(getpid());
     must("cp '" + testsupport::sluicemon_path() + "' " + binary + " && chmod 755 " + binary);
@@ -325,7 +310,7 @@ TEST(NetnsEndToEnd, QdiscDropsAreCountedOnceAndRankTheInterfaceFirst) {
     testsupport::Xvfb x;
     ASSERT_TRUE(x.ok());
     VethPair net("qdisc");
-    add_dropping_htb(net);
+    net.add_dropping_htb();
     // A second interface with fewer drops, to be ranked below vA.
     net.link("vC", "vD", 78);
     must("ip -n " + net.b + " link set vD mtu 576");
@@ -404,11 +389,8 @@ TEST(NetnsEndToEnd, TransmitDropsShowInOneSampleAsARatePerSecond) {
 }
 
 // The ingress hook of vA drops everything B sends to A (a classic BPF filter returning
-// TC_ACT_SHOT); B knows A's address without asking.
+// TC_ACT_SHOT); B knows A's address without asking (veth_pair).
 void add_dropping_ingress(const VethPair& net) {
-    must("ip -n " + net.b +
-         " neigh replace 10.77.0.1 lladdr 02:00:00:00:77:01 dev vB nud "
-         "permanent");
     must(net.in_a("tc qdisc add dev vA ingress"));
     must(net.in_a("tc filter add dev vA ingress bpf da bytecode '1,6 0 0 2,'"));
 }
@@ -431,22 +413,13 @@ TEST(NetnsEndToEnd, AReplacedQdiscLosesNoOtherQdiscsDrops) {
         std::string replace;
         if (c.multiqueue) {
             // vM: four transmit queues, each with a tbf that drops most of a burst.
-            must("ip -n " + net.a +
-                 " link add vM address 02:00:00:00:79:01 numtxqueues 4 numrxqueues 4 type veth "
-                 "peer name vN numtxqueues 4 numrxqueues 4 netns " +
-                 net.b + " address 02:00:00:00:79:02");
-            must("ip -n " + net.a + " addr add 10.79.0.1/24 dev vM");
-            must("ip -n " + net.a + " link set vM up");
-            must("ip -n " + net.b + " link set vN up");
-            must("ip -n " + net.a +
-                 " neigh replace 10.79.0.2 lladdr 02:00:00:00:79:02 dev vM "
-                 "nud permanent");
+            must(net.script("veth_pair vM vN 79 numtxqueues 4 numrxqueues 4"));
             must(net.in_a("tc qdisc add dev vM root handle 1: mq"));
             for (int q = 1; q <= 4; ++q)
                 must(net.in_a("tc qdisc add dev vM parent 1:" + std::to_string(q) + " handle " +
                               std::to_string(10 + q) + ": tbf rate 100kbit burst 1600 limit 3000"));
         } else {
-            add_dropping_htb(net);
+            net.add_dropping_htb();
         }
         add_dropping_ingress(net);
         const std::string target = c.multiqueue ? "10.79.0.2" : "10.77.0.2";
@@ -491,7 +464,7 @@ TEST(NetnsEndToEnd, AReplacedQdiscLosesNoOtherQdiscsDrops) {
 // A renamed interface is the same interface: no sample of its drops is lost.
 TEST(NetnsEndToEnd, ARenameMidRunKeepsTheCount) {
     VethPair net("rename");
-    add_dropping_htb(net);
+    net.add_dropping_htb();
     const KernelDrops start = kernel_drops(net.a);
     Monitor monitor(net, std::vector<std::string>{});
     ASSERT_TRUE(monitor.wait_for_reports(1, 10s)) << "no report within 10 s";
@@ -501,7 +474,7 @@ TEST(NetnsEndToEnd, ARenameMidRunKeepsTheCount) {
     ASSERT_TRUE(monitor.wait_for_reports(monitor.report_count() + 1, 10s));
     must("ip -n " + net.a + " link set vA down && ip -n " + net.a +
          " link set vA name vAx && ip -n " + net.a + " link set vAx up && ip -n " + net.a +
-         " neigh replace 10.77.0.2 lladdr 02:00:00:00:77:02 dev vAx nud permanent");
+         " neigh replace 10.77.0.2 lladdr 02:00:00:00:4d:02 dev vAx nud permanent");
     must(burst(net, "10.77.0.2", 200, 1000));
     ASSERT_TRUE(monitor.wait_for_reports(monitor.report_count() + 3, 10s));
     const testsupport::ProcessResult result = monitor.stop();
