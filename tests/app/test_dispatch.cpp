@@ -743,7 +743,7 @@ TEST_F(Dispatch, ARenamedInterfaceStaysSelected) {
     ListView& list = *app_handles().interface_list;
     show_example_data();
     sample_devices({{"eth0", 2}, {"c0", 7}, {"c1", 8}});
-    press(100, 322 + 18 * 1 + 5); // row 1: c0
+    press(100, testsupport::places::list_row_top(1) + 5); // row 1: c0
     ASSERT_EQ(list.selected, 1);
     struct Step {
         const char* what;
