@@ -3,7 +3,6 @@
 #include "widgets/list_view_layout.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "draw/fonts.h"
 
@@ -182,17 +181,6 @@ ListPosition paged_position(ListPosition at, PageKey key, int64_t row_count, int
     if (sel < top) top = sel;
     if (sel >= top + page) top = sel - page + 1;
     return {sel, std::clamp<int64_t>(top, 0, last_top)};
-}
-
-std::string hidden_rows_mark(int64_t top_row, int visible, int64_t row_count) {
-    if (row_count <= 0 || visible <= 0) return {};
-    const int64_t first = std::clamp<int64_t>(top_row, 0, row_count - 1);
-    const int64_t last = std::min<int64_t>(row_count, first + visible);
-    if (first == 0 && last == row_count) return {};
-    char buf[80];
-    std::snprintf(buf, sizeof buf, "rows %lld-%lld of %lld", static_cast<long long>(first + 1),
-                  static_cast<long long>(last), static_cast<long long>(row_count));
-    return buf;
 }
 
 ScrollThumb scroll_thumb(int track, int least, int64_t top_row, int visible, int64_t row_count) {

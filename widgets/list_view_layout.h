@@ -97,10 +97,6 @@ enum class PageKey { Home, End, PageUp, PageDown };
 // one (-1) only the rows shown move. The first row shown stays within 0 .. row_count - visible.
 ListPosition paged_position(ListPosition at, PageKey key, int64_t row_count, int visible);
 
-// The mark of hidden rows, "rows 1-11 of 24" (first and last shown, counted from 1), or the
-// empty text when every row is shown.
-std::string hidden_rows_mark(int64_t top_row, int visible, int64_t row_count);
-
 // The scroll bar's thumb within a track of `track` pixels: its offset from the track's start
 // and its length (never shorter than `least`, nor longer than the track). Zero length when
 // every row is shown.

@@ -275,26 +275,6 @@ TEST(ListPaging, PagingKeysMoveTheSelectionOrTheRowsShown) {
         EXPECT_EQ(paged_position(c.at, c.key, c.rows, c.visible), c.want) << c.name;
 }
 
-TEST(ListPaging, HiddenRowsAreMarkedWithTheRowsShownAndTheirCount) {
-    struct Case {
-        int64_t top;
-        int visible;
-        int64_t rows;
-        const char* mark;
-    };
-    const Case cases[] = {
-        {0, 11, 24, "rows 1-11 of 24"},
-        {13, 11, 24, "rows 14-24 of 24"},
-        {5, 11, 12, "rows 6-12 of 12"},
-        {0, 11, 11, ""},
-        {0, 11, 3, ""},
-        {0, 11, 0, ""},
-        {0, 0, 5, ""},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(hidden_rows_mark(c.top, c.visible, c.rows), c.mark) << c.top << " " << c.rows;
-}
-
 TEST(ListPaging, TheThumbShowsWhereAndHowMuchOfTheTableIsShown) {
     struct Case {
         int track, least;
