@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "stats/stage_watch.h"
 #include "stats/stages.h"
 #include "stats/verdict.h"
 #include "tests/support/temp_dir.h"
@@ -281,6 +282,34 @@ TEST(Verdict, StageLossesOfTheFigures) {
     // A stage whose file is not there loses nothing.
     f.udp_ok = f.tcp_ok = f.conntrack_loaded = false;
     EXPECT_EQ(stage_losses(f).size(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(StageWatch, VerdictAndHistoriesAcrossSamples) {
+    StageWatch watch;
+    StageReading r;
+    r.udp_ok = r.tcp_ok = true;
+    sample_stages(watch, r, 1.0, {}, 3);
+    EXPECT_EQ(watch.verdict, "verdict: no loss in the last 1 s");
+    r.listen_overflows = 40; // the first increase after the watch's first reading
+    r.listen_drops = 41;
+    sample_stages(watch, r, 2.0, {loss(LossStage::Qdisc, "vA", 10)}, 3);
+    EXPECT_EQ(watch.lines[3], "tcp listen: overflows=40 (+20/s) drops=41 (+21/s)");
+    EXPECT_EQ(watch.verdict.substr(0, 37), "verdict: losing 14/s at tcp listen: a");
+    for (int i = 0; i < 3; ++i)
+        sample_stages(watch, r, 1.0, {}, 3);
+    const StageHistory& listen = watch.histories[static_cast<int>(GraphStage::TcpListen)];
+    EXPECT_STREQ(listen.name, "tcp listen/s");
+    EXPECT_EQ(listen.values, (std::vector<double>{0.0, 0.0, 0.0}));
+    EXPECT_FALSE(stage_dropped(listen));
+    // Five samples back: 41 drops over 6 s still lead 10 qdisc drops.
+    EXPECT_EQ(watch.verdict.substr(0, 38), "verdict: losing 6.8/s at tcp listen: a");
+    reset_stage_watch(watch);
+    EXPECT_FALSE(watch.have_previous);
+    EXPECT_TRUE(watch.histories[0].values.empty());
 }
 
 } // namespace
