@@ -15,3 +15,10 @@ target_link_libraries(test_e2e_netns PRIVATE test_support GTest::gtest_main)
 target_compile_definitions(test_e2e_netns PRIVATE E2E_UDP_BURST="$<TARGET_FILE:e2e_udp_burst>")
 add_dependencies(test_e2e_netns e2e_udp_burst)
 gtest_discover_tests(test_e2e_netns PROPERTIES LABELS netns DISCOVERY_TIMEOUT 30)
+
+# The real binary while real loss happens beyond the device (root, namespaces, no display).
+add_executable(test_e2e_stages e2e_stages.cpp)
+target_link_libraries(test_e2e_stages PRIVATE test_support GTest::gtest_main)
+target_compile_definitions(test_e2e_stages PRIVATE NETNS_TOOL="$<TARGET_FILE:netns_tool>")
+add_dependencies(test_e2e_stages netns_tool)
+gtest_discover_tests(test_e2e_stages PROPERTIES LABELS netns DISCOVERY_TIMEOUT 30)
