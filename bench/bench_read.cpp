@@ -5,6 +5,8 @@
 //   tc, spawn to reap beside `tc -s qdisc show` started directly with its output thrown away
 //                    (posix_spawn, standard output and error on /dev/null, waitpid)
 //   tc output parse  beside one memchr pass over the same bytes, counting the lines
+//   stage readers    (softnet per CPU, snmp, netstat, snmp6, conntrack and its table size)
+//                    beside reading the same files' bytes without parsing them
 // Usage: bench_read              as root: a namespace per size
 //        bench_read --here       the interfaces of the current namespace only
 #include <algorithm>
@@ -26,7 +28,9 @@
 
 #include "stats/command_output.h"
 #include "stats/counters.h"
+#include "stats/proc_text.h"
 #include "stats/program_search.h"
+#include "stats/stages.h"
 #include "stats/tc_parse.h"
 
 extern char** environ;
@@ -156,6 +160,28 @@ int measure_here() {
         parse.push_back(t3 - t2);
         scan.push_back(t4 - t3);
     }
+    std::vector<double> stages, bytes;
+    const char* const stage_files[] = {"proc/net/softnet_stat",
+                                       "proc/net/snmp",
+                                       "proc/net/netstat",
+                                       "proc/net/snmp6",
+                                       "proc/net/stat/nf_conntrack",
+                                       "proc/sys/net/netfilter/nf_conntrack_count",
+                                       "proc/sys/net/netfilter/nf_conntrack_max"};
+    for (int round = 0; round < 400; ++round) {
+        double t0 = now_us();
+        const StageReading reading = read_stages();
+        double t1 = now_us();
+        std::string text;
+        for (const char* file : stage_files) {
+            read_root_text("/", file, text);
+            sink = sink + text.size();
+        }
+        double t2 = now_us();
+        sink = sink + reading.cpus.size();
+        stages.push_back(t1 - t0);
+        bytes.push_back(t2 - t1);
+    }
     close(nl);
     if (links != n) std::printf("  (netlink listed %d interfaces, sysfs %d)\n", links, n);
     std::printf("%d interfaces, per sample (medians; tc output %zu bytes):\n", n, output.size());
@@ -164,6 +190,7 @@ int measure_here() {
                median(sysfs), median(dump));
     print_part(n, {"tc spawn to reap", "tc run directly", 1.3}, median(spawn), median(direct));
     print_part(n, {"tc output parse", "one memchr pass", 0.0}, median(parse), median(scan));
+    print_part(n, {"stage readers", "the files' bytes", 0.0}, median(stages), median(bytes));
     std::fflush(stdout);
     return 0;
 }
