@@ -75,6 +75,9 @@ SampleFigures compute_sample(const InterfaceStats* prev, int prev_count,
                 increase_as_double(cur.rx_missed_errors, old->rx_missed_errors) / seconds;
             row.fifo_error_rate = increase_as_double(cur.fifo_errors, old->fifo_errors) / seconds;
             const bool with_qdisc = prev_qdisc_known == nullptr || prev_qdisc_known[j];
+            if (with_qdisc)
+                row.qdisc_drop_rate =
+                    increase_as_double(cur.qdisc_drops, old->qdisc_drops) / seconds;
             f.drop_increase += drop_increase_of(*old, cur, with_qdisc);
         }
         f.drop_rate +=

@@ -69,6 +69,28 @@ void reset_stage_watch(StageWatch& watch) {
     watch = StageWatch();
 }
 
+void start_stage_watch(StageWatch& watch, const StageReading& first) {
+    reset_stage_watch(watch);
+    watch.previous = first;
+    watch.have_previous = true;
+}
+
+std::vector<StageLoss> interface_losses(const std::vector<InterfaceRow>& rows, double seconds) {
+    std::vector<StageLoss> losses;
+    for (const InterfaceRow& row : rows) {
+        const struct {
+            LossStage stage;
+            double rate;
+        } parts[] = {{LossStage::Ring, row.rx_missed_rate + row.fifo_error_rate},
+                     {LossStage::RxDrop, row.rx_drop_rate},
+                     {LossStage::Qdisc, row.qdisc_drop_rate},
+                     {LossStage::TxDrop, row.tx_drop_rate}};
+        for (const auto& part : parts)
+            if (part.rate > 0.0) losses.push_back({part.stage, row.name, part.rate * seconds});
+    }
+    return losses;
+}
+
 bool stage_dropped(const StageHistory& history) {
     return std::any_of(history.values.begin(), history.values.end(),
                        [](double v) { return v > 0.0; });

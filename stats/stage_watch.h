@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "stats/sampling.h"
 #include "stats/stages.h"
 #include "stats/verdict.h"
 
@@ -44,6 +45,13 @@ double graph_stage_rate(const StageFigures& f, GraphStage stage);
 
 // A new watch: no previous reading, no samples, empty histories and lines.
 void reset_stage_watch(StageWatch& watch);
+
+// A new watch from its first reading, which the first sample is compared with.
+void start_stage_watch(StageWatch& watch, const StageReading& first);
+
+// The interfaces' losses in one sample of `seconds`, for the verdict: the receive ring
+// (RX-MISS and FIFO errors), rx drop, qdisc and tx drop of each row that lost packets.
+std::vector<StageLoss> interface_losses(const std::vector<InterfaceRow>& rows, double seconds);
 
 // True when the history held a loss, so the graph gives the stage a line.
 bool stage_dropped(const StageHistory& history);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "stats/report.h"
+
 namespace {
 
 struct StageText {
@@ -119,7 +121,8 @@ std::string verdict_text(const std::deque<VerdictSample>& recent) {
         std::snprintf(shown, sizeof shown, "%.0f", rate);
     else
         std::snprintf(shown, sizeof shown, "%.1f", rate);
-    const std::string place = worst->place.empty() ? "" : ", " + worst->place;
+    // An interface's name as the report prints it, so that no control byte reaches a terminal.
+    const std::string place = worst->place.empty() ? "" : ", " + printable_name(worst->place);
     std::snprintf(text, sizeof text, "verdict: losing %s/s at %s%s: %s", shown,
                   loss_stage_name(worst->stage), place.c_str(), loss_stage_advice(worst->stage));
     return text;

@@ -2,6 +2,7 @@
 // verdict.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -241,8 +242,9 @@ TEST(Verdict, NamesTheStageLosingMost) {
         {{{4.0, {loss(LossStage::Conntrack, "", 38)}}},
          "verdict: losing 9.5/s at conntrack: the connection tracking table is full; raise "
          "net.netfilter.nf_conntrack_max or shorten its timeouts"},
-        {{{1.0, {loss(LossStage::TxDrop, "eth0", 12.4)}}},
-         "verdict: losing 12/s at tx drop, eth0: the driver refused the packet or the device is "
+        // An interface's control bytes are shown as the report shows them.
+        {{{1.0, {loss(LossStage::TxDrop, "e\x1bx", 12.4)}}},
+         "verdict: losing 12/s at tx drop, e?x: the driver refused the packet or the device is "
          "down; the link itself"},
     };
     for (const Case& c : cases) {
@@ -310,6 +312,32 @@ TEST(StageWatch, VerdictAndHistoriesAcrossSamples) {
     reset_stage_watch(watch);
     EXPECT_FALSE(watch.have_previous);
     EXPECT_TRUE(watch.histories[0].values.empty());
+}
+
+} // namespace
+
+namespace {
+
+InterfaceStats record(const char* name, uint64_t missed, uint64_t qdisc_drops) {
+    InterfaceStats s{};
+    std::snprintf(s.name, sizeof s.name, "%s", name);
+    s.rx_missed_errors = missed;
+    s.qdisc_drops = qdisc_drops;
+    return s;
+}
+
+// The interfaces' part of the verdict comes from the sample's rows: qdisc drops count only
+// where both readings' qdisc figures were tc's.
+TEST(StageWatch, InterfaceLossesOfASample) {
+    const InterfaceStats prev[] = {record("eth0", 10, 100), record("vA", 0, 5)};
+    const InterfaceStats fresh[] = {record("eth0", 30, 160), record("vA", 0, 9)};
+    const bool known[] = {true, false};
+    const SampleFigures f = compute_sample(prev, 2, fresh, 2, {}, {}, 2.0, known);
+    std::vector<std::string> seen;
+    for (const StageLoss& l : interface_losses(f.rows, 2.0))
+        seen.push_back(std::string(loss_stage_name(l.stage)) + "|" + l.place + "|" +
+                       std::to_string(static_cast<int>(l.packets)));
+    EXPECT_EQ(seen, (std::vector<std::string>{"the receive ring|eth0|20", "qdisc|eth0|60"}));
 }
 
 } // namespace
