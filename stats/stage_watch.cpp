@@ -51,6 +51,7 @@ void sample_stages(StageWatch& watch, const StageReading& fresh, double seconds,
                    std::vector<StageLoss> losses, std::size_t history_length) {
     const StageFigures f = compute_stages(watch.previous, fresh, seconds, watch.have_previous);
     watch.lines = stage_lines(f);
+    watch.panel = stage_panel_text(f);
     for (StageLoss& loss : stage_losses(f))
         losses.push_back(std::move(loss));
     push_verdict_sample(watch.recent, {f.seconds, std::move(losses)});

@@ -26,6 +26,7 @@ struct StageWatch {
     std::vector<StageHistory> histories; // in GraphStage order
     std::vector<std::string> lines;      // the report's stage lines of the latest sample
     std::string verdict;                 // its verdict line
+    std::string panel;                   // its figures in one line for the window
     StageWatch();
 };
 

@@ -149,3 +149,36 @@ std::vector<std::string> stage_lines(const StageFigures& f) {
     }
     return lines;
 }
+
+std::string stage_panel_text(const StageFigures& f) {
+    const double s = f.seconds;
+    auto rate = [s](uint64_t increase) {
+        return "+" + std::to_string(stage_per_second(increase, s)) + "/s";
+    };
+    std::string text;
+    if (f.softnet_ok)
+        text = "softnet cpu " + std::to_string(f.cpu.cpu) + ": " + rate(f.cpu_dropped.increase) +
+               ", squeezed " + rate(f.cpu_squeezed.increase);
+    else
+        text = "softnet n/a";
+    if (f.udp_ok)
+        text += "   udp rcvbuf " + rate(f.udp_rcvbuf.increase) + "   udp sndbuf " +
+                rate(f.udp_sndbuf.increase);
+    else
+        text += "   udp n/a";
+    if (f.tcp_ok)
+        text += "   tcp listen " +
+                rate(std::max(f.listen_drops.increase, f.listen_overflows.increase)) +
+                "   tcp backlog " + rate(f.backlog_drops.increase);
+    else
+        text += "   tcp n/a";
+    if (f.conntrack_loaded) {
+        text +=
+            "   conntrack " + rate(f.conntrack_drop.increase + f.conntrack_insert_failed.increase);
+        text += f.conntrack_size_known ? ", use " + std::to_string(f.conntrack_use_percent) + "%"
+                                       : std::string();
+    } else {
+        text += "   conntrack not loaded";
+    }
+    return text;
+}

@@ -84,3 +84,9 @@ uint64_t stage_per_second(uint64_t increase, double seconds);
 // backlog= only where the kernel gives it; use=unknown when the table's size cannot be read;
 // "... not available" for a file that cannot be read, "conntrack: not loaded" without it.
 std::vector<std::string> stage_lines(const StageFigures& f);
+
+// The same figures in one line for the window, rates only:
+//   softnet cpu 1: +965/s, squeezed +0/s   udp rcvbuf +0/s   udp sndbuf +0/s   tcp listen +0/s
+//   tcp backlog +0/s   conntrack +0/s, use 1%
+// (one line; "n/a" for a file that cannot be read, "conntrack not loaded" without it).
+std::string stage_panel_text(const StageFigures& f);
