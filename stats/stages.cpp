@@ -162,23 +162,23 @@ std::string stage_panel_text(const StageFigures& f) {
     else
         text = "softnet n/a";
     if (f.udp_ok)
-        text += "   udp rcvbuf " + rate(f.udp_rcvbuf.increase) + "   udp sndbuf " +
+        text += "  udp rcvbuf " + rate(f.udp_rcvbuf.increase) + "  udp sndbuf " +
                 rate(f.udp_sndbuf.increase);
     else
-        text += "   udp n/a";
+        text += "  udp n/a";
     if (f.tcp_ok)
-        text += "   tcp listen " +
+        text += "  tcp listen " +
                 rate(std::max(f.listen_drops.increase, f.listen_overflows.increase)) +
-                "   tcp backlog " + rate(f.backlog_drops.increase);
+                "  tcp backlog " + rate(f.backlog_drops.increase);
     else
-        text += "   tcp n/a";
+        text += "  tcp n/a";
     if (f.conntrack_loaded) {
         text +=
-            "   conntrack " + rate(f.conntrack_drop.increase + f.conntrack_insert_failed.increase);
+            "  conntrack " + rate(f.conntrack_drop.increase + f.conntrack_insert_failed.increase);
         text += f.conntrack_size_known ? ", use " + std::to_string(f.conntrack_use_percent) + "%"
                                        : std::string();
     } else {
-        text += "   conntrack not loaded";
+        text += "  conntrack not loaded";
     }
     return text;
 }

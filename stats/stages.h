@@ -86,7 +86,7 @@ uint64_t stage_per_second(uint64_t increase, double seconds);
 std::vector<std::string> stage_lines(const StageFigures& f);
 
 // The same figures in one line for the window, rates only:
-//   softnet cpu 1: +965/s, squeezed +0/s   udp rcvbuf +0/s   udp sndbuf +0/s   tcp listen +0/s
-//   tcp backlog +0/s   conntrack +0/s, use 1%
+//   softnet cpu 1: +965/s, squeezed +0/s  udp rcvbuf +0/s  udp sndbuf +0/s  tcp listen +0/s
+//   tcp backlog +0/s  conntrack +0/s, use 1%
 // (one line; "n/a" for a file that cannot be read, "conntrack not loaded" without it).
 std::string stage_panel_text(const StageFigures& f);
