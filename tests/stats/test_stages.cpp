@@ -16,11 +16,12 @@ namespace {
 using testsupport::TempDir;
 
 // One softnet line of `columns` columns: processed, dropped, squeezed, then zeros, with
-// received_rps 0x10, flow_limit 0x11, backlog 0x12, the cpu number, input 0x13, process 0x14.
+// received_rps 0x10, flow_limit 0x11, backlog 0x12, the cpu number, input 0x13, process 0x14,
+// and zeros past those.
 std::string softnet_line(int columns, uint64_t dropped, uint64_t squeezed, int cpu) {
-    const uint64_t col[15] = {
+    const uint64_t col[16] = {
         0x100, dropped, squeezed, 0, 0, 0, 0, 0, 0, 0x10, 0x11, 0x12, static_cast<uint64_t>(cpu),
-        0x13,  0x14};
+        0x13,  0x14,    0};
     std::string line;
     for (int i = 0; i < columns; ++i) {
         char word[24];
