@@ -332,8 +332,8 @@ InterfaceStats record(const char* name, uint64_t missed, uint64_t qdisc_drops) {
 TEST(StageWatch, InterfaceLossesOfASample) {
     const InterfaceStats prev[] = {record("eth0", 10, 100), record("vA", 0, 5)};
     const InterfaceStats fresh[] = {record("eth0", 30, 160), record("vA", 0, 9)};
-    const bool known[] = {true, false};
-    const SampleFigures f = compute_sample(prev, 2, fresh, 2, {}, {}, 2.0, known);
+    const std::vector<bool> known = {true, false};
+    const SampleFigures f = compute_sample(prev, 2, fresh, 2, {}, {}, 2.0, &known);
     std::vector<std::string> seen;
     for (const StageLoss& l : interface_losses(f.rows, 2.0))
         seen.push_back(std::string(loss_stage_name(l.stage)) + "|" + l.place + "|" +
