@@ -16,13 +16,13 @@ constexpr const char* kStopCaption = "Stop";
 constexpr const char* kExampleCaption = "Show example data";
 
 // The rows the table shows at least, and the share of the free height the graph takes.
-constexpr int kMinTableRows = 3;
+constexpr int kMinTableRows = 2;
 constexpr double kGraphShare = 0.48;
 
 // Sizes at scale 1, in pixels, as the metrics turn them into this window's.
 struct Measures {
     int margin, top_margin, bottom_margin, line_gap, block_gap, control_gap, row_gap;
-    int label_h, control_h, column_pad, scroll_bar;
+    int label_h, stage_h, verdict_h, control_h, column_pad, scroll_bar;
     int min_graph_h;
     int top_label_w, entry_w, check_w, refresh_w, stop_w, example_w, caption_gap;
     int cw;
@@ -49,11 +49,14 @@ Measures measures(const LayoutMetrics& m) {
     r.block_gap = scaled(10, s);
     r.control_gap = scaled(15, s);
     r.row_gap = scaled(8, s);
-    r.label_h = line + scaled(13, s);
+    r.label_h = line + scaled(9, s);
+    // The stage line, and the verdict's two lines (its advice is long).
+    r.stage_h = line + scaled(5, s);
+    r.verdict_h = 2 * (line + 2);
     r.control_h = line + scaled(21, s);
     r.column_pad = scaled(10, s);
     r.scroll_bar = scaled(10, s);
-    r.min_graph_h = std::max(scaled(90, s), 7 * line);
+    r.min_graph_h = std::max(scaled(64, s), 5 * line);
     auto button = [&](const char* caption) {
         return std::max(scaled(90, s), chars(caption) * cw + 2 * scaled(20, s));
     };
@@ -145,7 +148,8 @@ int widest_control_run(const Measures& r) {
 
 // The fixed heights above the graph and below the table, for `control_rows` rows of controls.
 int fixed_height(const Measures& r, int control_rows) {
-    const int above = r.top_margin + 2 * r.label_h + r.line_gap + r.block_gap;
+    const int above =
+        r.top_margin + 2 * r.label_h + r.stage_h + r.verdict_h + r.line_gap + r.block_gap;
     const int below =
         r.block_gap + controls_height(r, control_rows) + r.block_gap + r.label_h + r.bottom_margin;
     return above + r.block_gap + below;
@@ -195,7 +199,11 @@ WindowLayout layout_window(int width, int height, const LayoutMetrics& metrics,
     l.title = {r.margin, y, inner, r.label_h};
     y += r.label_h + r.line_gap;
     l.status = {r.margin, y, inner, r.label_h};
-    y += r.label_h + r.block_gap;
+    y += r.label_h;
+    l.stage = {r.margin, y, inner, r.stage_h};
+    y += r.stage_h;
+    l.verdict = {r.margin, y, inner, r.verdict_h};
+    y += r.verdict_h + r.block_gap;
     const int graph_top = y;
 
     // The controls and the summary from the bottom up.

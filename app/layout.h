@@ -25,8 +25,8 @@ struct LayoutMetrics {
 };
 
 struct WindowLayout {
-    Area title, status, graph, list, top_label, top_entry, show_all, refresh, stop, example,
-        summary;
+    Area title, status, stage, verdict, graph, list, top_label, top_entry, show_all, refresh, stop,
+        example, summary;
     std::vector<int> column_widths; // the table's columns, left to right
     int header_height = 0;          // the table's heading row
     int header_lines = 1;           // the headings' lines: 1, or 2 with the titles broken
@@ -59,7 +59,7 @@ struct WindowSize {
 };
 
 // The smallest window in which everything shows whole: every column, every control (wrapped
-// as they must at that width), the graph's plot and at least three table rows.
+// as they must at that width), the graph's plot and at least two table rows.
 WindowSize minimum_window_size(const LayoutMetrics& metrics, std::span<const ColumnNeed> columns);
 
 // The size the window starts with when none is asked for: 960 x 680 at scale 1, grown with the

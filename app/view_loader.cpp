@@ -1,8 +1,11 @@
-// Loads the window's view from the sampling state: the graph's two series in the look's colours and
-// the x labels, the table's rows or why it is empty, and the summary line.
+// Loads the window's view from the sampling state: the graph's series in the look's colours
+// (the device drops, softnet, and each further stage that dropped during the history) and the
+// x labels, the stage line and the verdict, the table's rows or why it is empty, and the summary
+// line.
 #include "app/view_loader.h"
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,7 +14,10 @@
 
 #include "stats/monitor_view.h"
 #include "stats/report.h"
+#include "stats/stage_watch.h"
 #include "stats/watch.h"
+
+namespace {} // namespace
 
 void load_view_from_state() {
     const MonitorState& state = monitor_state();
@@ -20,10 +26,19 @@ void load_view_from_state() {
     view.series.clear();
     view.graph_view_start = 0;
     view.graph_view_count = 0;
-    // The lines in the look's colours, each apart from the plot and from one another.
-    const std::vector<Rgb> colours = line_colours(current_theme, 2);
+    // The lines in the look's colours, each apart from the plot and from one another; a stage
+    // keeps its colour whether or not the others are drawn.
+    const StageWatch& stages = stage_watch();
+    const std::vector<Rgb> colours =
+        line_colours(current_theme, 2 + static_cast<int>(stages.histories.size()));
     view.series.push_back({"drops/s", colours[0], state.drop_history});
     view.series.push_back({"softnet/s", colours[1], state.softnet_history});
+    for (std::size_t i = 0; i < stages.histories.size(); ++i)
+        if (stage_dropped(stages.histories[i]))
+            view.series.push_back(
+                {stages.histories[i].name, colours[2 + i], stages.histories[i].values});
+    view.stage_text = stages.panel;
+    view.verdict_text = stages.verdict;
     view.graph_auto_range = true;
     view.x_labels.clear();
     view.x_labels.reserve(state.drop_history.size());

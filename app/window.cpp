@@ -121,6 +121,9 @@ void create_widgets(AppHandles& h, const WindowLayout& l) {
     h.title_label =
         make_label(h, l.title, "sluicemon -- interface queue/backlog monitor (drops, qdisc)");
     h.status_label = make_label(h, l.status, "starting live watch...");
+    h.stage_label = make_label(h, l.stage, "");
+    h.verdict_label = make_label(h, l.verdict, "");
+    h.verdict_label->wrap = true;
 
     Graph* graph = h.rate_graph = make_widget<Graph>(h, l.graph);
     if (h.theme) {
@@ -214,6 +217,8 @@ void load_view_data(AppHandles& h, const MonitorView& view) {
 void take_view(AppHandles& h) {
     const MonitorView& view = monitor_view();
     if (h.status_label) h.status_label->set_text(view.status_text);
+    if (h.stage_label) h.stage_label->set_text(view.stage_text);
+    if (h.verdict_label) h.verdict_label->set_text(view.verdict_text);
     if (h.summary_label)
         h.summary_label->set_text(h.top_field.refused
                                       ? h.top_field.refusal + "; the table keeps the top " +
@@ -244,14 +249,16 @@ int entry_glyph_reach(AppHandles& h) {
 
 // Brings back to the window background everything a repaint paints over that may differ
 // from the last paint, before any widget paints, so that every blend sees what the first
-// paint saw. Flat: the status and summary lines, the entry with the glyphs it may draw past
-// its edges, and the focus marks that paint no background of their own and can go away: the
-// entry's two-pixel ring and the check box's outline, whose lines reach one pixel past the
+// paint saw. Flat: the status, stage, verdict and summary lines, the entry with the glyphs it may
+// draw past its edges, and the focus marks that paint no background of their own and can go away:
+// the entry's two-pixel ring and the check box's outline, whose lines reach one pixel past the
 // rectangle. Styled: also every styled widget with the reach of its soft edge and shadow;
 // the reaches of neighbours overlap, so all are cleared before anything is painted.
 void clear_changing_areas(AppHandles& h) {
     constexpr int kRingReach = 1;
     clear_area(h.status_label, 0, 0);
+    clear_area(h.stage_label, 0, 0);
+    clear_area(h.verdict_label, 0, 0);
     clear_area(h.summary_label, 0, 0);
     if (h.top_entry)
         clear_area(h.top_entry, std::max(entry_glyph_reach(h), kRingReach), kRingReach);
@@ -407,6 +414,8 @@ void fit_window_contents(int width, int height) {
     const WindowLayout l = layout_window(width, height, h.metrics, column_needs());
     place(h.title_label, l.title);
     place(h.status_label, l.status);
+    place(h.stage_label, l.stage);
+    place(h.verdict_label, l.verdict);
     place(h.rate_graph, l.graph);
     place(h.interface_list, l.list);
     place(h.top_label, l.top_label);
@@ -466,6 +475,8 @@ void paint_window(Drawable target) {
     clear_changing_areas(h);
     draw(h.title_label);
     draw(h.status_label);
+    draw(h.stage_label);
+    draw(h.verdict_label);
     if (h.rate_graph) {
         h.rate_graph->draw_plot();
         keep_plot(*h.rate_graph, target);

@@ -17,8 +17,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The graph of the default window without a theme: widget at (20, 70) 920 x 220, the plot
-// 56 pixels in (the band every label here fits), 6 below the top, 188 high, 856 wide.
 // The plot inside the graph as the layout places it: a 56-pixel band for the y labels, 9 above
 // (the top label's 11-pixel ascent clear of the frame) and 8 right of the plot, 20 below it
 // for the x labels and 6 more.

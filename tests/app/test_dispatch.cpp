@@ -132,6 +132,8 @@ TEST_F(Dispatch, WidgetsSitWhereTheLayoutPlacesThemWithTheirFirstContent) {
     const Case cases[] = {
         {"title", h.title_label, l.title},
         {"status", h.status_label, l.status},
+        {"stages", h.stage_label, l.stage},
+        {"verdict", h.verdict_label, l.verdict},
         {"graph", h.rate_graph, l.graph},
         {"list", h.interface_list, l.list},
         {"top label", h.top_label, l.top_label},
@@ -568,8 +570,12 @@ TEST_F(Dispatch, LabelsTakeTheViewTextsAtEveryRepaint) {
     EXPECT_EQ(h.status_label->text, "stopped");
     EXPECT_EQ(h.summary_label->text.rfind("sluicemon: stopped after 0 samples", 0), 0u);
     monitor_view().status_text = "sluicemon: /sys/class/net went away";
+    monitor_view().stage_text = "softnet cpu 3: +1/s, squeezed +0/s";
+    monitor_view().verdict_text = "verdict: no loss in the last 5 s";
     repaint_all();
     EXPECT_EQ(h.status_label->text, "sluicemon: /sys/class/net went away");
+    EXPECT_EQ(h.stage_label->text, "softnet cpu 3: +1/s, squeezed +0/s");
+    EXPECT_EQ(h.verdict_label->text, "verdict: no loss in the last 5 s");
 }
 
 TEST_F(Dispatch, EventsOfOtherKindsAndOtherMessagesChangeNothing) {

@@ -27,10 +27,11 @@ struct Named {
 };
 
 std::vector<Named> widgets(const WindowLayout& l) {
-    return {{"title", l.title},       {"status", l.status},       {"graph", l.graph},
-            {"list", l.list},         {"top label", l.top_label}, {"top entry", l.top_entry},
-            {"show all", l.show_all}, {"refresh", l.refresh},     {"stop", l.stop},
-            {"example", l.example},   {"summary", l.summary}};
+    return {{"stage", l.stage},         {"verdict", l.verdict},     {"title", l.title},
+            {"status", l.status},       {"graph", l.graph},         {"list", l.list},
+            {"top label", l.top_label}, {"top entry", l.top_entry}, {"show all", l.show_all},
+            {"refresh", l.refresh},     {"stop", l.stop},           {"example", l.example},
+            {"summary", l.summary}};
 }
 
 bool overlap(const Area& a, const Area& b) {
@@ -75,9 +76,11 @@ void expect_sound(const WindowLayout& l, int width, int height, std::span<const 
         sum += l.column_widths[i];
     }
     EXPECT_EQ(sum, l.list.w - 4 - l.scroll_bar_width);
-    // The table shows its heading and at least three rows; the graph has room for its plot.
-    EXPECT_GE(l.list.h, l.header_height + 3 * l.row_height + 4);
-    EXPECT_GE(l.graph.h, 7 * m.line_height);
+    // The table shows its heading and at least two rows; the graph has room for its plot.
+    EXPECT_GE(l.list.h, l.header_height + 2 * l.row_height + 4);
+    EXPECT_GE(l.graph.h, 5 * m.line_height);
+    // The verdict's two lines.
+    EXPECT_GE(l.verdict.h, 2 * m.line_height);
     EXPECT_GE(l.header_height, l.header_lines * m.line_height);
     EXPECT_GE(l.row_height, m.line_height);
     // The controls of one row share their top; the rows follow one another.
