@@ -519,7 +519,7 @@ TEST_F(Dispatch, TheListKeepsItsLastRowAndTheGraphItsViewUntilTheNextRefresh) {
     AppHandles& h = app_handles();
     show_example_data();
     ASSERT_EQ(h.interface_list->rows.size(), 2u); // eth0 and wlan0
-    press(100, 340);
+    press(100, testsupport::places::list_row_top(1) + 5);
     ASSERT_TRUE(h.interface_list->focused);
     key(XK_Down);
     key(XK_Down);
