@@ -357,3 +357,17 @@ double step_left(double view_start, double n) {
 double step_right(double view_start, double n, std::size_t max_len) {
     return start_within_data(view_start + n * 0.1, n, max_len);
 }
+
+ViewWindow carried_view(ViewWindow view, std::size_t old_len, std::size_t new_len,
+                        std::size_t removed) {
+    const auto before = static_cast<double>(old_len);
+    const auto after = static_cast<double>(new_len);
+    if (!std::isfinite(view.start) || !std::isfinite(view.count)) return {};
+    const bool everything = view.count <= 0.0 || (view.count >= before && view.start <= 0.0);
+    if (everything || view.count >= after) return {};
+    // Half a sample of slack: a view panned to the end may stop a rounding short of it.
+    const bool newest = view.start + view.count >= before - 0.5;
+    if (newest) return {after - view.count, view.count};
+    const double start = view.start - static_cast<double>(removed);
+    return {start_within_data(start, view.count, new_len), view.count};
+}

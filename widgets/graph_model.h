@@ -192,3 +192,11 @@ double pan_start(double drag_start, int drag_x, int x, double slot, double n, st
 // Left and Right keys: a tenth of the view, within 0 .. max(0, max_len - n).
 double step_left(double view_start, double n);
 double step_right(double view_start, double n, std::size_t max_len);
+
+// The view once the data changed under it: `removed` samples went from the start of data that
+// held `old_len`, which now holds `new_len`. A view of everything (count 0, or all of the old
+// data) still shows everything; a view that showed the newest sample follows the newest with
+// its count; any other view stays on the same samples, moved back by those removed, for as
+// long as they are held (it stops at the oldest sample held).
+ViewWindow carried_view(ViewWindow view, std::size_t old_len, std::size_t new_len,
+                        std::size_t removed);

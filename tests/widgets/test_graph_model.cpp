@@ -514,3 +514,32 @@ TEST(GraphSeries, LengthsAndPoints) {
     EXPECT_EQ(max_series_length({}), 0u);
     EXPECT_EQ(max_series_length({line({1}), s, line({1, 2})}), 5u);
 }
+
+// A view survives new samples: everything stays everything, a view at the newest sample
+// follows it, any other view stays on its samples while the history drops its oldest.
+TEST(GraphCarriedView, FollowsTheNewestOrStaysOnItsSamples) {
+    struct Case {
+        const char* what;
+        ViewWindow view;
+        std::size_t old_len, new_len, removed;
+        ViewWindow expected;
+    };
+    const Case cases[] = {
+        {"everything (count 0)", {0, 0}, 50, 51, 0, {0, 0}},
+        {"everything after R", {0, 50}, 50, 51, 0, {0, 0}},
+        {"newest, growing", {30, 20}, 50, 51, 0, {31, 20}},
+        {"newest, full history", {100, 20}, 120, 120, 1, {100, 20}},
+        {"newest after a pan that stopped short", {29.6, 20}, 50, 51, 0, {31, 20}},
+        {"older samples, growing", {10, 20}, 50, 51, 0, {10, 20}},
+        {"older samples, full history", {10, 20}, 120, 120, 1, {9, 20}},
+        {"three samples later", {29, 56}, 120, 120, 3, {26, 56}},
+        {"its samples are gone: the oldest held", {1, 20}, 120, 120, 3, {0, 20}},
+        {"wider than the data now: everything", {0, 30}, 40, 20, 20, {0, 0}},
+        {"not a number", {NAN, 5}, 40, 41, 0, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        const ViewWindow got = carried_view(c.view, c.old_len, c.new_len, c.removed);
+        EXPECT_DOUBLE_EQ(got.start, c.expected.start) << c.what;
+        EXPECT_DOUBLE_EQ(got.count, c.expected.count) << c.what;
+    }
+}

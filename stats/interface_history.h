@@ -1,0 +1,36 @@
+// Each interface's own history over the samples the graph holds: its device and qdisc drops per
+// second for its graph, and its drops per sample for the ranking of the loss of now.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "stats/sampling.h"
+
+// One interface's history, oldest first, as long as the history of the whole host: an
+// interface that appeared later has zeros before it appeared.
+struct InterfaceTrace {
+    std::string name;
+    std::vector<double> device_rate; // the four device counters' rates, summed
+    std::vector<double> qdisc_rate;
+    std::vector<uint64_t> drops; // drop_increase of each sample
+};
+
+struct InterfaceHistories {
+    std::vector<InterfaceTrace> traces;
+    std::size_t length = 0; // samples held, at most `limit`
+    std::size_t limit = kHistoryLength;
+};
+
+// Adds one sample: each row's figures go onto its interface's trace (a new trace for a new
+// name), the oldest sample goes once more than `limit` are held, and the traces of interfaces
+// not in the sample go. Then every row's recent_drops is the sum of its trace's drops.
+void push_interface_sample(InterfaceHistories& histories, std::vector<InterfaceRow>& rows);
+
+// The trace of an interface, or none.
+const InterfaceTrace* find_trace(const InterfaceHistories& histories, const std::string& name);
+
+// The device drops per second of a row: its four device counters' rates summed.
+double device_drop_rate(const InterfaceRow& row);
