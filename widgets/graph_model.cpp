@@ -252,12 +252,13 @@ int graph_margin(int widest_label, bool any_tick, int min_margin, int widget_wid
     return std::max(min_margin, std::min(wanted, widget_width / 3));
 }
 
-PlotRect plot_rect(int left, int top, int right, int bottom, int margin, int bottom_margin) {
+PlotRect plot_rect(int left, int top, int right, int bottom, int margin, int bottom_margin,
+                   int top_band) {
     PlotRect plot;
     plot.left = saturate(int64_t{left} + margin);
     plot.width = saturate(int64_t{right} - left - margin - 8);
-    plot.top = saturate(int64_t{top} + 6);
-    plot.height = saturate(int64_t{bottom} - top - bottom_margin - 12);
+    plot.top = saturate(int64_t{top} + 6 + top_band);
+    plot.height = saturate(int64_t{bottom} - top - bottom_margin - 12 - top_band);
     return plot;
 }
 
@@ -370,4 +371,25 @@ ViewWindow carried_view(ViewWindow view, std::size_t old_len, std::size_t new_le
     if (newest) return {after - view.count, view.count};
     const double start = view.start - static_cast<double>(removed);
     return {start_within_data(start, view.count, new_len), view.count};
+}
+
+std::vector<LegendPlace> legend_layout(const std::vector<int>& item_widths, int left, int right) {
+    std::vector<LegendPlace> places;
+    int64_t x = left;
+    int line = 0;
+    for (int w : item_widths) {
+        const int64_t width = std::max(w, 0);
+        if (x > left && x + width > right) {
+            x = left;
+            ++line;
+        }
+        places.push_back({saturate(x), line});
+        x += width + kLegendGap;
+    }
+    return places;
+}
+
+int legend_band(const std::vector<LegendPlace>& places) {
+    if (places.empty()) return 0;
+    return saturate(int64_t{places.back().line + 1} * kLegendPitch);
 }

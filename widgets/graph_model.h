@@ -125,7 +125,9 @@ struct PlotRect {
     // Zero or negative sizes leave nothing to draw in and nothing to divide by.
     bool usable() const { return width > 0 && height > 0; }
 };
-PlotRect plot_rect(int left, int top, int right, int bottom, int margin, int bottom_margin);
+// `top_band` pixels above the plot hold the legend: the plot starts below them.
+PlotRect plot_rect(int left, int top, int right, int bottom, int margin, int bottom_margin,
+                   int top_band = 0);
 
 // plot_width / n when n > 0, else plot_width.
 double slot_width(int plot_width, double n);
@@ -200,3 +202,15 @@ double step_right(double view_start, double n, std::size_t max_len);
 // long as they are held (it stops at the oldest sample held).
 ViewWindow carried_view(ViewWindow view, std::size_t old_len, std::size_t new_len,
                         std::size_t removed);
+
+// The legend above the plot: its items (the graph's title, then each series' swatch and text)
+// left to right from `left`, kLegendGap apart, on a new line whenever the next one would pass
+// `right`; an item wider than the whole width gets a line of its own.
+constexpr int kLegendGap = 16;
+struct LegendPlace {
+    int x = 0;
+    int line = 0;
+};
+std::vector<LegendPlace> legend_layout(const std::vector<int>& item_widths, int left, int right);
+// The band the legend's lines take above the plot: kLegendPitch per line (none without items).
+int legend_band(const std::vector<LegendPlace>& places);

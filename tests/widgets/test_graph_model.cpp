@@ -543,3 +543,34 @@ TEST(GraphCarriedView, FollowsTheNewestOrStaysOnItsSamples) {
         EXPECT_DOUBLE_EQ(got.count, c.expected.count) << c.what;
     }
 }
+
+// The legend sits above the plot, on as many lines as its items need, so that it never
+// covers the data.
+TEST(GraphLegend, ItemsWrapIntoTheBandAboveThePlot) {
+    struct Case {
+        const char* what;
+        std::vector<int> widths;
+        std::vector<int> xs, lines;
+        int band;
+    };
+    const Case cases[] = {
+        {"nothing", {}, {}, {}, 0},
+        {"one line", {98, 150, 150}, {76, 190, 356}, {0, 0, 0}, 16},
+        {"wraps", {98, 300, 300, 300}, {76, 190, 506, 76}, {0, 0, 0, 1}, 32},
+        {"wider than the plot: a line of its own", {2000, 50}, {76, 76}, {0, 1}, 32},
+    };
+    for (const Case& c : cases) {
+        const std::vector<LegendPlace> places = legend_layout(c.widths, 76, 932);
+        std::vector<int> xs, lines;
+        for (const LegendPlace& p : places) {
+            xs.push_back(p.x);
+            lines.push_back(p.line);
+        }
+        EXPECT_EQ(xs, c.xs) << c.what;
+        EXPECT_EQ(lines, c.lines) << c.what;
+        EXPECT_EQ(legend_band(places), c.band) << c.what;
+    }
+    const PlotRect below = plot_rect(20, 70, 940, 290, 56, 20, 32);
+    EXPECT_EQ(below.top, 108);
+    EXPECT_EQ(below.height, 220 - 20 - 12 - 32);
+}
