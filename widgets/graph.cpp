@@ -145,13 +145,11 @@ std::string Graph::legend_text(const Series& s) const {
     return entry;
 }
 
-std::string Graph::readout_text(const Mapping& map, IndexRange in_view, int pointer_x,
-                                int pointer_y) const {
+std::string Graph::readout_text(const Mapping& map, IndexRange in_view, int pointer_x) const {
     const std::optional<int64_t> index = hover_index(pointer_x, map, in_view);
     std::string out;
     if (index && *index >= 0 && static_cast<uint64_t>(*index) < x_labels.size())
         out = x_labels[static_cast<std::size_t>(*index)];
-    out += "  v=" + format_number(map.value_at(pointer_y));
     if (!index) return out;
     for (const Series& s : series) {
         if (!has_point(s, *index)) continue;
@@ -262,7 +260,7 @@ void Graph::draw_crosshair(const Style& style, const Mapping& map, IndexRange in
     solid.line_style = LineSolid;
     XChangeGC(display, gc, GCLineStyle, &solid);
 
-    const std::string readout = readout_text(map, in_view, hover_x, hover_y);
+    const std::string readout = readout_text(map, in_view, hover_x);
     const int readout_width = text_width(style.font, readout);
     const int box_x = readout_x(hover_x, p.right(), readout_width);
     const int box_y = readout_top(top, series.size());

@@ -77,10 +77,10 @@ struct Graph : Widget {
     // True when draw_hover would draw something.
     bool hover_shown() const;
 
-    // The readout under the pointer: the x label, "  v=" and the value at pointer_y, then each
-    // series' data at the index under the pointer.
-    std::string readout_text(const Mapping& map, IndexRange in_view, int pointer_x,
-                             int pointer_y) const;
+    // The readout under the pointer: the x label of the sample under it (its time), then each
+    // series' data at that sample. The pointer's height plays no part: the readout gives
+    // values of the data, not of the axis.
+    std::string readout_text(const Mapping& map, IndexRange in_view, int pointer_x) const;
     // The legend entry of series k: its name and last value.
     std::string legend_text(const Series& s) const;
 

@@ -169,9 +169,8 @@ TEST_F(GraphPaint, CrosshairAndReadoutUnderThePointer) {
     canvas().clear(kBackdrop);
     g.draw();
 
-    const std::string readout = g.readout_text(map, g.view(), g.hover_x, g.hover_y);
-    EXPECT_EQ(readout.substr(0, 6), "t8  v=");
-    EXPECT_NE(readout.find("  drops/s 40"), std::string::npos) << readout;
+    const std::string readout = g.readout_text(map, g.view(), g.hover_x);
+    EXPECT_EQ(readout, "t8  drops/s 40");
     // The box sits below the legend's one line (baseline 10 + 22) and hides none of it.
     const int bx = readout_x(g.hover_x, map.plot.right(), tw(readout));
     const int by = 10 + 12 + 16;
