@@ -63,6 +63,17 @@ void Graph::zoom(double factor, double anchor) {
     view_changed(std::min(next.count, static_cast<double>(longest)));
 }
 
+bool Graph::zoomed() const {
+    const double longest = static_cast<double>(max_len());
+    return view_start > 0.0 || (view_count > 0.0 && view_count < longest);
+}
+
+void Graph::show_everything() {
+    view_start = 0.0;
+    view_count = static_cast<double>(max_len());
+    view_changed(view_count);
+}
+
 bool Graph::key(KeySym keysym) {
     if (!focused || !enabled) return false;
     switch (keysym) {
@@ -78,9 +89,7 @@ bool Graph::key(KeySym keysym) {
     case kKeyUpperR:
     case kKeyLowerR:
     case kKeyHome:
-        view_start = 0.0;
-        view_count = static_cast<double>(max_len());
-        view_changed(view_count);
+        show_everything();
         return true;
     case kKeyLeft:
         view_start = step_left(view_start, count_in_view());

@@ -55,6 +55,10 @@ struct Graph : Widget {
 
     // Zooms by `factor` keeping the fraction `anchor` (0..1) of the plot width in place.
     void zoom(double factor, double anchor);
+    // True while the view shows less than all of the data.
+    bool zoomed() const;
+    // Shows all of the data again (R and Home), and says so through on_view_changed.
+    void show_everything();
 
     // "+", "=", "-", the keypad's + and -, R, r, Home, Left and Right while focused and enabled.
     bool key(KeySym keysym);

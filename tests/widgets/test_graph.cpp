@@ -293,3 +293,21 @@ TEST_F(GraphState, ReadoutAndLegendTexts) {
     g.series[1].values[0] = INFINITY;
     EXPECT_EQ(g.readout_text(map, view, 76), "9:30  O 100 H 101.15 L 99.19 C 100.78");
 }
+
+// What Escape asks of the graph: whether it shows less than everything, and everything again.
+TEST_F(GraphState, ZoomedUntilEverythingShows) {
+    struct Case {
+        double start, count;
+        bool zoomed;
+    };
+    const Case cases[] = {{0, 0, false}, {0, 48, false}, {0, 60, false},
+                          {0, 20, true}, {3, 0, true},   {28, 20, true}};
+    for (const Case& c : cases) {
+        Graph g = make(); // 48 demonstration samples
+        g.view_start = c.start;
+        g.view_count = c.count;
+        EXPECT_EQ(g.zoomed(), c.zoomed) << c.start << " " << c.count;
+        g.show_everything();
+        EXPECT_FALSE(g.zoomed());
+    }
+}
