@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "stats/graph_lines.h"
 #include "stats/interface_history.h"
 #include "stats/ranking.h"
 #include "stats/time_labels.h"
@@ -159,4 +160,37 @@ TEST(TimeLabels, ClockTimeAndSecondsBefore) {
     EXPECT_EQ(clock_label(1e300), "?");
     EXPECT_EQ(seconds_before_labels(3), (std::vector<std::string>{"-2s", "-1s", "0s"}));
     EXPECT_TRUE(seconds_before_labels(0).empty());
+}
+
+TEST(GraphContent, AllInterfacesOrTheSelectedOne) {
+    InterfaceHistories histories;
+    InterfaceRow r = row("eth\x1b", 0);
+    r.rx_drop_rate = 4;
+    r.qdisc_drop_rate = 9;
+    std::vector<InterfaceRow> rows = {r};
+    push_interface_sample(histories, rows);
+    const std::vector<double> device = {4}, qdisc = {9}, softnet = {1};
+    struct Case {
+        std::string selected;
+        std::string title;
+        std::vector<std::string> names;
+        std::vector<double> first_values;
+    };
+    const Case cases[] = {
+        {"", "all interfaces", {"device drops/s", "qdisc drops/s", "softnet/s"}, {4, 9, 1}},
+        {"eth\x1b", "eth?", {"device drops/s", "qdisc drops/s"}, {4, 9}},
+        {"gone", "all interfaces", {"device drops/s", "qdisc drops/s", "softnet/s"}, {4, 9, 1}},
+    };
+    for (const Case& c : cases) {
+        const GraphContent g = graph_content(device, qdisc, softnet, histories, c.selected);
+        EXPECT_EQ(g.title, c.title);
+        std::vector<std::string> got;
+        std::vector<double> values;
+        for (const GraphLine& l : g.lines) {
+            got.push_back(l.name);
+            values.push_back(l.values.at(0));
+        }
+        EXPECT_EQ(got, c.names) << c.selected;
+        EXPECT_EQ(values, c.first_values) << c.selected;
+    }
 }
