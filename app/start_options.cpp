@@ -46,10 +46,11 @@ bool parse_start_options(const std::vector<std::string>& args, StartOptions& out
                 error = "invalid --top '" + value + "' (want a whole number 1..128)";
                 return false;
             }
-        } else {
-            error = "unexpected argument '" + arg + "'";
+        } else if (arg.rfind("--", 0) == 0) {
+            error = "unknown option " + arg;
             return false;
         }
+        // Other words are left alone, as they always were.
     }
     return true;
 }

@@ -16,8 +16,8 @@ struct StartOptions {
 };
 
 // Reads the arguments the common parser handed on, up to "--logic" (whose words are not the
-// program's): "--no-window", "--all", "--top N" and "--top=N" with N a whole number 1..128. A
-// value that is missing or outside that range, or any other argument, is an error: false with
-// `error` saying why.
+// program's): "--no-window", "--all", "--top N" and "--top=N" with N a whole number 1..128.
+// Words that do not begin with "--" are ignored. A value that is missing or outside that
+// range, or another "--" word, is an error: false with `error` saying why.
 bool parse_start_options(const std::vector<std::string>& args, StartOptions& out,
                          std::string& error);

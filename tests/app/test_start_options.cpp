@@ -48,7 +48,8 @@ TEST(StartOptions, ValuesAndErrors) {
          false,
          false,
          "invalid --top '0012' (want a whole number 1..128)"},
-        {{"stray"}, false, 20, false, false, "unexpected argument 'stray'"},
+        {{"stray", "--all"}, true, 20, true, false, ""},
+        {{"--topx"}, false, 20, false, false, "unknown option --topx"},
     };
     for (const Case& c : cases) {
         StartOptions o;
