@@ -16,8 +16,10 @@ GraphContent graph_content(const std::vector<double>& device, const std::vector<
     const InterfaceTrace* trace = selected.empty() ? nullptr : find_trace(interfaces, selected);
     if (trace) {
         content.title = printable_name(selected);
-        content.lines.push_back({"device drops/s", c.device, trace->device_rate});
-        content.lines.push_back({"qdisc drops/s", c.qdisc, trace->qdisc_rate});
+        content.lines.push_back(
+            {"device drops/s", c.device, {trace->device_rate.begin(), trace->device_rate.end()}});
+        content.lines.push_back(
+            {"qdisc drops/s", c.qdisc, {trace->qdisc_rate.begin(), trace->qdisc_rate.end()}});
         return content;
     }
     content.title = kAllInterfaces;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,10 @@
 // interface that appeared later has zeros before it appeared.
 struct InterfaceTrace {
     std::string name;
-    std::vector<double> device_rate; // the four device counters' rates, summed
-    std::vector<double> qdisc_rate;
-    std::vector<uint64_t> drops; // drop_increase of each sample
+    std::deque<double> device_rate; // the four device counters' rates, summed
+    std::deque<double> qdisc_rate;
+    std::deque<uint64_t> drops; // drop_increase of each sample
+    uint64_t recent = 0;        // the sum of `drops`
 };
 
 struct InterfaceHistories {

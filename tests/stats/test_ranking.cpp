@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -138,14 +139,14 @@ TEST(InterfaceHistory, TracesAlignBoundAndForget) {
     EXPECT_EQ(rows[1].recent_drops, 1u);
     const InterfaceTrace* tb = find_trace(histories, "b");
     ASSERT_NE(tb, nullptr);
-    EXPECT_EQ(tb->device_rate, (std::vector<double>{0, 0, 0})); // zeros before it appeared
-    rows = push({a, b});                                        // the oldest sample goes
+    EXPECT_EQ(tb->device_rate, (std::deque<double>{0, 0, 0})); // zeros before it appeared
+    rows = push({a, b});                                       // the oldest sample goes
     EXPECT_EQ(histories.length, 3u);
     EXPECT_EQ(rows[1].recent_drops, 2u);
     const InterfaceTrace* ta = find_trace(histories, "a");
     ASSERT_NE(ta, nullptr);
-    EXPECT_EQ(ta->device_rate, (std::vector<double>{3, 3, 3}));
-    EXPECT_EQ(ta->qdisc_rate, (std::vector<double>{5, 5, 5}));
+    EXPECT_EQ(ta->device_rate, (std::deque<double>{3, 3, 3}));
+    EXPECT_EQ(ta->qdisc_rate, (std::deque<double>{5, 5, 5}));
     rows = push({b}); // a is gone: so is its trace
     EXPECT_EQ(find_trace(histories, "a"), nullptr);
     EXPECT_EQ(rows[0].recent_drops, 3u);
