@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "stats/sampling.h"
@@ -18,17 +19,20 @@ struct InterfaceTrace {
     std::deque<double> qdisc_rate;
     std::deque<uint64_t> drops; // drop_increase of each sample
     uint64_t recent = 0;        // the sum of `drops`
+    uint64_t sample = 0;        // the last sample that saw this interface
 };
 
 struct InterfaceHistories {
-    std::vector<InterfaceTrace> traces;
-    std::size_t length = 0; // samples held, at most `limit`
+    std::unordered_map<std::string, InterfaceTrace> traces; // by name
+    std::size_t length = 0;                                 // samples held, at most `limit`
     std::size_t limit = kHistoryLength;
+    uint64_t samples = 0; // samples pushed
 };
 
 // Adds one sample: each row's figures go onto its interface's trace (a new trace for a new
 // name), the oldest sample goes once more than `limit` are held, and the traces of interfaces
-// not in the sample go. Then every row's recent_drops is the sum of its trace's drops.
+// not in the sample go. Then every row's recent_drops is the sum of its trace's drops. A name
+// that comes twice in one sample keeps the figures of its first row.
 void push_interface_sample(InterfaceHistories& histories, std::vector<InterfaceRow>& rows);
 
 // The trace of an interface, or none.
