@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "stats/sampling.h"
+#include "stats/interface_row.h"
 
 // One interface's history, oldest first, as long as the history of the whole host: an
 // interface that appeared later has zeros before it appeared.

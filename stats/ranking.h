@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "stats/sampling.h"
+#include "stats/interface_row.h"
 
 // The table's columns, left to right.
 enum class TableColumn : int {

@@ -16,6 +16,7 @@
 #include "widgets/widget.h"
 
 struct Graph : Widget {
+    std::string title;                 // what the graph shows: the legend's first entry
     std::vector<Series> series;        // drawn in order; legend in the same order
     std::vector<std::string> x_labels; // label of index i; an empty label draws nothing
     double view_start = 0.0;           // first index in view (fractional)
