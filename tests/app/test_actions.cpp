@@ -11,6 +11,7 @@
 #include "app/example_data.h"
 #include "app/view_loader.h"
 #include "stats/monitor_view.h"
+#include "stats/ranking.h"
 #include "stats/watch.h"
 #include "tests/support/temp_dir.h"
 
@@ -392,23 +393,42 @@ TEST_F(Actions, SampleWithNoDropsPrintsTheEmptyListLineAndShowAllListsEverything
 }
 
 TEST_F(Actions, PrintedRowsAreTheListedRowsInTheSameOrder) {
-    FixtureHost host;
-    for (int i = 0; i < 6; ++i)
-        host.set("fx" + std::to_string(i), {uint64_t(i * 10)});
-    host.set_softnet(0, 0);
-    captured([&] { start_live_watch_at(host.root()); });
-    monitor_view().top_text = "3";
-    const std::string out = captured([&] { take_sample_at(host.root()); });
-    const std::vector<std::vector<std::string>>& rows = monitor_view().list_rows;
-    ASSERT_EQ(rows.size(), 3u);
-    const char* const order[] = {"fx5", "fx4", "fx3"};
-    size_t at = out.find(kHeader);
-    ASSERT_NE(at, std::string::npos);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(rows[i][0], order[i]);
-        at = out.find('\n', at) + 1;
-        EXPECT_EQ(out.substr(at, 4), std::string(order[i]) + " ");
+    // fx0 and fx1 drop now (5 and 1 packets), fx2 to fx5 only dropped before: the ranking
+    // puts the loss of now first, a chosen column its own figures.
+    struct Case {
+        int order;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {kDefaultOrder, {"fx0", "fx1", "fx5"}},
+        {static_cast<int>(TableColumn::TxDropRate), {"fx0", "fx1", "fx5"}},
+        {static_cast<int>(TableColumn::RxDropRate), {"fx1", "fx0", "fx5"}},
+        {static_cast<int>(TableColumn::TxQueueLen), {"fx3", "fx0", "fx1"}},
+    };
+    for (const Case& c : cases) {
+        FixtureHost host;
+        for (int i = 0; i < 6; ++i)
+            host.set("fx" + std::to_string(i), {uint64_t(i * 10)});
+        host.set("fx3", {30, 0, 0, 0, 0, 5000});
+        host.set_softnet(0, 0);
+        captured([&] { start_live_watch_at(host.root()); });
+        monitor_view().top_text = "3";
+        monitor_view().sort_column = c.order;
+        host.set("fx0", {0, 5});
+        host.set("fx1", {11});
+        const std::string out = captured([&] { take_sample_at(host.root()); });
+        const std::vector<std::vector<std::string>>& rows = monitor_view().list_rows;
+        ASSERT_EQ(rows.size(), 3u);
+        size_t at = out.find(kHeader);
+        ASSERT_NE(at, std::string::npos);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(rows[i][0], c.expected[i]) << c.order;
+            at = out.find('\n', at) + 1;
+            EXPECT_EQ(out.substr(at, 4), c.expected[i] + " ") << c.order;
+        }
     }
+    monitor_view().top_text = "20";
+    monitor_view().sort_column = kDefaultOrder;
 }
 
 TEST_F(Actions, SoftnetMissingAtRefreshReportsNotAvailableThenZeroIncreases) {

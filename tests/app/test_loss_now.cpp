@@ -178,19 +178,18 @@ TEST_F(FrozenWatch, SelectingARowGraphsThatInterfaceAlone) {
     EXPECT_EQ(s.close().status, 0);
 }
 
-// A click on a heading sorts by that column and marks it; a second click returns to the
-// default ranking. The report of the next sample follows the table's order.
+// A click on a heading sorts by that column; a second click returns to the default ranking.
 TEST_F(FrozenWatch, AHeadingClickSortsTheTable) {
     AppSession& s = *session_;
     const WindowImage image = s.grab();
     EXPECT_TRUE(text_shown_at(s, image, kCellX, list_row_baseline(0), "fx0", kText, kWhite));
     // TX-DROP/s: fx1 drops by transmitting, fx0 never does.
-    ASSERT_TRUE(s.click(300, 310));
+    ASSERT_TRUE(s.click(360, 310));
     s.park_pointer();
     const WindowImage sorted = s.settled();
     EXPECT_TRUE(text_shown_at(s, sorted, kCellX, list_row_baseline(0), "fx1", kText, kWhite));
     EXPECT_TRUE(text_shown_at(s, sorted, kCellX, list_row_baseline(1), "fx0", kText, kWhite));
-    ASSERT_TRUE(s.click(300, 310));
+    ASSERT_TRUE(s.click(360, 310));
     s.park_pointer();
     EXPECT_TRUE(text_shown_at(s, s.settled(), kCellX, list_row_baseline(0), "fx0", kText, kWhite));
     EXPECT_EQ(s.close().status, 0);
