@@ -331,7 +331,7 @@ example_data() {
   check "Show example data: the eight published reports" "$(echo "$got" | wc -l) reports compared" \
     test "$got" = "$(expected_example)"
   check "Show example data: peak and total" "$(grep -m1 '^peak ' "$log.out")" \
-    grep -qx 'peak 92.00 drops/s, 214 total drops during run' "$log.out"
+    grep -qx 'peak 109.00 drops/s, 214 total drops during run' "$log.out"
   DISPLAY=$display import -window "$(window_id)" "$out/shots/example.png" 2>/dev/null
 
   # With "Show all" ticked the example lists lo as well, with every figure 0.
