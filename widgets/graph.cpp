@@ -174,9 +174,13 @@ void Graph::draw_series(const Series& s, const Mapping& map, IndexRange in_view)
         // series is a single request.
         canvas->set_colour(pixel(s.colour));
         set_line_width(2);
+        // A run of one value (the first sample, or one between gaps) has no line: a dot.
         auto flush = [this] {
             if (points_.size() >= 2)
                 canvas->lines(points_.data(), static_cast<int>(points_.size()));
+            else if (points_.size() == 1)
+                canvas->fill_rect(points_[0].x - kDotRadius, points_[0].y - kDotRadius,
+                                  2 * kDotRadius + 1, 2 * kDotRadius + 1);
             points_.clear();
         };
         points_.clear();
@@ -210,6 +214,37 @@ void Graph::draw_series(const Series& s, const Mapping& map, IndexRange in_view)
             canvas->fill_rect(to_coord(x - body / 2), to_coord(map.plot.top + top_offset), body,
                               height);
         }
+    }
+}
+
+std::vector<LegendPlace> Graph::legend_places(const Style& style) const {
+    std::vector<int> widths;
+    if (!title.empty()) widths.push_back(text_width(style.font, title));
+    for (const Series& s : series)
+        widths.push_back(kLegendSwatch + text_width(style.font, legend_text(s)));
+    const PlotRect p = plot_rect(left, top, right, bottom, margin, bottom_margin);
+    return legend_layout(widths, p.left, p.right());
+}
+
+void Graph::draw_legend(const Style& style, const std::vector<LegendPlace>& places) {
+    std::size_t k = 0;
+    auto baseline = [this](const LegendPlace& at) {
+        return to_coord(top + kLegendBaseline + kLegendPitch * static_cast<double>(at.line));
+    };
+    if (!title.empty() && k < places.size()) {
+        draw_style_text(*canvas, style, places[k].x, baseline(places[k]), title);
+        ++k;
+    }
+    for (const Series& s : series) {
+        if (k >= places.size()) break;
+        const int x = places[k].x;
+        const int y = baseline(places[k]);
+        ++k;
+        canvas->set_colour(pixel(s.colour));
+        set_line_width(2);
+        canvas->line(x, y - 4, x + kLegendSwatch - 6, y - 4);
+        set_line_width(1);
+        draw_style_text(*canvas, style, x + kLegendSwatch, y, legend_text(s));
     }
 }
 
@@ -247,7 +282,7 @@ void Graph::draw_crosshair(const Style& style, const Mapping& map, IndexRange in
     const std::string readout = readout_text(map, in_view, hover_x);
     const int readout_width = text_width(style.font, readout);
     const int box_x = readout_x(hover_x, p.right(), readout_width);
-    const int box_y = readout_top(top, series.size());
+    const int box_y = readout_top(p);
     canvas->set_colour(background);
     canvas->fill_rect(box_x, box_y, readout_width + 8, 16);
     canvas->set_colour(axis);
@@ -298,6 +333,10 @@ void Graph::draw_plot() {
     for (const AxisTick& t : ticks)
         widest = std::max(widest, text_width(style.font, t.label));
     margin = graph_margin(widest, !ticks.empty(), min_margin, width());
+    // The legend's band above the plot depends on the margin (its lines start at the plot's
+    // left) and sets the plot's top.
+    const std::vector<LegendPlace> places = legend_places(style);
+    top_band = legend_band(places);
 
     Mapping map;
     map.plot = plot();
@@ -331,14 +370,7 @@ void Graph::draw_plot() {
         canvas->set_colour(axis);
         canvas->draw_rect(p.left, p.top, p.width, p.height);
 
-        for (std::size_t k = 0; k < series.size(); ++k) {
-            const int y = to_coord(top + 22.0 + kLegendPitch * static_cast<double>(k));
-            canvas->set_colour(pixel(series[k].colour));
-            set_line_width(2);
-            canvas->line(p.left + 8, y - 4, p.left + 26, y - 4);
-            set_line_width(1);
-            draw_style_text(*canvas, style, p.left + 32, y, legend_text(series[k]));
-        }
+        draw_legend(style, places);
     }
 
     canvas->set_colour(style.border_pixel);

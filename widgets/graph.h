@@ -25,6 +25,7 @@ struct Graph : Widget {
     int32_t min_margin = 56;    // smallest width of the y-label band
     int32_t margin = 56;        // that band as the last draw computed it; pointer operations use it
     int32_t bottom_margin = 20; // height of the x-label band
+    int32_t top_band = 0;       // the legend's lines above the plot, as the last draw laid them
     bool dragging = false;
     int32_t drag_x = 0;
     double drag_start_view = 0.0;
@@ -49,7 +50,9 @@ struct Graph : Widget {
     IndexRange view() const { return index_range(view_start, count_in_view(), max_len()); }
     YRange compute_range() const;
     // The plot rectangle for the current margin.
-    PlotRect plot() const { return plot_rect(left, top, right, bottom, margin, bottom_margin); }
+    PlotRect plot() const {
+        return plot_rect(left, top, right, bottom, margin, bottom_margin, top_band);
+    }
     double slot_width() const { return ::slot_width(plot().width, count_in_view()); }
 
     // Zooms by `factor` keeping the fraction `anchor` (0..1) of the plot width in place.
@@ -86,10 +89,14 @@ struct Graph : Widget {
     std::string readout_text(const Mapping& map, IndexRange in_view, int pointer_x) const;
     // The legend entry of series k: its name and last value.
     std::string legend_text(const Series& s) const;
+    // Where the legend's entries go (the title first when there is one, then each series) for
+    // the present margin; with its band above the plot.
+    std::vector<LegendPlace> legend_places(const Style& style) const;
 
   private:
     void view_changed(double count);
     void draw_series(const Series& s, const Mapping& map, IndexRange in_view);
+    void draw_legend(const Style& style, const std::vector<LegendPlace>& places);
     void draw_x_labels(const Style& style, const Mapping& map, IndexRange in_view,
                        unsigned long axis, unsigned long label_pixel);
     void draw_crosshair(const Style& style, const Mapping& map, IndexRange in_view,

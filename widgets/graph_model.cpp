@@ -320,9 +320,8 @@ std::optional<int64_t> hover_index(int px, const Mapping& map, IndexRange view) 
     return clamp_index(d, view.first, view.end - 1, view.first);
 }
 
-int readout_top(int top, std::size_t legend_lines) {
-    const auto lines = static_cast<int64_t>(std::min<std::size_t>(legend_lines, 4096));
-    return saturate(int64_t{top} + 12 + kLegendPitch * lines);
+int readout_top(const PlotRect& plot) {
+    return saturate(int64_t{plot.top} + 4);
 }
 
 int readout_x(int hover_x, int plot_right, int text_width) {

@@ -166,11 +166,11 @@ int64_t first_label_index(int64_t first, int64_t step);
 // is not usable or nothing is in view.
 std::optional<int64_t> hover_index(int px, const Mapping& map, IndexRange view);
 
-// Baselines of the legend's lines: top + 22, then every kLegendPitch pixels.
+// The pitch of the legend's lines.
 constexpr int kLegendPitch = 16;
-// Top of the readout box: below the last of the legend's lines, so that it hides none of them
-// (top + 12 without a legend).
-int readout_top(int top, std::size_t legend_lines);
+// Top of the readout box: just inside the plot, below the legend, which sits above the plot, so
+// that the box never covers it.
+int readout_top(const PlotRect& plot);
 
 // Start of the readout box: min(hover_x + 12, plot_right - text_width - 10), kept within
 // +-32767 for a readout wider than that.
@@ -207,6 +207,13 @@ ViewWindow carried_view(ViewWindow view, std::size_t old_len, std::size_t new_le
 // left to right from `left`, kLegendGap apart, on a new line whenever the next one would pass
 // `right`; an item wider than the whole width gets a line of its own.
 constexpr int kLegendGap = 16;
+// A series' entry: its swatch line (kLegendSwatch - 6 wide) and a gap before its text.
+constexpr int kLegendSwatch = 24;
+// The baseline of the legend's first line below the graph's top: its text sits in the band,
+// clear of the plot that starts below it.
+constexpr int kLegendBaseline = 18;
+// Half the side of the square that stands for a single value of a line series.
+constexpr int kDotRadius = 2;
 struct LegendPlace {
     int x = 0;
     int line = 0;
