@@ -4,6 +4,7 @@
 #include "app/view_loader.h"
 
 #include <cstdio>
+#include <string>
 
 #include "stats/graph_lines.h"
 #include "stats/monitor_view.h"
@@ -19,15 +20,22 @@ void load_view_from_state() {
     // The table first: a selected interface that has left it is no longer selected.
     const std::vector<InterfaceRow> shown = table_rows();
     view.list_rows.clear();
+    view.list_row_keys.clear();
     view.list_names.clear();
     view.list_selected = -1;
     for (const InterfaceRow& row : shown) {
-        if (!view.selected_name.empty() && row.name == view.selected_name)
+        // The kernel's index names the device across renames; without one, its name does.
+        std::string key = row.ifindex != 0 ? "#" + std::to_string(row.ifindex) : row.name;
+        if (!view.selected_key.empty() && key == view.selected_key)
             view.list_selected = static_cast<int>(view.list_names.size());
         view.list_rows.push_back(list_cells(row));
+        view.list_row_keys.push_back(std::move(key));
         view.list_names.push_back(row.name);
     }
-    if (view.list_selected < 0) view.selected_name.clear();
+    if (view.list_selected < 0) view.selected_key.clear();
+    const std::string selected_name =
+        view.list_selected < 0 ? std::string()
+                               : view.list_names[static_cast<std::size_t>(view.list_selected)];
     view.list_titles.clear();
     for (int c = 0; c < kTableColumns; ++c)
         view.list_titles.push_back(heading_text(kTableTitles[c], c, view.sort_column));
@@ -40,7 +48,7 @@ void load_view_from_state() {
 
     const GraphContent content =
         graph_content(state.drop_history, state.qdisc_history, state.softnet_history,
-                      state.interfaces, view.selected_name);
+                      state.interfaces, selected_name);
     view.graph_title = content.title;
     view.series.clear();
     for (const GraphLine& line : content.lines)

@@ -417,8 +417,11 @@ void select_interface() {
     AppHandles& h = app_handles();
     MonitorView& view = monitor_view();
     const int row = h.interface_list ? h.interface_list->selected : -1;
-    const bool listed = row >= 0 && static_cast<std::size_t>(row) < view.list_names.size();
-    view.selected_name = listed ? view.list_names[static_cast<std::size_t>(row)] : std::string();
+    const bool listed = row >= 0;
+    view.selected_key =
+        listed && static_cast<std::size_t>(row) < view.list_row_keys.size()
+            ? view.list_row_keys[static_cast<std::size_t>(row)]
+            : std::string();
     load_view_from_state();
 }
 

@@ -10,6 +10,7 @@
 // previous reading divided by the seconds between the two readings.
 struct InterfaceRow {
     std::string name;
+    int32_t ifindex = 0; // the kernel's index of the device, 0 when not known
     uint64_t tx_queue_len = 0;
     double rx_drop_rate = 0.0;
     double tx_drop_rate = 0.0;

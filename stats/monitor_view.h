@@ -19,11 +19,11 @@ struct MonitorView {
     std::string summary_text;
     // Inputs the user changes: the "Top:" entry text, the "Show all" check box, the table's
     // order (kDefaultOrder or the column whose heading was clicked) and the interface selected
-    // in it (its real name; empty: none, the graph shows all interfaces).
+    // in it (its row key; empty: none, the graph shows all interfaces).
     std::string top_text = "20";
     bool show_all = false;
     int sort_column = -1;
-    std::string selected_name;
+    std::string selected_key;
     // The history graph: what it shows (its title), its lines and a label per sample. The
     // window keeps its zoom across loads; `first_sample` (the number, since the run began, of
     // the oldest sample held) tells it how far the samples moved.
@@ -32,14 +32,16 @@ struct MonitorView {
     std::vector<std::string> x_labels;
     long graph_first_sample = 0;
     bool graph_auto_range = true;
-    // The interface table: its headings (the sorted one marked), the texts of each row, and the
-    // real name of each row's interface.
+    // The interface table: its headings (the sorted one marked), the texts of each row, per row
+    // the key of its interface, which the selection follows from sample to sample (the kernel's
+    // index, which outlives a rename, or else the name), and per row the interface's real name.
     std::vector<std::string> list_titles;
     std::vector<std::vector<std::string>> list_rows;
+    std::vector<std::string> list_row_keys;
     std::vector<std::string> list_names;
     // In place of the rows while there are none: why the table is empty.
     std::vector<std::string> list_empty_lines;
-    // The row of selected_name (-1: none; nothing is selected at start) and the first row shown
+    // The row of selected_key (-1: none; nothing is selected at start) and the first row shown
     // when a run starts; between samples the window keeps its scroll position.
     int list_selected = -1;
     int list_top_row = 0;

@@ -93,7 +93,7 @@ TEST_F(ProcessState, SelectionAndOrderShapeTheGraphAndTheTable) {
         {"gone", kDefaultOrder, "all interfaces", 3, {"eth1", "eth0"}, -1, "TX-DROP/s"},
     };
     for (const Case& c : cases) {
-        view.selected_name = c.selected;
+        view.selected_key = c.selected;
         view.sort_column = c.order;
         load_view_from_state();
         EXPECT_EQ(view.graph_title, c.title) << c.selected;
@@ -104,7 +104,7 @@ TEST_F(ProcessState, SelectionAndOrderShapeTheGraphAndTheTable) {
         EXPECT_EQ(view.list_titles[static_cast<std::size_t>(tx)], c.tx_heading);
     }
     // An interface that left the table is no longer selected.
-    EXPECT_EQ(view.selected_name, "");
+    EXPECT_EQ(view.selected_key, "");
     view.sort_column = kDefaultOrder;
 }
 
