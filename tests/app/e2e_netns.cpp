@@ -429,7 +429,7 @@ TEST(NetnsEndToEnd, AShaperFloodShowsAQdiscRateAndAPeak) {
                     "sluicemon: stopped after %ld samples; peak %lf drops/s, %llu total drops",
                     &samples, &peak, &total),
         3);
-    EXPECT_GE(peak + 0.01, highest);
+    EXPECT_GE(peak + 0.05, highest); // the report rounds to a tenth
     EXPECT_GE(total, last->qdisc_drops);
 }
 
