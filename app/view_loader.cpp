@@ -1,9 +1,11 @@
-// Loads the window's view from the sampling state: what the graph shows (all interfaces or the
-// one selected) with a label per sample, the table's headings, rows and selection or why it is
+// Loads the window's view from the sampling state: what the graph shows (all interfaces, with
+// each further stage that dropped during the history, or the one selected) with a label per
+// sample, the stage line and the verdict, the table's headings, rows and selection or why it is
 // empty, and the summary line.
 #include "app/view_loader.h"
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "stats/graph_lines.h"
@@ -11,11 +13,30 @@
 #include "stats/ranking.h"
 #include "stats/report.h"
 #include "stats/time_labels.h"
+#include "stats/stage_watch.h"
 #include "stats/watch.h"
+
+namespace {
+
+// The further stages' lines, in GraphStage order.
+constexpr Rgb kStageColours[] = {
+    {230, 130, 20}, // udp receive buffer
+    {150, 90, 30},  // udp send buffer
+    {40, 150, 60},  // tcp listen
+    {20, 140, 140}, // tcp backlog
+    {140, 60, 170}, // conntrack
+};
+static_assert(std::size(kStageColours) == static_cast<std::size_t>(GraphStage::Count));
+
+} // namespace
 
 void load_view_from_state() {
     const MonitorState& state = monitor_state();
     MonitorView& view = monitor_view();
+
+    const StageWatch& stages = stage_watch();
+    view.stage_text = stages.panel;
+    view.verdict_text = stages.verdict;
 
     // The table first: a selected interface that has left it is no longer selected.
     const std::vector<InterfaceRow> shown = table_rows();
@@ -53,6 +74,12 @@ void load_view_from_state() {
     view.series.clear();
     for (const GraphLine& line : content.lines)
         view.series.push_back({line.name, line.colour, line.values});
+    // The host's further stages belong to the graph of all interfaces.
+    if (selected_name.empty())
+        for (std::size_t i = 0; i < stages.histories.size(); ++i)
+            if (stage_dropped(stages.histories[i]))
+                view.series.push_back(
+                    {stages.histories[i].name, kStageColours[i], stages.histories[i].values});
     view.graph_auto_range = true;
     const std::size_t held = state.drop_history.size();
     view.graph_first_sample = static_cast<long>(state.sample_count) - static_cast<long>(held);

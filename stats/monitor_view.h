@@ -17,6 +17,9 @@ struct ViewSeries {
 struct MonitorView {
     std::string status_text = "starting live watch...";
     std::string summary_text;
+    // Under the softnet line: the further stages in one line, and the verdict.
+    std::string stage_text;
+    std::string verdict_text;
     // Inputs the user changes: the "Top:" entry text, the "Show all" check box, the table's
     // order (kDefaultOrder or the column whose heading was clicked) and the interface selected
     // in it (its row key; empty: none, the graph shows all interfaces).

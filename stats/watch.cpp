@@ -11,6 +11,7 @@
 #include "stats/ranking.h"
 #include "stats/report.h"
 #include "stats/time_labels.h"
+#include "stats/stage_watch.h"
 
 namespace {
 
@@ -93,6 +94,7 @@ void take_sample_at(const std::string& root) {
     }
     SoftnetReading softnet;
     softnet.ok = read_softnet_stat(softnet.dropped, softnet.squeezed, root) == 0;
+    const StageReading stages = read_stages(root);
     const SoftnetReading previous{state.prev_softnet_dropped, state.prev_softnet_squeezed,
                                   state.softnet_available};
     const double seconds = now - state.snapshot_time;
@@ -105,12 +107,16 @@ void take_sample_at(const std::string& root) {
                        &state.snapshot_qdisc_known, per_qdisc ? &qdisc_increases : nullptr);
     const uint64_t dropped_increase = per_second(figures.softnet_dropped_increase, seconds);
     const uint64_t squeezed_increase = per_second(figures.softnet_squeezed_increase, seconds);
+    StageWatch& watch = stage_watch();
+    sample_stages(watch, stages, seconds, interface_losses(figures.rows, seconds), kHistoryLength);
+    std::vector<std::string> stage_report = watch.lines;
+    stage_report.push_back(watch.verdict);
 
     // The ranking needs this sample in the history; the report then prints the table's rows.
     apply_sample(state, std::move(figures));
     push_sample_label(state, clock_label(wall_clock_seconds()));
     print_report(softnet.dropped, dropped_increase, softnet.squeezed, squeezed_increase, softnet.ok,
-                 table_rows());
+                 table_rows(), stage_report);
     monitor_view().status_text = softnet_status_text(softnet, dropped_increase, squeezed_increase);
 
     keep_as_previous(state, fresh, now, softnet, qdisc_known);
@@ -135,6 +141,7 @@ void reset_monitor() {
     ++monitor_view().list_reset_count;
     monitor_view().selected_key.clear();
     MonitorState& state = monitor_state();
+    reset_stage_watch(stage_watch());
     state.drop_history.clear();
     state.qdisc_history.clear();
     state.softnet_history.clear();

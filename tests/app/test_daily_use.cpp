@@ -18,11 +18,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The graph of the default window without a theme: widget at (20, 70) 920 x 220, the plot
-// 56 pixels in (the band every label here fits), below the legend's one line (baseline 88),
-// 22 below the top, 172 high, 856 wide.
-constexpr int kPlotLeft = 76, kPlotTop = 92, kPlotHeight = 172, kPlotWidth = 856;
-constexpr int kLegendBaseline = 88;
+// The graph of the default window without a theme: widget at (20, kGraphTop) 920 x 172, the
+// plot 56 pixels in (the band every label here fits), below the legend's one line (baseline
+// kGraphTop + 18), 22 below the top, 124 high, 856 wide.
+constexpr int kGraphTop = 118;
+constexpr int kPlotLeft = 76, kPlotTop = kGraphTop + 22, kPlotHeight = 124, kPlotWidth = 856;
+constexpr int kLegendBaseline = kGraphTop + 18;
 constexpr int kXLabelBaseline = kPlotTop + kPlotHeight + 16;
 // The 13-pixel font's glyphs are 7 pixels wide.
 constexpr int kGlyph = 7;
@@ -86,7 +87,9 @@ TEST(DailyUse, AnIdleWatchHasReadableAxesAndSaysWhyTheTableIsEmpty) {
     const std::vector<std::string> y_labels = {"0", "0.2", "0.4", "0.6", "0.8", "1"};
     for (std::size_t k = 0; k < y_labels.size(); ++k) {
         const std::string& label = y_labels[k];
-        const int y = kPlotTop + (kPlotHeight * (5 - static_cast<int>(k))) / 5;
+        // In the graph's own floating-point steps.
+        const double value = 0.2 * static_cast<double>(k);
+        const int y = kPlotTop + static_cast<int>((1.0 - value) * kPlotHeight);
         EXPECT_TRUE(
             text_shown_at(s, image, kPlotLeft - text_width(label) - 6, y + 4, label, kText, kWhite))
             << label;

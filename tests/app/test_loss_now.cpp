@@ -42,8 +42,8 @@ bool next_report(AppSession& s, std::size_t n) {
 }
 
 // The graph's plot starts at x 76 while its y labels are short; the legend's first line, the
-// graph's title, has its baseline 18 pixels below the graph's top (70).
-constexpr int kTitleX = 76, kTitleBaseline = 88;
+// graph's title, has its baseline 18 pixels below the graph's top (118).
+constexpr int kTitleX = 76, kTitleBaseline = 118 + 18;
 
 // A live watch of two interfaces whose drops keep rising, frozen by Stop after a few samples.
 class FrozenWatch : public ::testing::Test {

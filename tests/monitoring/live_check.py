@@ -223,8 +223,9 @@ class Reports:
             self.reports.append((now, int(m.group(1)) if m else 0, {}))
             return
         fields = line.split()
-        # The qdisc drops per second come last; the columns before them read as they always did.
-        if self.reports and line != HEADER and len(fields) == 9:
+        # Interface rows only: the stage lines above the header carry "key=value" figures; the
+        # qdisc drops per second come last, and the columns before them read as they always did.
+        if self.reports and line != HEADER and len(fields) == 9 and "=" not in line:
             rx, tx, missed, fifo = (float(v) for v in fields[2:6])
             self.reports[-1][2][fields[0]] = {
                 "device": rx + tx + missed + fifo, "tx": tx, "qdisc_drops": int(fields[7])}
