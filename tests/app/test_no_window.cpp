@@ -249,8 +249,8 @@ TEST(NoWindow, TopAndAllShapeTheReport) {
         EXPECT_EQ(r.status, 0) << r.err;
         std::istringstream in(r.out);
         std::string line;
-        std::getline(in, line); // softnet
-        std::getline(in, line); // header
+        while (std::getline(in, line) && line.rfind("INTERFACE ", 0) != 0) {
+        } // the softnet and stage lines, then the header
         std::size_t rows = 0;
         while (std::getline(in, line) && line.rfind("fx", 0) == 0)
             ++rows;

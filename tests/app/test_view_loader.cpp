@@ -185,19 +185,20 @@ TEST_F(ProcessState, StageLinesJoinTheGraphOnceTheyDropped) {
         return seen;
     };
     sample_stages(watch, r, 1.0, {}, kHistoryLength);
-    EXPECT_EQ(names(), (std::vector<std::string>{"drops/s", "softnet/s"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"device drops/s", "qdisc drops/s", "softnet/s"}));
     r.udp_rcvbuf_errors = 500;
     sample_stages(watch, r, 1.0, {}, kHistoryLength);
     sample_stages(watch, r, 1.0, {}, kHistoryLength);
-    EXPECT_EQ(names(), (std::vector<std::string>{"drops/s", "softnet/s", "udp rcvbuf/s"}));
-    EXPECT_EQ(monitor_view().series[2].values, (std::vector<double>{0, 500, 0}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"device drops/s", "qdisc drops/s", "softnet/s",
+                                                 "udp rcvbuf/s"}));
+    EXPECT_EQ(monitor_view().series[3].values, (std::vector<double>{0, 500, 0}));
     EXPECT_EQ(monitor_view().stage_text, "softnet n/a  udp rcvbuf +0/s  udp sndbuf +0/s  tcp "
                                          "listen +0/s  tcp backlog +0/s  conntrack not loaded");
     EXPECT_EQ(monitor_view().verdict_text.substr(0, 44),
               "verdict: losing 167/s at udp receive buffer:");
     // A new run starts without them.
     reset_monitor();
-    EXPECT_EQ(names(), (std::vector<std::string>{"drops/s", "softnet/s"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"device drops/s", "qdisc drops/s", "softnet/s"}));
     EXPECT_EQ(monitor_view().verdict_text, "");
 }
 
