@@ -91,10 +91,9 @@ void show_example_data() {
     for (const ExampleSample& sample : example_samples()) {
         const SampleFigures& f = sample.figures;
         std::printf("%s\n", kExampleMark);
-        print_report(sample.softnet_dropped, f.softnet_dropped_increase, sample.softnet_squeezed,
-                     f.softnet_squeezed_increase, true,
-                     select_rows(f.rows, top_limit(), monitor_view().show_all));
         apply_sample(state, f);
+        print_report(sample.softnet_dropped, f.softnet_dropped_increase, sample.softnet_squeezed,
+                     f.softnet_squeezed_increase, true, table_rows());
     }
 
     std::printf("peak %.2f drops/s, %llu total drops during run\n", state.peak_drop_rate,

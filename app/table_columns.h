@@ -1,16 +1,25 @@
-// The interface table's columns: their titles and the characters their usual figures take,
-// which is what the layout gives each column at least.
+// The interface table's columns: the characters their usual figures take, which with the
+// heading and its sort mark is what the layout gives each column at least.
 #pragma once
 
-struct TableColumn {
-    const char* title;
-    int figure_chars;
-};
+#include <string>
+#include <vector>
 
-// Interface names take up to 15 characters; the layout gives the first column 10 at least and
-// the list shortens longer names with two dots. Rates show as "123456.7", counts up to eight
-// digits before they are shortened.
-inline constexpr TableColumn kTableColumns[] = {
-    {"INTERFACE", 10}, {"TXQLEN", 5},     {"RX-DROP/s", 8},     {"TX-DROP/s", 8},
-    {"RX-MISS/s", 8},  {"FIFO-ERR/s", 8}, {"QDISC-BACKLOG", 8}, {"QDISC-DROPS", 8},
-};
+#include "app/layout.h"
+#include "stats/ranking.h"
+#include "stats/report.h"
+
+// In the order of the headings (kTableTitles). Interface names take up to 15 characters; the
+// layout gives the first column 10 at least and the list shortens longer names with two dots.
+// Rates show as "123456.7", counts up to eight digits before they are shortened.
+inline constexpr int kColumnFigureChars[kTableColumns] = {10, 5, 8, 8, 8, 8, 8, 8, 8};
+static_assert(std::size(kTableTitles) == kTableColumns);
+
+// What each column must show whole: its heading as it reads when the table is in its order.
+inline std::vector<ColumnNeed> table_column_needs() {
+    std::vector<ColumnNeed> out;
+    for (int c = 0; c < kTableColumns; ++c)
+        out.push_back(
+            column_need(heading_text(kTableTitles[c], c, c).c_str(), kColumnFigureChars[c]));
+    return out;
+}

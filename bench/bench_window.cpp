@@ -55,9 +55,7 @@ namespace {
 // The default window's layout at 96 dpi (the 7x13 font), where the controls are.
 const WindowLayout& default_window_layout() {
     static const WindowLayout layout = [] {
-        std::vector<ColumnNeed> needs;
-        for (const TableColumn& c : kTableColumns)
-            needs.push_back(column_need(c.title, c.figure_chars));
+        std::vector<ColumnNeed> needs = table_column_needs();
         return layout_window(960, 680, LayoutMetrics{7, 13, 1.0}, needs);
     }();
     return layout;

@@ -126,12 +126,13 @@ struct PlotRect {
     bool usable() const { return width > 0 && height > 0; }
 };
 // The plot inside the graph: `margin` left of it for the y labels, 8 right of it, `top_inset`
-// above it and `bottom_margin` + 6 below it.
+// and `top_band` (the legend's lines, which sit above the plot) above it and
+// `bottom_margin` + 6 below it.
 PlotRect plot_rect(int left, int top, int right, int bottom, int margin, int bottom_margin,
-                   int top_inset = 6);
+                   int top_inset = 6, int top_band = 0);
 
 // The room above the plot that keeps the top y label, drawn with its baseline 4 pixels below
-// the plot's top, two rows clear of the graph's frame: at least 6.
+// the plot's top, two rows clear of the legend's band or the graph's frame: at least 6.
 int plot_top_inset(int font_ascent);
 
 // plot_width / n when n > 0, else plot_width.
@@ -171,26 +172,28 @@ int64_t first_label_index(int64_t first, int64_t step);
 // is not usable or nothing is in view.
 std::optional<int64_t> hover_index(int px, const Mapping& map, IndexRange view);
 
-// Baselines of the legend's lines: top + 22, then every kLegendPitch pixels.
+// The pitch of the legend's lines.
 constexpr int kLegendPitch = 16;
-// Top of the readout box: below the last of the legend's lines, so that it hides none of them
-// (top + 12 without a legend); `pitch` is the legend's.
-int readout_top(int top, std::size_t legend_lines, int pitch = kLegendPitch);
+// Top of the readout box: `inset` inside the plot, below the legend, which sits above the plot,
+// so that the box never covers it.
+int readout_top(const PlotRect& plot, int inset = 4);
 
 // The graph's own sizes, for its font and scale: at scale 1 with a 13-pixel font (ascent 11,
-// descent 2) the legend's first baseline 22 below the top and its pitch 16, its lines' and
-// the data's width 2, the x ticks 4 long and the x labels' baseline 16 below the plot, the y
-// labels 6 left of it, and the readout 16 high with its text 4 in and 12 down.
+// descent 2) the legend's first baseline 18 below the top and its pitch 16, its items
+// kLegendGap apart and a series' swatch kLegendSwatch wide, its lines' and the data's width 2,
+// the x ticks 4 long and the x labels' baseline 16 below the plot, the y labels 6 left of it,
+// and the readout 16 high with its text 4 in and 12 down, 4 inside the plot.
 struct GraphSizes {
-    int legend_first = 22;
+    int legend_baseline = 18;
     int legend_pitch = kLegendPitch;
-    int legend_line_from = 8, legend_line_to = 26, legend_text = 32;
+    int legend_gap = 16;
+    int legend_swatch = 24;
     int line_width = 2;
     int tick = 4;
     int x_label_baseline = 16;
     int y_label_gap = 6;
     int y_label_drop = 4; // the y label's baseline below its tick
-    int readout_height = 16, readout_pad = 4, readout_baseline = 12;
+    int readout_height = 16, readout_pad = 4, readout_baseline = 12, readout_inset = 4;
 };
 GraphSizes graph_sizes(double scale, int ascent, int descent);
 
@@ -216,3 +219,31 @@ double pan_start(double drag_start, int drag_x, int x, double slot, double n, st
 // Left and Right keys: a tenth of the view, within 0 .. max(0, max_len - n).
 double step_left(double view_start, double n);
 double step_right(double view_start, double n, std::size_t max_len);
+
+// The view once the data changed under it: `removed` samples went from the start of data that
+// held `old_len`, which now holds `new_len`. A view of everything (count 0, or all of the old
+// data) still shows everything; a view that showed the newest sample follows the newest with
+// its count; any other view stays on the same samples, moved back by those removed, for as
+// long as they are held (it stops at the oldest sample held).
+ViewWindow carried_view(ViewWindow view, std::size_t old_len, std::size_t new_len,
+                        std::size_t removed);
+
+// The legend above the plot: its items (the graph's title, then each series' swatch and text)
+// left to right from `left`, kLegendGap apart, on a new line whenever the next one would pass
+// `right`; an item wider than the whole width gets a line of its own.
+constexpr int kLegendGap = 16;
+// A series' entry: its swatch line (three quarters of kLegendSwatch) and a gap before its
+// text. The legend's first baseline (GraphSizes) puts its text in the band, clear of the plot
+// that starts below it.
+constexpr int kLegendSwatch = 24;
+// Half the side of the square that stands for a single value of a line series, at least (it
+// grows with the line's width).
+constexpr int kDotRadius = 2;
+struct LegendPlace {
+    int x = 0;
+    int line = 0;
+};
+std::vector<LegendPlace> legend_layout(const std::vector<int>& item_widths, int left, int right,
+                                       int gap = kLegendGap);
+// The band the legend's lines take above the plot: `pitch` per line (none without items).
+int legend_band(const std::vector<LegendPlace>& places, int pitch = kLegendPitch);

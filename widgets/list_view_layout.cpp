@@ -192,3 +192,15 @@ ScrollThumb scroll_thumb(int track, int least, int64_t top_row, int visible, int
                       static_cast<double>(last_top);
     return {static_cast<int>((track - length) * at + 0.5), length};
 }
+
+int header_column(const ListGeometry& g, const std::vector<int>& widths, int x, int y) {
+    if (g.view_style != ViewStyle::Report) return -1;
+    if (y < g.top || y >= int64_t{g.top} + g.header_height || x < g.left || x >= g.right) return -1;
+    int64_t from = int64_t{g.left} + 2;
+    for (std::size_t j = 0; j < widths.size(); ++j) {
+        const int64_t to = from + std::max(widths[j], 0);
+        if (x >= from && x < to) return static_cast<int>(j);
+        from = to;
+    }
+    return -1;
+}

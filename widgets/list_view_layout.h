@@ -106,3 +106,7 @@ struct ScrollThumb {
     friend bool operator==(const ScrollThumb&, const ScrollThumb&) = default;
 };
 ScrollThumb scroll_thumb(int track, int least, int64_t top_row, int visible, int64_t row_count);
+
+// The column whose report heading is at (x, y), or -1: only the report has headings, and only
+// inside a column's span on the header row.
+int header_column(const ListGeometry& g, const std::vector<int>& widths, int x, int y);

@@ -68,12 +68,7 @@ uint32_t packed(Rgb c) {
 namespace places {
 namespace {
 const std::vector<ColumnNeed>& needs() {
-    static const std::vector<ColumnNeed> out = [] {
-        std::vector<ColumnNeed> v;
-        for (const TableColumn& c : kTableColumns)
-            v.push_back(column_need(c.title, c.figure_chars));
-        return v;
-    }();
+    static const std::vector<ColumnNeed> out = table_column_needs();
     return out;
 }
 constexpr LayoutMetrics kAt96Dpi{7, 13, 1.0};

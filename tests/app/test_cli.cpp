@@ -76,6 +76,8 @@ TEST(Cli, HelpVersionAndThemeListExitZero) {
         "  --no-window            no window and no X server: the report on standard output\n"
         "                         (and the CSV log, when asked for)\n"
         "  --scale FACTOR         size of text and widgets, 0.5..4 (default: from the screen)\n"
+        "  --top N                start with Top: at N rows (1..128, default 20)\n"
+        "  --all                  start with Show all ticked\n"
         "common options:\n";
     EXPECT_EQ(r.out.substr(0, head.size()), head);
     EXPECT_NE(r.out.find("header timestamp,app,event,tcp_sockets,udp_sockets)\n"),

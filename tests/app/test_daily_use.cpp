@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,12 +18,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The plot inside the graph as the layout places it: a 56-pixel band for the y labels, 9 above
-// (the top label's 11-pixel ascent clear of the frame) and 8 right of the plot, 20 below it
-// for the x labels and 6 more.
+// The plot inside the graph as the layout places it: a 56-pixel band for the y labels, below
+// the legend's one line (its baseline 18 below the graph's top, 16 high) and 9 more (the top
+// label's 11-pixel ascent clear of the band), 8 right of the plot, 20 below it for the x
+// labels and 6 more.
 const Area kGraph = default_layout().graph;
-const int kPlotLeft = kGraph.x + 56, kPlotTop = kGraph.y + 9, kPlotHeight = kGraph.h - 35,
+const int kPlotLeft = kGraph.x + 56, kPlotTop = kGraph.y + 16 + 9, kPlotHeight = kGraph.h - 51,
           kPlotWidth = kGraph.w - 64;
+const int kLegendBaseline = kGraph.y + 18;
 const int kXLabelBaseline = kPlotTop + kPlotHeight + 16;
 // The 13-pixel font's glyphs are 7 pixels wide.
 constexpr int kGlyph = 7;
@@ -69,6 +72,7 @@ TEST(DailyUse, AnIdleWatchHasReadableAxesAndSaysWhyTheTableIsEmpty) {
     net.set_softnet(kQuietSoftnet);
     SessionSetup setup;
     setup.net = &net;
+    const std::time_t started = std::time(nullptr);
     AppSession s(setup);
     ASSERT_TRUE(s.ok());
     ASSERT_TRUE(s.wait_for_out(kReportHeader, 3, 20s));
@@ -76,43 +80,47 @@ TEST(DailyUse, AnIdleWatchHasReadableAxesAndSaysWhyTheTableIsEmpty) {
     ASSERT_TRUE(s.wait_for_out("sluicemon: stopped after "));
     const long n = stopped_after(s);
     ASSERT_GE(n, 3);
+    const std::time_t stopped = std::time(nullptr);
     s.park_pointer();
     const WindowImage image = s.settled();
     ASSERT_FALSE(image.empty());
 
     // 0 to 1 in fifths, each label once, right-aligned 6 pixels left of the plot.
     const std::vector<std::string> y_labels = {"0", "0.2", "0.4", "0.6", "0.8", "1"};
-    // The top label's glyph cell starts 2 rows above the graph, on its frame; the digit itself
-    // begins below it, so those two rows are taken as background.
-    WindowImage labelled = image;
-    for (int x = kPlotLeft - 20; x < kPlotLeft; ++x)
-        for (int y = kGraph.y - 1; y <= kGraph.y; ++y)
-            labelled.pixels[static_cast<std::size_t>(y) * labelled.width + x] = kWhite;
     for (std::size_t k = 0; k < y_labels.size(); ++k) {
         const std::string& label = y_labels[k];
         const int y = kPlotTop + (kPlotHeight * (5 - static_cast<int>(k))) / 5;
         // Within a pixel of its fifth: the graph rounds where a fifth falls between two rows.
         bool shown_here = false;
         for (int dy = -1; dy <= 1 && !shown_here; ++dy)
-            shown_here = text_shown_at(s, labelled, kPlotLeft - text_width(label) - 6, y + 4 + dy,
+            shown_here = text_shown_at(s, image, kPlotLeft - text_width(label) - 6, y + 4 + dy,
                                        label, kText, kWhite);
         EXPECT_TRUE(shown_here) << label;
     }
-    // Every sample has a label and nine fit: from 3 samples on at least 3 show, centred on
-    // their slots.
+    // Every sample is labelled with its clock time and nine fit: from 3 samples on at least 3
+    // show, centred on their slots, each a second of the run.
     const double slot = static_cast<double>(kPlotWidth) / static_cast<double>(n);
     const long step = (n + 8) / 9;
     int shown = 0;
     for (long i = 0; i < n; i += step) {
-        const std::string label = std::to_string(i) + "s";
         const int x = kPlotLeft + static_cast<int>((static_cast<double>(i) + 0.5) * slot);
-        if (text_shown_at(s, image, x - text_width(label) / 2, kXLabelBaseline, label, kText,
-                          kWhite))
+        bool found = false;
+        for (std::time_t t = started; t <= stopped && !found; ++t) {
+            char label[16];
+            std::tm local{};
+            localtime_r(&t, &local);
+            std::strftime(label, sizeof label, "%H:%M:%S", &local);
+            found = text_shown_at(s, image, x - text_width(label) / 2, kXLabelBaseline, label,
+                                  kText, kWhite);
+        }
+        if (found)
             ++shown;
         else
-            ADD_FAILURE() << "no x label " << label << " of " << n;
+            ADD_FAILURE() << "no clock label at sample " << i << " of " << n;
     }
     EXPECT_GE(shown, 3);
+    EXPECT_TRUE(
+        text_shown_at(s, image, kPlotLeft, kLegendBaseline, "all interfaces", kText, kWhite));
 
     // The table's first rows say why it is empty and how to see every interface.
     EXPECT_TRUE(text_shown_at(s, image, kCellX, list_row_baseline(0),
@@ -123,7 +131,8 @@ TEST(DailyUse, AnIdleWatchHasReadableAxesAndSaysWhyTheTableIsEmpty) {
 }
 
 // The crosshair and its readout used to stay on screen once the pointer had left the window,
-// and the readout box covered the first legend line when the pointer was near the plot's left.
+// and the readout box covered the first legend line when the pointer was near the plot's left;
+// the legend now sits above the plot, and the readout inside it.
 TEST(DailyUse, TheReadoutHidesNoLegendAndLeavesWithThePointer) {
     AppSession s;
     ASSERT_TRUE(s.ok());
@@ -132,19 +141,20 @@ TEST(DailyUse, TheReadoutHidesNoLegendAndLeavesWithThePointer) {
     const WindowImage parked_window = s.settled();
     ASSERT_FALSE(parked_window.empty());
     const WindowImage parked = graph_part(parked_window);
-    ASSERT_TRUE(text_shown_at(s, parked_window, kPlotLeft + 32, kGraph.y + 22, "drops/s 1.1", kText,
-                              kWhite));
+    // The title, then each line's swatch (24 pixels with its gap) and last value.
+    const int device_x = kPlotLeft + text_width("all interfaces") + 16 + 24;
+    ASSERT_TRUE(text_shown_at(s, parked_window, device_x, kLegendBaseline, "device drops/s 1.1",
+                              kText, kWhite));
 
-    // Near the plot's left edge, where the box starts right of the pointer, over the legend
-    // (the legend's text starts at plot_left + 32, the box at the pointer + 12).
-    ASSERT_TRUE(s.move(kPlotLeft + 24, kGraph.y + 130));
+    // Near the plot's top left, where the box starts right of the pointer, under the legend.
+    ASSERT_TRUE(s.move(kPlotLeft + 24, kPlotTop + 2));
     ASSERT_TRUE(wait_for_graph(s, [&](const WindowImage& g) { return g != parked; }));
     const WindowImage hovered = s.settled();
     ASSERT_FALSE(hovered.empty());
-    // Both legend lines, "drops/s 1.1" and "softnet/s 0", look as they did without the readout.
+    // The whole legend looks as it did without the readout.
     int changed = 0;
-    for (int y = kGraph.y + 22 - 11; y <= kGraph.y + 38 + 2; ++y)
-        for (int x = kPlotLeft + 32; x < kPlotLeft + 32 + text_width("softnet/s 0"); ++x)
+    for (int y = kLegendBaseline - 11; y <= kLegendBaseline + 2; ++y)
+        for (int x = kPlotLeft; x < kGraph.x + kGraph.w - 10; ++x)
             if (hovered.at(x, y) != parked_window.at(x, y)) ++changed;
     EXPECT_EQ(changed, 0) << "the readout covers the legend";
 

@@ -166,9 +166,9 @@ TEST_F(Dispatch, WidgetsSitWhereTheLayoutPlacesThemWithTheirFirstContent) {
     EXPECT_TRUE(h.rate_graph->series.empty());
     EXPECT_FALSE(h.rate_graph->x_labels.empty()); // the demonstration labels stay until a refresh
 
-    const std::vector<std::string> columns = {"INTERFACE",     "TXQLEN",     "RX-DROP/s",
-                                              "TX-DROP/s",     "RX-MISS/s",  "FIFO-ERR/s",
-                                              "QDISC-BACKLOG", "QDISC-DROPS"};
+    const std::vector<std::string> columns = {"INTERFACE",    "TXQLEN",        "RX-DROP/s",
+                                              "TX-DROP/s",    "RX-MISS/s",     "FIFO-ERR/s",
+                                              "QDISC-DROP/s", "QDISC-BACKLOG", "QDISC-DROPS"};
     ASSERT_EQ(h.interface_list->columns.size(), columns.size());
     ASSERT_EQ(l.column_widths.size(), columns.size());
     for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -536,13 +536,16 @@ TEST_F(Dispatch, TheListKeepsItsLastRowAndTheGraphItsViewUntilTheNextRefresh) {
     EXPECT_EQ(repaints, 6);
     EXPECT_EQ(h.rate_graph->view_count, 5);
     EXPECT_EQ(h.interface_list->selected, 1);
-    // A refresh resets the graph's view but keeps the selected interface.
+    // A refresh keeps the graph's zoom, which does not show the newest sample, and the
+    // selected interface, whose lines the graph now shows alone.
     load_view_from_state();
     repaint_all();
-    EXPECT_EQ(h.rate_graph->view_count, 0);
+    EXPECT_EQ(h.rate_graph->view_count, 5);
+    EXPECT_EQ(h.rate_graph->view_start, 0);
     EXPECT_EQ(h.interface_list->selected, 1);
+    EXPECT_EQ(h.rate_graph->title, "wlan0");
     ASSERT_EQ(h.rate_graph->series.size(), 2u);
-    EXPECT_EQ(h.rate_graph->series[0].name, "drops/s");
+    EXPECT_EQ(h.rate_graph->series[0].name, "device drops/s");
     EXPECT_EQ(h.rate_graph->series[0].values.size(), 8u);
     EXPECT_EQ(h.rate_graph->x_labels, monitor_view().x_labels);
 }
@@ -724,8 +727,8 @@ TEST_F(Dispatch, TheSelectedInterfaceAndTheScrollOutliveSamples) {
     ASSERT_EQ(list.selected, 6);
     sample_rows({6, 0, 1});
     EXPECT_EQ(list.selected, 0);
-    show_example_data();
-    EXPECT_EQ(list.selected, 0);
+    show_example_data(); // a new run: nothing selected
+    EXPECT_EQ(list.selected, -1);
     EXPECT_EQ(list.top_row, 0);
 }
 
@@ -854,9 +857,7 @@ TEST_F(Dispatch, ARunOfNewSizesLaysOutForTheLastAndPaintsOnce) {
     repaints = 0;
     EXPECT_FALSE(dispatch_batch(batch));
     EXPECT_EQ(repaints, 1);
-    std::vector<ColumnNeed> needs;
-    for (const TableColumn& c : kTableColumns)
-        needs.push_back(column_need(c.title, c.figure_chars));
+    std::vector<ColumnNeed> needs = table_column_needs();
     const WindowLayout l = layout_window(1500, 900, h.metrics, needs);
     EXPECT_EQ(h.summary_label->top, l.summary.y);
     EXPECT_EQ(h.interface_list->width(), l.list.w);

@@ -13,11 +13,9 @@
 namespace {
 
 std::vector<ColumnNeed> needs(bool with_extra_column) {
-    std::vector<ColumnNeed> out;
-    for (const TableColumn& c : kTableColumns)
-        out.push_back(column_need(c.title, c.figure_chars));
-    // A ninth rate column, as the table may grow.
-    if (with_extra_column) out.push_back(column_need("QDISC-DROP/s", 8));
+    std::vector<ColumnNeed> out = table_column_needs();
+    // A tenth rate column, as the table may grow.
+    if (with_extra_column) out.push_back(column_need("SOCKET-DROP/s v", 8));
     return out;
 }
 

@@ -35,8 +35,26 @@ void fill_fixture(FixtureNet& net) {
                     "00000000 00000000 00000000 00000000 00000000 00000000 00000000\n");
 }
 
+// A live watch labels its samples with the time of day: the graph's label strip, below the
+// axis ticks and right of the y labels, is painted over, row by row, in the colour at its left
+// end, so that the picture is the same at any hour.
+void blank_clock_labels(WindowImage& image) {
+    // The strip below the plot of the layout at 96 dpi: the graph's bottom margin (a line and 7)
+    // and the plot's 6 below it, inside the graph's frame.
+    const Area g =
+        layout_window(image.width, image.height, {7, 13, 1.0}, table_column_needs()).graph;
+    const int from_x = g.x + 2, to_x = g.x + g.w - 2;
+    const int from_y = g.y + g.h - (13 + 7 + 6) + 1, to_y = g.y + g.h - 2;
+    for (int y = from_y; y < to_y && y < image.height; ++y) {
+        const uint32_t fill = image.at(from_x, y);
+        for (int x = from_x; x < to_x && x < image.width; ++x)
+            image.pixels[static_cast<std::size_t>(y) * image.width + x] = fill;
+    }
+}
+
 // The window once it has settled: after the example run, or at the third sample of a live
-// watch (taken again when a fourth sample came while the picture settled).
+// watch (taken again when a fourth sample came while the picture settled), its clock labels
+// blanked.
 WindowImage take_picture(const std::string& theme, bool example, bool high_dpi = false) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         FixtureNet net;
@@ -49,9 +67,7 @@ WindowImage take_picture(const std::string& theme, bool example, bool high_dpi =
         if (!s.ok()) return {};
         if (example && high_dpi) {
             // The 12x24 font's layout of the 1920 x 1360 window the screen gives.
-            std::vector<ColumnNeed> needs;
-            for (const TableColumn& c : kTableColumns)
-                needs.push_back(column_need(c.title, c.figure_chars));
+            std::vector<ColumnNeed> needs = table_column_needs();
             const Area button = layout_window(1920, 1360, {12, 24, 2.0}, needs).example;
             if (!s.click(button.x + button.w / 2, button.y + button.h / 2) ||
                 !s.wait_for_out(kExampleDone))
@@ -67,6 +83,7 @@ WindowImage take_picture(const std::string& theme, bool example, bool high_dpi =
         s.park_pointer();
         if (!s.wait_for_out(kReportHeader, 3)) return {};
         WindowImage image = s.settled(150ms);
+        blank_clock_labels(image);
         if (s.count_out(kReportHeader) == 3) return image;
     }
     return {};

@@ -276,9 +276,7 @@ TEST(WindowManager, AResizedWindowIsLaidOutForItsNewSize) {
         },
         std::chrono::seconds(10)))
         << m.size();
-    std::vector<ColumnNeed> needs;
-    for (const TableColumn& c : kTableColumns)
-        needs.push_back(column_need(c.title, c.figure_chars));
+    std::vector<ColumnNeed> needs = table_column_needs();
     const WindowLayout l = layout_window(1500, 900, {7, 13, 1.0}, needs);
     // The buttons' outline (60, 60, 60) on the top edge of "Show example data", and the list's
     // frame at its new right edge.

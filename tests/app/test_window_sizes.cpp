@@ -24,10 +24,7 @@ namespace {
 constexpr uint32_t kInk = 0x141414; // the text of the plain look
 
 std::vector<ColumnNeed> needs() {
-    std::vector<ColumnNeed> out;
-    for (const TableColumn& c : kTableColumns)
-        out.push_back(column_need(c.title, c.figure_chars));
-    return out;
+    return table_column_needs();
 }
 
 // The window's screenshot, taken by the program itself and read back.

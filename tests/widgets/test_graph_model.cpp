@@ -535,7 +535,9 @@ TEST(GraphModel, TheGraphsSizesFollowTheFontAndTheScale) {
     // descent 4) each is about twice as large, and the legend's lines never run into each other.
     const GraphSizes one = graph_sizes(1.0, 11, 2);
     const GraphSizes base;
-    EXPECT_EQ(one.legend_first, base.legend_first);
+    EXPECT_EQ(one.legend_baseline, base.legend_baseline);
+    EXPECT_EQ(one.legend_gap, kLegendGap);
+    EXPECT_EQ(one.legend_swatch, kLegendSwatch);
     EXPECT_EQ(one.legend_pitch, base.legend_pitch);
     EXPECT_EQ(one.line_width, base.line_width);
     EXPECT_EQ(one.tick, base.tick);
@@ -548,5 +550,72 @@ TEST(GraphModel, TheGraphsSizesFollowTheFontAndTheScale) {
     EXPECT_EQ(two.line_width, 4);
     EXPECT_GE(two.readout_height, 24);
     EXPECT_GT(two.readout_baseline, 20);
-    EXPECT_EQ(readout_top(0, 2, two.legend_pitch), 12 + 2 * two.legend_pitch);
+    EXPECT_GT(two.legend_baseline, 20);
+    EXPECT_EQ(two.legend_swatch, 2 * kLegendSwatch);
+    const PlotRect p = plot_rect(0, 0, 400, 300, 56, 20);
+    EXPECT_EQ(readout_top(p, two.readout_inset), p.top + 8);
+}
+
+// A view survives new samples: everything stays everything, a view at the newest sample
+// follows it, any other view stays on its samples while the history drops its oldest.
+TEST(GraphCarriedView, FollowsTheNewestOrStaysOnItsSamples) {
+    struct Case {
+        const char* what;
+        ViewWindow view;
+        std::size_t old_len, new_len, removed;
+        ViewWindow expected;
+    };
+    const Case cases[] = {
+        {"everything (count 0)", {0, 0}, 50, 51, 0, {0, 0}},
+        {"everything after R", {0, 50}, 50, 51, 0, {0, 0}},
+        {"newest, growing", {30, 20}, 50, 51, 0, {31, 20}},
+        {"newest, full history", {100, 20}, 120, 120, 1, {100, 20}},
+        {"newest after a pan that stopped short", {29.6, 20}, 50, 51, 0, {31, 20}},
+        {"older samples, growing", {10, 20}, 50, 51, 0, {10, 20}},
+        {"older samples, full history", {10, 20}, 120, 120, 1, {9, 20}},
+        {"three samples later", {29, 56}, 120, 120, 3, {26, 56}},
+        {"its samples are gone: the oldest held", {1, 20}, 120, 120, 3, {0, 20}},
+        {"wider than the data now: everything", {0, 30}, 40, 20, 20, {0, 0}},
+        {"not a number", {NAN, 5}, 40, 41, 0, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        const ViewWindow got = carried_view(c.view, c.old_len, c.new_len, c.removed);
+        EXPECT_DOUBLE_EQ(got.start, c.expected.start) << c.what;
+        EXPECT_DOUBLE_EQ(got.count, c.expected.count) << c.what;
+    }
+}
+
+// The legend sits above the plot, on as many lines as its items need, so that it never
+// covers the data.
+TEST(GraphLegend, ItemsWrapIntoTheBandAboveThePlot) {
+    struct Case {
+        const char* what;
+        std::vector<int> widths;
+        std::vector<int> xs, lines;
+        int band;
+    };
+    const Case cases[] = {
+        {"nothing", {}, {}, {}, 0},
+        {"one line", {98, 150, 150}, {76, 190, 356}, {0, 0, 0}, 16},
+        {"wraps", {98, 300, 300, 300}, {76, 190, 506, 76}, {0, 0, 0, 1}, 32},
+        {"wider than the plot: a line of its own", {2000, 50}, {76, 76}, {0, 1}, 32},
+    };
+    for (const Case& c : cases) {
+        const std::vector<LegendPlace> places = legend_layout(c.widths, 76, 932);
+        std::vector<int> xs, lines;
+        for (const LegendPlace& p : places) {
+            xs.push_back(p.x);
+            lines.push_back(p.line);
+        }
+        EXPECT_EQ(xs, c.xs) << c.what;
+        EXPECT_EQ(lines, c.lines) << c.what;
+        EXPECT_EQ(legend_band(places), c.band) << c.what;
+    }
+    const PlotRect below = plot_rect(20, 70, 940, 290, 56, 20, 6, 32);
+    EXPECT_EQ(below.top, 108);
+    EXPECT_EQ(below.height, 220 - 20 - 12 - 32);
+    // The top label's room and the band add up.
+    const PlotRect both = plot_rect(20, 70, 940, 290, 56, 20, plot_top_inset(20), 48);
+    EXPECT_EQ(both.top, 70 + 18 + 48);
+    EXPECT_EQ(both.top + both.height, 290 - 26);
 }
