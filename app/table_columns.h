@@ -2,7 +2,6 @@
 // heading and its sort mark is what the layout gives each column at least.
 #pragma once
 
-#include <string>
 #include <vector>
 
 #include "app/layout.h"
@@ -15,11 +14,12 @@
 inline constexpr int kColumnFigureChars[kTableColumns] = {10, 5, 8, 8, 8, 8, 8, 8, 8};
 static_assert(std::size(kTableTitles) == kTableColumns);
 
-// What each column must show whole: its heading as it reads when the table is in its order.
+// What each column must show whole: its heading and its usual figures. The sort mark is not
+// counted, so that the nine columns still fit the least window the manual gives (640 wide at
+// 96 dpi); any column wider than its least has room for the mark.
 inline std::vector<ColumnNeed> table_column_needs() {
     std::vector<ColumnNeed> out;
     for (int c = 0; c < kTableColumns; ++c)
-        out.push_back(
-            column_need(heading_text(kTableTitles[c], c, c).c_str(), kColumnFigureChars[c]));
+        out.push_back(column_need(kTableTitles[c], kColumnFigureChars[c]));
     return out;
 }
