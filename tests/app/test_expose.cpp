@@ -185,6 +185,9 @@ TEST(Exposure, AWindowMappedAndRemovedOverTheProgramNeverLeavesAStalePatch) {
 TEST(Exposure, TheScreenshotHoldsTheProgramWhereAnotherWindowCoversIt) {
     // Two runs on fixed counters, one with a window over the list and the controls: the
     // screenshots agree there (the live figures above them may differ by a sample).
+    // From the table's top to the controls' bottom, where the layout puts them.
+    const int kCoverTop = default_layout().list.y - 1;
+    const int kCoverBottom = default_layout().example.y + default_layout().example.h;
     std::vector<uint8_t> shots[2];
     for (int covered = 0; covered < 2; ++covered) {
         SCOPED_TRACE(covered ? "covered" : "uncovered");
@@ -206,9 +209,9 @@ TEST(Exposure, TheScreenshotHoldsTheProgramWhereAnotherWindowCoversIt) {
             XSetWindowAttributes attributes{};
             attributes.override_redirect = True;
             attributes.background_pixel = kMarker;
-            cover = XCreateWindow(d, DefaultRootWindow(d), wx, wy + 295, 960, 300, 0,
-                                  CopyFromParent, InputOutput, CopyFromParent,
-                                  CWOverrideRedirect | CWBackPixel, &attributes);
+            cover = XCreateWindow(d, DefaultRootWindow(d), wx, wy + kCoverTop, 960,
+                                  kCoverBottom - kCoverTop, 0, CopyFromParent, InputOutput,
+                                  CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
             XMapRaised(d, cover);
             XSync(d, False);
         }
@@ -219,7 +222,8 @@ TEST(Exposure, TheScreenshotHoldsTheProgramWhereAnotherWindowCoversIt) {
     }
     const std::size_t row = 960 * 3;
     const auto band = [&](const std::vector<uint8_t>& shot) {
-        return std::vector<uint8_t>(shot.begin() + 296 * row, shot.begin() + 595 * row);
+        return std::vector<uint8_t>(shot.begin() + (kCoverTop + 1) * row,
+                                    shot.begin() + kCoverBottom * row);
     };
     EXPECT_TRUE(band(shots[0]) == band(shots[1]));
     // Not a single pixel of the cover's colour.
