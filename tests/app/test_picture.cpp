@@ -39,11 +39,12 @@ void fill_fixture(FixtureNet& net) {
 // axis ticks and right of the y labels, is painted over, row by row, in the colour at its left
 // end, so that the picture is the same at any hour.
 void blank_clock_labels(WindowImage& image) {
-    // The strip below the plot of the layout at 96 dpi: the graph's bottom margin (a line and 7)
-    // and the plot's 6 below it, inside the graph's frame.
+    // The strip below the plot of the layout at 96 dpi, from 4 left of the plot (56 in, the
+    // y labels' least band) to the frame: the graph's bottom margin (a line and 7) and the
+    // plot's 6 below it. The y labels left of the plot stay in the comparison.
     const Area g =
         layout_window(image.width, image.height, {7, 13, 1.0}, table_column_needs()).graph;
-    const int from_x = g.x + 2, to_x = g.x + g.w - 2;
+    const int from_x = g.x + 56 - 4, to_x = g.x + g.w - 2;
     const int from_y = g.y + g.h - (13 + 7 + 6) + 1, to_y = g.y + g.h - 2;
     for (int y = from_y; y < to_y && y < image.height; ++y) {
         const uint32_t fill = image.at(from_x, y);
