@@ -423,7 +423,16 @@ theme_shot() { # THEME MODE RESULT
   local unique
   unique=$(/usr/bin/convert "$shot" -unique-colors txt:- 2>/dev/null)
   colours=$(tail -n +2 <<<"$unique" | wc -l)
-  grep -qi '#C81E1E' <<<"$unique" && red=1
+  # The device drops' line in the look's colour (its error colour; the plain look's red).
+  local line
+  case $theme in
+    flat) line='#C81E1E' ;; github-dark) line='#F85149' ;; one-dark) line='#E06C75' ;;
+    dracula) line='#FF5555' ;; monokai) line='#F92672' ;; tokyo-night) line='#F7768E' ;;
+    catppuccin-mocha) line='#F38BA8' ;; nord) line='#BF616A' ;; solarized-dark) line='#DC322F' ;;
+    gruvbox-dark) line='#FB4934' ;; github-light) line='#CF222E' ;;
+    catppuccin-latte) line='#D20F39' ;; solarized-light) line='#DC322F' ;; *) line='#C81E1E' ;;
+  esac
+  grep -qi "$line" <<<"$unique" && red=1
   local example=0
   grep -q '^example: ok' "$prefix.out" && example=1
   echo "$theme $mode $status ${size:-none} $colours $red $example" >"$result"
