@@ -28,6 +28,7 @@ TOLERANCE = 0.10
 EXPORTER_PORT = 9100  # inside the test's own namespace, so no other run can hold them
 PROMETHEUS_PORT = 9090
 STREAM_SECONDS = 20
+WINDOW_S = 300  # the rules' rate window
 QDISC_RATE_PER_S = 500  # 1000-byte datagrams into a 1 Mbit/s tbf: about 375 drops/s
 OVERSIZE_PER_S = 50  # 1400-byte datagrams for a 576-byte MTU: 50 device drops/s
 HEADER = ("INTERFACE        TXQLEN  RX-DROP/s  TX-DROP/s  RX-MISS/s FIFO-ERR/s "
@@ -339,33 +340,33 @@ scrape_configs:
             raise Failure(f"the sender failed:\n{sender.printed()}")
         stream_end = time.time()
 
-        # One rule evaluation a few seconds after the stream: its one-minute window holds the
+        # One rule evaluation a few seconds after the stream: its five-minute window holds the
         # whole stream, and quiet seconds at both ends.
         at = stream_end + 4
         wait_until("a rule evaluation after the stream", 30,
                    lambda: reports.count() and time.time() > at + 2)
-        sample = prom.query('instance_device:sluicemon_qdisc_drops:rate1m{device="vA"}', at)
+        sample = prom.query('instance_device:sluicemon_qdisc_drops:rate5m{device="vA"}', at)
         evaluated = float(sample[0]["value"][0])
-        start, end = evaluated - 60, evaluated
+        start, end = evaluated - WINDOW_S, evaluated
         if not start < stream_start - 1 or not end > stream_end + 1:
-            raise Failure("the one-minute window does not hold the whole stream")
+            raise Failure("the window does not hold the whole stream")
         print(f"window {start:.1f} .. {end:.1f}; stream {stream_start:.1f} .. {stream_end:.1f}; "
               f"{len(reports.in_window(start, end))} reports in it")
 
         agree("vA qdisc drops",
-              prom.value('instance_device:sluicemon_qdisc_drops:rate1m{device="vA"}', end),
+              prom.value('instance_device:sluicemon_qdisc_drops:rate5m{device="vA"}', end),
               reports.qdisc_rate("vA", start, end), 100)
         agree("vC device drops",
-              prom.value('instance_device:sluicemon_device_drops:rate1m{device="vC"}', end),
+              prom.value('instance_device:sluicemon_device_drops:rate5m{device="vC"}', end),
               reports.rate("vC", "device", start, end), 10)
         agree("vC transmit drops",
-              prom.value('instance_device:sluicemon_tx_drops:rate1m{device="vC"}', end),
+              prom.value('instance_device:sluicemon_tx_drops:rate5m{device="vC"}', end),
               reports.rate("vC", "tx", start, end), 10)
-        # Host-wide and usually 0: the same within one drop over the minute.
-        softnet_rules = prom.value('instance:sluicemon_softnet_dropped:rate1m', end)
+        # Host-wide and usually 0: the same within one drop over the window.
+        softnet_rules = prom.value('instance:sluicemon_softnet_dropped:rate5m', end)
         softnet_report = reports.softnet_rate(start, end)
         print(f"softnet drops: rules {softnet_rules:.3f}/s, report {softnet_report:.3f}/s")
-        if abs(softnet_rules - softnet_report) > max(TOLERANCE * softnet_report, 1 / 60 + 1e-9):
+        if abs(softnet_rules - softnet_report) > max(TOLERANCE * softnet_report, 1 / WINDOW_S + 1e-9):
             raise Failure("softnet drops disagree")
 
         status = program.stop(signal.SIGTERM)
