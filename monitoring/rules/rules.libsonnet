@@ -71,10 +71,11 @@ local util = import '../lib/util.libsonnet';
             record: 'instance_device:sluicemon_qdisc_drops:' + w,
             expr: 'sum without (kind) (instance_device_kind:sluicemon_qdisc_drops:%s)' % w,
           },
-          // QDISC-BACKLOG: bytes queued at the last scrape (the last one before a gap).
+          // QDISC-BACKLOG: bytes queued at the last scrape (the last one before a gap). One
+          // root qdisc at a time: the current one, or in a gap the fullest one last seen.
           {
             record: 'instance_device:sluicemon_qdisc_backlog:bytes',
-            expr: 'sum without (kind) (node_qdisc_backlog{%s})\nor sum without (kind) (%s)' % [c.nodeExporterSelector, held('node_qdisc_backlog')],
+            expr: 'max without (kind) (node_qdisc_backlog{%s})\nor max without (kind) (%s)' % [c.nodeExporterSelector, held('node_qdisc_backlog')],
           },
           // Every drop of an interface, qdisc drops included (what sluicemon's total and
           // ranking count); an interface without qdisc figures counts its device drops.
@@ -117,12 +118,8 @@ local util = import '../lib/util.libsonnet';
           { record: 'instance:sluicemon_conntrack_early_drops:' + w, expr: rate('node_nf_conntrack_stat_early_drop') },
           {
             record: 'instance:sluicemon_conntrack_usage:ratio',
-            expr: '(%s / %s)\nor (%s / %s)' % [
-              'node_nf_conntrack_entries{%s}' % c.nodeExporterSelector,
-              'node_nf_conntrack_entries_limit{%s}' % c.nodeExporterSelector,
-              held('node_nf_conntrack_entries'),
-              held('node_nf_conntrack_entries_limit'),
-            ],
+            // The last values within the hold window: the current ones while scrapes come.
+            expr: '%s / %s' % [held('node_nf_conntrack_entries'), held('node_nf_conntrack_entries_limit')],
           },
         ],
       },

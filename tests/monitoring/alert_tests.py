@@ -15,7 +15,8 @@ that starts at 0 climbs for one window, then holds):
            never
   other    (where the alert picks qdisc kinds) 10 T on a kind of the other alert: never
 Gauges (backlog, conntrack use) hold a value from the start: true at once, firing at F;
-a one-sample spike never fires; a gap keeps the last value.
+a one-sample spike never fires; a gap keeps the last value; a value below the threshold
+for one scrape once firing does not resolve it.
 
 Usage: alert_tests.py RULES OUT.yml
 """
@@ -54,11 +55,13 @@ def counter(rate, n, reset_at=None, gap=None, burst=None):
     return render(out)
 
 
-def gauge(value, n, gap=None, spike=None):
+def gauge(value, n, gap=None, spike=None, dip=None):
     out = []
     for i in range(n):
         t = i * STEP
-        if gap and gap[0] <= t < gap[0] + gap[1]:
+        if t == dip:
+            out.append("0")
+        elif gap and gap[0] <= t < gap[0] + gap[1]:
             out.append("stale" if t == gap[0] else "_")
         elif spike is not None:
             out.append(fmt(spike if t == 60 else 0))
@@ -336,12 +339,14 @@ def gauge_test(alert):
         ("below", gauge(0.99 * B, n), None, None),
         ("spike", gauge(0, n, spike=100 * B), None, None),
         ("gap", gauge(1.2 * B, n, gap=(gap_at, 105)), F, 1.2 * B),
+        # Drained for one scrape once firing: keep_firing_for holds it.
+        ("dip", gauge(1.2 * B, n, dip=F + 60), F, 1.2 * B),
     ]
     series = []
     for case, values, _, _ in cases:
         series += build(place(case), values, n)
     tests = []
-    for at in (F - STEP, F, gap_at + 90, n * STEP - STEP):
+    for at in (F - STEP, F, F + 60, gap_at + 90, n * STEP - STEP):
         alerts = [expected(name, severity, place(case), ann, value * scale, opts)
                   for case, _, start, value in cases if start is not None and at >= start]
         tests.append({"alertname": name, "eval_time": f"{at}s", "exp_alerts": alerts})
