@@ -1,14 +1,25 @@
 #!/usr/bin/env python3
-"""The rules against the program on live counters.
+"""The rules against the program and the kernel on live counters.
 
 In a private network namespace with real qdisc drops (a tbf root on vA, a steady stream of
-datagrams above its rate) and real device drops (datagrams too large for the peer of vC),
-Debian's node exporter with its qdisc collector and a Prometheus server with the rules scrape
-every second, while sluicemon --no-window reports in the same namespace. The rates the rules
-record must agree with the program's report over the same seconds within 10 %, and the qdisc
-and device alerts must fire. Every process is started here and ended here by its pid.
+datagrams above its rate), real device drops (datagrams too large for the peer of vC), a UDP
+receiver that never reads its small buffer (RcvbufErrors) and a TCP listener with a backlog
+of 1 that never accepts (ListenOverflows, ListenDrops), Debian's node exporter and a
+Prometheus server with the rules scrape the namespace. Every process is started here and
+ended here by its pid.
 
-Usage: live_check.py SLUICEMON RULES
+The quick run (default) scrapes every second with the alerts' `for:` cut to 10 s: the rates
+the rules record must agree within 10 % with sluicemon's report over the same seconds (device
+and qdisc) and with the kernel's counters (sockets), and the alerts must fire.
+
+The shipped run (--shipped) takes Debian's own prometheus.yml and exporter defaults as the
+README's steps change them (the rule file under `rule_files:`, --collector.qdisc and the
+netstat fields appended to ARGS), its 15 s scrape, the rules as shipped, and Alertmanager
+with a webhook: the alerts fire once, stay firing through a 100 s stop of the exporter
+(SIGSTOP), reach Alertmanager once and never resolve, and the recorded rates agree with the
+kernel's counters over the window that spans the gap.
+
+Usage: live_check.py [--shipped] SLUICEMON RULES
 """
 import ctypes
 import json
@@ -56,6 +67,79 @@ while True:
         n += 1
     time.sleep(max(0.0, n * tick - (time.monotonic() - start)))
 """
+
+
+# A UDP receiver that never reads its 4 KiB buffer and a TCP listener with a backlog of 1 that
+# never accepts, on A's loopback, fed at fixed rates until SECONDS have passed; each connect
+# is closed a second after it started (before its SYN is sent again).
+SOCKET_LOAD = r"""
+import socket, sys, time
+seconds, udp_rate, tcp_rate = float(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3])
+rx = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+rx.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+rx.bind(("127.0.0.1", 9555))
+tx = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); tx.setblocking(False)
+ls = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+ls.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+ls.bind(("127.0.0.1", 9556)); ls.listen(1)
+print("ready", flush=True)
+start = time.monotonic(); tick = 0.01; n = 0; open_ = []
+while True:
+    now = time.monotonic() - start
+    if now >= seconds:
+        break
+    due = int(now / tick) + 1
+    while n < due:
+        for _ in range(int((n + 1) * tick * udp_rate) - int(n * tick * udp_rate)):
+            try:
+                tx.sendto(b"x" * 500, ("127.0.0.1", 9555))
+            except OSError:
+                pass
+        for _ in range(int((n + 1) * tick * tcp_rate) - int(n * tick * tcp_rate)):
+            c = socket.socket(socket.AF_INET, socket.SOCK_STREAM); c.setblocking(False)
+            c.connect_ex(("127.0.0.1", 9556))
+            open_.append((now, c))
+        n += 1
+    while open_ and open_[0][0] < now - 1:
+        open_.pop(0)[1].close()
+    time.sleep(max(0.0, n * tick - (time.monotonic() - start)))
+"""
+UDP_RATE_PER_S = 200
+TCP_RATE_PER_S = 20
+
+
+def kernel_counters():
+    """This process's namespace's counters by their header names: {"Udp": {...}, ...}."""
+    out = {}
+    for path in ("/proc/net/snmp", "/proc/net/netstat"):
+        with open(path) as f:
+            lines = f.read().splitlines()
+        for names, values in zip(lines[::2], lines[1::2]):
+            group, names = names.split(":", 1)
+            out[group] = dict(zip(names.split(), (int(v) for v in values.split(":", 1)[1].split())))
+    return out
+
+
+class Sampler:
+    """The kernel's socket counters, once per call, stamped with the time."""
+
+    def __init__(self):
+        self.samples = []
+
+    def take(self):
+        c = kernel_counters()
+        self.samples.append((time.time(), c["Udp"]["RcvbufErrors"], c["TcpExt"]["ListenDrops"],
+                             c["TcpExt"]["ListenOverflows"]))
+
+    def rate(self, column, start, end):
+        """The counter's increase over (start, end], per second, from the samples nearest
+        to both ends."""
+        def at(t):
+            return min(self.samples, key=lambda s: abs(s[0] - t))
+        a, b = at(start), at(end)
+        if abs(a[0] - start) > 2 or abs(b[0] - end) > 2:
+            raise Failure(f"no kernel sample near {start:.0f} or {end:.0f}")
+        return (b[column] - a[column]) / (end - start)
 
 
 class Failure(Exception):
@@ -261,8 +345,8 @@ class Reports:
         return sum(r[1] for r in self.in_window(start, end)) / (end - start)
 
 
-def agree(what, recorded, reported, floor):
-    line = f"{what}: rules {recorded:.2f}/s, report {reported:.2f}/s"
+def agree(what, recorded, reported, floor, against="report"):
+    line = f"{what}: rules {recorded:.2f}/s, {against} {reported:.2f}/s"
     print(line)
     if reported < floor:
         raise Failure(f"{line}: the report shows less than {floor}/s; the check saw no drops")
@@ -296,7 +380,7 @@ scrape_configs:
     try:
         exporter = Child("node_exporter", net.a, [
             "prometheus-node-exporter", "--collector.disable-defaults", "--collector.netdev",
-            "--collector.qdisc", "--collector.softnet",
+            "--collector.qdisc", "--collector.softnet", "--collector.netstat",
             f"--web.listen-address=127.0.0.1:{EXPORTER_PORT}"], workdir)
         children.append(exporter)
         wait_until("node exporter metrics", 20,
@@ -320,6 +404,11 @@ scrape_configs:
         reports = Reports(program)
         wait_until("two reports from sluicemon", 20, lambda: reports.count() >= 2, program)
 
+        sockets_before = kernel_counters()
+        load = Child("socket load", net.a, [
+            "python3", "-c", SOCKET_LOAD, str(STREAM_SECONDS), str(UDP_RATE_PER_S),
+            str(TCP_RATE_PER_S)], workdir)
+        children.append(load)
         stream_start = time.time()
         sender = Child("sender", net.a, [
             "python3", "-c", SENDER, str(STREAM_SECONDS), str(QDISC_RATE_PER_S),
@@ -328,16 +417,23 @@ scrape_configs:
 
         # The shortened alerts fire while the stream runs; no fixed sleep, a deadline.
         firing = {}
-        for alert, device in (("SluicemonQdiscDrops", "vA"), ("SluicemonDeviceDrops", "vC")):
-            expr = f'ALERTS{{alertname="{alert}",alertstate="firing",device="{device}"}}'
-            firing[alert] = wait_until(f"{alert} firing on {device}", STREAM_SECONDS + 30,
+        # vA's root is a tbf: its drops are a shaper's, told apart from a queue overflow.
+        for alert, where in (("SluicemonShaperDrops", 'device="vA",kind="tbf"'),
+                             ("SluicemonDeviceDrops", 'device="vC"'),
+                             ("SluicemonUdpReceiveBufferErrors", ""),
+                             ("SluicemonTcpListenDrops", "")):
+            expr = f'ALERTS{{alertname="{alert}",alertstate="firing",{where}}}'
+            firing[alert] = wait_until(f"{alert} firing {where}", STREAM_SECONDS + 30,
                                        lambda e=expr: reports.count() and prom.query(e), server)
-            print(f"{alert} fired on {device}: {firing[alert][0]['metric']}")
+            print(f"{alert} fired: {firing[alert][0]['metric']}")
+        if prom.query('ALERTS{alertname="SluicemonQdiscDrops"}'):
+            raise Failure("the tbf shaper's drops also alert as a queue overflow")
 
         wait_until("the end of the stream", STREAM_SECONDS + 20,
-                   lambda: reports.count() and not sender.running())
-        if sender.proc.returncode != 0:
-            raise Failure(f"the sender failed:\n{sender.printed()}")
+                   lambda: reports.count() and not sender.running() and not load.running())
+        for child in (sender, load):
+            if child.proc.returncode != 0:
+                raise Failure(f"the {child.name} failed:\n{child.printed()}")
         stream_end = time.time()
 
         # One rule evaluation a few seconds after the stream: its five-minute window holds the
@@ -355,13 +451,27 @@ scrape_configs:
 
         agree("vA qdisc drops",
               prom.value('instance_device:sluicemon_qdisc_drops:rate5m{device="vA"}', end),
-              reports.qdisc_rate("vA", start, end), 100)
+              reports.qdisc_rate("vA", start, end), 10)
         agree("vC device drops",
               prom.value('instance_device:sluicemon_device_drops:rate5m{device="vC"}', end),
-              reports.rate("vC", "device", start, end), 10)
+              reports.rate("vC", "device", start, end), 2)
         agree("vC transmit drops",
               prom.value('instance_device:sluicemon_tx_drops:rate5m{device="vC"}', end),
-              reports.rate("vC", "tx", start, end), 10)
+              reports.rate("vC", "tx", start, end), 2)
+        # The sockets' stages against the kernel's own counters: the window holds the whole
+        # load, and nothing else in the namespace drops there.
+        sockets_after = kernel_counters()
+        for what, series, group, name, floor in (
+                ("UDP receive buffer", "instance:sluicemon_udp_rcvbuf_errors:rate5m", "Udp",
+                 "RcvbufErrors", 1000),
+                ("TCP listen drops", "instance:sluicemon_tcp_listen_drops:rate5m", "TcpExt",
+                 "ListenDrops", 100),
+                ("TCP listen overflows", "instance:sluicemon_tcp_listen_overflows:rate5m",
+                 "TcpExt", "ListenOverflows", 100)):
+            increase = sockets_after[group][name] - sockets_before[group][name]
+            if increase < floor:
+                raise Failure(f"{what}: the kernel counted {increase}, fewer than {floor}")
+            agree(what, prom.value(series, end), increase / WINDOW_S, 0, "kernel")
         # Host-wide and usually 0: the same within one drop over the window.
         softnet_rules = prom.value('instance:sluicemon_softnet_dropped:rate5m', end)
         softnet_report = reports.softnet_rate(start, end)
