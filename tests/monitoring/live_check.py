@@ -121,25 +121,35 @@ def kernel_counters():
 
 
 class Sampler:
-    """The kernel's socket counters, once per call, stamped with the time."""
+    """The kernel's own counters of namespace A, once per call, stamped with the time: the
+    sockets' from /proc/net, vA's root qdisc drops from tc, vC's device drops from ip."""
 
     def __init__(self):
         self.samples = []
 
     def take(self):
         c = kernel_counters()
-        self.samples.append((time.time(), c["Udp"]["RcvbufErrors"], c["TcpExt"]["ListenDrops"],
-                             c["TcpExt"]["ListenOverflows"]))
+        qdisc = json.loads(sh("tc", "-s", "-j", "qdisc", "show", "dev", "vA", "root").stdout)
+        link = json.loads(sh("ip", "-s", "-s", "-j", "link", "show", "dev", "vC").stdout)[0]
+        stats = link["stats64"]
+        self.samples.append((time.time(), {
+            "udp_rcvbuf": c["Udp"]["RcvbufErrors"],
+            "tcp_listen_drops": c["TcpExt"]["ListenDrops"],
+            "qdisc_drops": qdisc[0]["drops"] if qdisc else 0,
+            "device_drops": sum(stats[d][k] for d in ("rx", "tx")
+                                for k in ("dropped", "missed_errors", "fifo_errors") if k in stats[d]),
+        }))
 
-    def rate(self, column, start, end):
-        """The counter's increase over (start, end], per second, from the samples nearest
-        to both ends."""
-        def at(t):
-            return min(self.samples, key=lambda s: abs(s[0] - t))
-        a, b = at(start), at(end)
-        if abs(a[0] - start) > 2 or abs(b[0] - end) > 2:
-            raise Failure(f"no kernel sample near {start:.0f} or {end:.0f}")
-        return (b[column] - a[column]) / (end - start)
+    def rate(self, name, start, end):
+        """The counter's increase over (start, end], per second, counting a value below the
+        one before as a restart from 0 (a re-created qdisc)."""
+        inside = [s for s in self.samples if start - 1 <= s[0] <= end + 1]
+        if len(inside) < 2 or inside[0][0] > start + 2 or inside[-1][0] < end - 2:
+            raise Failure(f"no kernel samples over {start:.0f} .. {end:.0f}")
+        total = 0
+        for (_, a), (_, b) in zip(inside, inside[1:]):
+            total += b[name] - a[name] if b[name] >= a[name] else b[name]
+        return total / (inside[-1][0] - inside[0][0])
 
 
 class Failure(Exception):
@@ -492,14 +502,242 @@ scrape_configs:
             child.stop()
 
 
+GAP_SECONDS = 100
+SHIPPED_LOAD_SECONDS = 580
+WATCHED = (("SluicemonShaperDrops", 'device="vA",kind="tbf"'),
+           ("SluicemonDeviceDrops", 'device="vC"'),
+           ("SluicemonUdpReceiveBufferErrors", ""),
+           ("SluicemonTcpListenDrops", ""))
+
+
+class Webhook:
+    """Alertmanager's notifications, as a webhook receiver on A's loopback records them."""
+
+    def __init__(self, port):
+        import http.server
+        import threading
+        self.notifications = []
+        hook = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_POST(self):
+                body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
+                hook.notifications.append(json.loads(body))
+                self.send_response(200)
+                self.end_headers()
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.HTTPServer(("127.0.0.1", port), Handler)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def readme_steps(rules):
+    """The README's Debian 12 steps, as text to apply: the exporter ARGS appended and the
+    netstat fields the README gives."""
+    readme = os.path.join(os.path.dirname(rules), "..", "README.md")
+    with open(readme) as f:
+        text = f.read()
+    m = re.search(r"--collector\.netstat\.fields=(\^\S+\$)", text)
+    if not m:
+        raise Failure("the README gives no --collector.netstat.fields")
+    return m.group(1)
+
+
+def run_shipped(rules, workdir, net):
+    etc = os.path.join(workdir, "etc")
+    os.makedirs(etc)
+    # Step 1: append to the ARGS that Debian's defaults file holds.
+    defaults = os.path.join(etc, "prometheus-node-exporter")
+    shutil.copy("/etc/default/prometheus-node-exporter", defaults)
+    fields = readme_steps(rules)
+    with open(defaults) as f:
+        lines = f.read().splitlines()
+    edited = [re.sub(r'^ARGS="(.*)"$', lambda m: f'ARGS="{m.group(1)} --collector.qdisc '
+                     f'--collector.netstat.fields={fields}"'.replace('=" ', '="'), line)
+              for line in lines]
+    if edited == lines:
+        raise Failure("Debian's defaults file has no ARGS line")
+    with open(defaults, "w") as f:
+        f.write("\n".join(edited) + "\n")
+    # As the service reads it: the file's value, split at spaces, quotes kept.
+    args = sh("bash", "-c", f'. "{defaults}"; printf %s "$ARGS"').stdout.split()
+    print(f"exporter ARGS: {' '.join(args)[:70]}...")
+    # Step 2: the rules copied next to the configuration, named under Debian's rule_files:.
+    rules_copy = os.path.join(etc, "sluicemon.rules.yml")
+    shutil.copy(rules, rules_copy)
+    with open("/etc/prometheus/prometheus.yml") as f:
+        stock = f.read()
+    if stock.count("\nrule_files:\n") != 1:
+        raise Failure("Debian's prometheus.yml has no single rule_files: key")
+    config = os.path.join(etc, "prometheus.yml")
+    with open(config, "w") as f:
+        f.write(stock.replace("\nrule_files:\n", f"\nrule_files:\n  - {rules_copy}\n"))
+    sh("promtool", "check", "config", config)
+    # Step 3: Alertmanager at Debian's localhost:9093, notifying a webhook here.
+    am_config = os.path.join(etc, "alertmanager.yml")
+    with open(am_config, "w") as f:
+        f.write("""route:
+  receiver: hook
+  group_by: [alertname]
+  group_wait: 1s
+  group_interval: 10s
+  repeat_interval: 24h
+receivers:
+  - name: hook
+    webhook_configs:
+      - url: http://127.0.0.1:9099/
+        send_resolved: true
+""")
+    sh("amtool", "check-config", am_config)
+    hook = Webhook(9099)
+
+    children = []
+    try:
+        exporter = Child("node_exporter", net.a, ["prometheus-node-exporter", *args], workdir)
+        children.append(exporter)
+        wait_until("node exporter metrics", 20, lambda: "node_netstat_TcpExt_TCPBacklogDrop"
+                   in http_get("http://127.0.0.1:9100/metrics")[1], exporter)
+        manager = Child("alertmanager", net.a, [
+            "prometheus-alertmanager", f"--config.file={am_config}",
+            f"--storage.path={os.path.join(workdir, 'am')}", "--cluster.listen-address=",
+            "--web.listen-address=127.0.0.1:9093"], workdir)
+        children.append(manager)
+        wait_until("ready Alertmanager", 30,
+                   lambda: http_get("http://127.0.0.1:9093/-/ready")[0] == 200, manager)
+        server = Child("prometheus", net.a, [
+            "prometheus", f"--config.file={config}",
+            f"--storage.tsdb.path={os.path.join(workdir, 'data')}"], workdir)
+        children.append(server)
+        prom = Prometheus(server)
+        wait_until("ready Prometheus", 60,
+                   lambda: http_get(f"{prom.base}/-/ready")[0] == 200, server)
+        wait_until("a scrape of vA's qdisc", 40,
+                   lambda: prom.query('node_qdisc_drops_total{device="vA"}'), server)
+
+        sampler = Sampler()
+        sampler.take()
+        start = time.time()
+        for name, script, rates in (("sender", SENDER, (QDISC_RATE_PER_S, OVERSIZE_PER_S)),
+                                    ("socket load", SOCKET_LOAD, (UDP_RATE_PER_S, TCP_RATE_PER_S))):
+            children.append(Child(name, net.a, ["python3", "-c", script,
+                                                str(SHIPPED_LOAD_SECONDS), *map(str, rates)],
+                                  workdir))
+        loads = children[-2:]
+
+        def firing():
+            for load in loads:
+                if not load.running():
+                    raise Failure(f"the {load.name} ended:\n{load.printed()}")
+            sampler.take()
+            return {a for a, where in WATCHED
+                    if prom.query(f'ALERTS{{alertname="{a}",alertstate="firing",{where}}}')}
+
+        # The shipped `for:` of 5 minutes, after the five-minute rates pass the thresholds.
+        wait_until("every watched alert firing", 480,
+                   lambda: len(firing()) == len(WATCHED), server)
+        fired = time.time()
+        print(f"all four alerts firing {fired - start:.0f} s after the drops began")
+
+        def active_since():
+            reply = json.loads(http_get(f"{prom.base}/api/v1/alerts")[1])["data"]["alerts"]
+            return {a["labels"]["alertname"]: a["activeAt"] for a in reply
+                    if a["state"] == "firing"}
+
+        since = active_since()
+
+        # A reset: vA's root re-created (its counters start again), then a burst of 1500
+        # datagrams on top of the stream.
+        sh("tc", "qdisc", "del", "dev", "vA", "root")
+        sh("tc", "qdisc", "add", "dev", "vA", "root", "tbf", "rate", "1mbit", "burst", "4k",
+           "limit", "8k")
+        sh("python3", "-c", "import socket\n"
+           "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.setblocking(False)\n"
+           "for _ in range(1500):\n"
+           "    try: s.sendto(b'x' * 1000, ('10.81.0.2', 9))\n"
+           "    except OSError: pass\n")
+
+        # The gap: the exporter stopped. Every watched alert stays firing throughout.
+        os.kill(exporter.proc.pid, signal.SIGSTOP)
+        gap_start = time.time()
+        try:
+            while time.time() < gap_start + GAP_SECONDS:
+                still = firing()
+                if still != {a for a, _ in WATCHED}:
+                    raise Failure(f"{time.time() - gap_start:.0f} s into the gap only "
+                                  f"{sorted(still)} fire")
+                time.sleep(1)
+            if prom.value('up{job="node"}') != 0:
+                raise Failure("Prometheus did not see the exporter stop")
+        finally:
+            os.kill(exporter.proc.pid, signal.SIGCONT)
+        resumed = time.time()
+        wait_until("a scrape after the gap", 40,
+                   lambda: prom.query(f'up{{job="node"}} == 1 and timestamp(up{{job="node"}}) > {resumed:.3f}')
+                   and len(firing()) == len(WATCHED), server)
+        after = time.time() + 20
+        wait_until("20 s after the gap", 30,
+                   lambda: len(firing()) == len(WATCHED) and time.time() > after, server)
+        if active_since() != since:
+            raise Failure(f"an alert fired again: {since} then {active_since()}")
+
+        # Alertmanager heard of each alert once, and of no resolution.
+        per_alert = {}
+        for n in hook.notifications:
+            for alert in n["alerts"]:
+                if alert["status"] != "firing":
+                    raise Failure(f"Alertmanager notified a resolution: {alert['labels']}")
+                name = alert["labels"]["alertname"]
+                per_alert[name] = per_alert.get(name, 0) + 1
+        for a, _ in WATCHED:
+            if per_alert.get(a) != 1:
+                raise Failure(f"{a}: {per_alert.get(a, 0)} notifications, not 1")
+        print(f"{len(hook.notifications)} notifications, one per alert, none resolved")
+
+        # The window that spans the gap, the reset and the burst, against the kernel's
+        # counters over the same seconds.
+        sample = prom.query('instance_device:sluicemon_qdisc_drops:rate5m{device="vA"}')
+        end = float(sample[0]["value"][0])
+        begin = end - WINDOW_S
+        if not begin < gap_start:
+            raise Failure("the window does not span the gap")
+        for what, series, name in (
+                ("vA qdisc drops", 'instance_device:sluicemon_qdisc_drops:rate5m{device="vA"}',
+                 "qdisc_drops"),
+                ("vC device drops", 'instance_device:sluicemon_device_drops:rate5m{device="vC"}',
+                 "device_drops"),
+                ("UDP receive buffer", "instance:sluicemon_udp_rcvbuf_errors:rate5m",
+                 "udp_rcvbuf"),
+                ("TCP listen drops", "instance:sluicemon_tcp_listen_drops:rate5m",
+                 "tcp_listen_drops")):
+            agree(what, prom.value(series, end), sampler.rate(name, begin, end), 1, "kernel")
+        print(f"shipped live check: ok ({time.time() - start:.0f} s of drops)")
+    finally:
+        for child in reversed(children):
+            child.stop()
+        hook.close()
+
+
 def main():
-    if len(sys.argv) != 3:
+    argv = sys.argv[1:]
+    shipped = argv[:1] == ["--shipped"]
+    if shipped:
+        argv = argv[1:]
+    if len(argv) != 2:
         print(__doc__, file=sys.stderr)
         return 2
     if os.geteuid() != 0:
         print("live_check: needs root (network namespaces)", file=sys.stderr)
         return 1
-    for tool in ("prometheus", "prometheus-node-exporter", "tc", "ip"):
+    tools = ["prometheus", "prometheus-node-exporter", "tc", "ip"]
+    if shipped:
+        tools += ["promtool", "prometheus-alertmanager", "amtool"]
+    for tool in tools:
         if shutil.which(tool) is None:
             print(f"live_check: {tool} is not installed (scripts/setup.sh installs it)",
                   file=sys.stderr)
@@ -509,7 +747,10 @@ def main():
     try:
         net.create()
         net.enter_a()
-        run(os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), workdir, net)
+        if shipped:
+            run_shipped(os.path.abspath(argv[1]), workdir, net)
+        else:
+            run(os.path.abspath(argv[0]), os.path.abspath(argv[1]), workdir, net)
         return 0
     except (Failure, subprocess.SubprocessError, OSError) as e:
         print(f"live check FAILED: {e}", file=sys.stderr)
