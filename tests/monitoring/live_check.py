@@ -697,7 +697,7 @@ receivers:
         for a, _ in WATCHED:
             if per_alert.get(a) != 1:
                 raise Failure(f"{a}: {per_alert.get(a, 0)} notifications, not 1")
-        print(f"{len(hook.notifications)} notifications, one per alert, none resolved")
+        print(f"{len(hook.notifications)} notifications, none resolved: {per_alert}")
 
         # The window that spans the gap, the reset and the burst, against the kernel's
         # counters over the same seconds.
