@@ -14,12 +14,12 @@
 
 #include <X11/Xlib.h>
 
-#include "common/capture.h"
+#include "draw/capture.h"
 #include "common/rounded_style.h"
 #include "common/theme.h"
 #include "draw/color_cache.h"
 #include "draw/fonts.h"
-#include "tests/draw/gallery_styles.h"
+#include "tests/support/gallery_styles.h"
 #include "tests/widgets/gallery_charts.h"
 #include "widgets/button.h"
 #include "widgets/check_button.h"
