@@ -575,10 +575,10 @@ def run_shipped(rules, workdir, net):
         stock = f.read()
     if stock.count("\nrule_files:\n") != 1:
         raise Failure("Debian's prometheus.yml has no single rule_files: key")
+    # Prometheus runs on the stock file first; the edit is loaded by a reload (SIGHUP).
     config = os.path.join(etc, "prometheus.yml")
     with open(config, "w") as f:
-        f.write(stock.replace("\nrule_files:\n", f"\nrule_files:\n  - {rules_copy}\n"))
-    sh("promtool", "check", "config", config)
+        f.write(stock)
     # Step 3: Alertmanager at Debian's localhost:9093, notifying a webhook here.
     am_config = os.path.join(etc, "alertmanager.yml")
     with open(am_config, "w") as f:
@@ -617,6 +617,12 @@ receivers:
         prom = Prometheus(server)
         wait_until("ready Prometheus", 60,
                    lambda: http_get(f"{prom.base}/-/ready")[0] == 200, server)
+        with open(config, "w") as f:
+            f.write(stock.replace("\nrule_files:\n", f"\nrule_files:\n  - {rules_copy}\n"))
+        sh("promtool", "check", "config", config)
+        os.kill(server.proc.pid, signal.SIGHUP)
+        wait_until("the rules loaded by the reload", 30, lambda: json.loads(
+            http_get(f"{prom.base}/api/v1/rules")[1])["data"]["groups"], server)
         wait_until("a scrape of vA's qdisc", 40,
                    lambda: prom.query('node_qdisc_drops_total{device="vA"}'), server)
 
@@ -698,6 +704,17 @@ receivers:
             if per_alert.get(a) != 1:
                 raise Failure(f"{a}: {per_alert.get(a, 0)} notifications, not 1")
         print(f"{len(hook.notifications)} notifications, none resolved: {per_alert}")
+
+        # The README's silence of a deliberate shaper.
+        sh("amtool", "--alertmanager.url=http://127.0.0.1:9093", "silence", "add",
+           "alertname=SluicemonShaperDrops", "instance=127.0.0.1:9100", "device=vA",
+           "--duration=8760h", "--comment=deliberate shaper")
+
+        def shaper_silenced():
+            reply = json.loads(http_get("http://127.0.0.1:9093/api/v2/alerts")[1])
+            return [a for a in reply if a["labels"]["alertname"] == "SluicemonShaperDrops"
+                    and a["status"]["state"] == "suppressed"]
+        wait_until("the shaper's alert silenced", 20, shaper_silenced, manager)
 
         # The window that spans the gap, the reset and the burst, against the kernel's
         # counters over the same seconds.
