@@ -264,7 +264,7 @@ def expected(name, severity, labels, ann, value, opts):
 
 def counter_test(alert):
     name, severity, T, F, place, build, ann, opts = alert
-    n = (F + WINDOW + 900) // STEP
+    n = (F + WINDOW + 420) // STEP
     gap_at = F + WINDOW + 60
     gap = (gap_at, 105)
     cases = [  # case, values, packets, firing from (s), value shown

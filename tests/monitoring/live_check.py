@@ -706,8 +706,10 @@ receivers:
         print(f"{len(hook.notifications)} notifications, none resolved: {per_alert}")
 
         # The README's silence of a deliberate shaper.
+        shaper = prom.query('ALERTS{alertname="SluicemonShaperDrops",alertstate="firing"}')
         sh("amtool", "--alertmanager.url=http://127.0.0.1:9093", "silence", "add",
-           "alertname=SluicemonShaperDrops", "instance=127.0.0.1:9100", "device=vA",
+           "alertname=SluicemonShaperDrops", f"instance={shaper[0]['metric']['instance']}",
+           "device=vA",
            "--duration=8760h", "--comment=deliberate shaper")
 
         def shaper_silenced():
