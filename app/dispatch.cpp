@@ -9,8 +9,7 @@
 #include "app/event_batch.h"
 #include "app/focus_order.h"
 #include "app/window.h"
-#include "common/render_mode.h"
-#include "draw/repaint.h"
+#include "draw/picture.h"
 #include "widgets/button.h"
 #include "widgets/check_button.h"
 #include "widgets/entry.h"
@@ -19,8 +18,6 @@
 #include "widgets/list_view.h"
 
 namespace {
-
-constexpr unsigned kButton1 = 1;
 
 // The three push buttons, in the order every event kind asks them.
 std::array<Button*, 3> push_buttons(AppHandles& h) {
@@ -121,10 +118,10 @@ bool button_press(AppHandles& h, const XButtonEvent& event) {
 // True when the release asks for a repaint.
 bool button_release(AppHandles& h, const XButtonEvent& event) {
     const int x = event.x, y = event.y;
-    const bool first = event.button == kButton1;
+    const bool first = event.button == static_cast<unsigned>(kPointerButton1);
     for (Button* b : push_buttons(h)) {
         if (first && b && b->pressed) {
-            b->pointer_release(x, y, kButton1);
+            b->pointer_release(x, y, kPointerButton1);
             return true;
         }
     }
@@ -134,7 +131,7 @@ bool button_release(AppHandles& h, const XButtonEvent& event) {
         return true;
     }
     if (h.show_all_check && h.show_all_check->pressed) {
-        h.show_all_check->pointer_release(x, y, kButton1);
+        h.show_all_check->pointer_release(x, y, kPointerButton1);
         return true;
     }
     if (h.rate_graph && h.rate_graph->dragging) {
@@ -223,12 +220,13 @@ void answer_batch(AppHandles& h, const BatchAnswer& answer) {
     if (end_repaint_batch()) return;
     if (answer.hover) repaint_graph_hover();
     for (const XRectangle& r : answer.exposed) {
-        if (!restore_from_backing(h.display, h.window, r.x, r.y, r.width, r.height)) {
+        const ExposeAnswer done = answer_expose(h.display, h.window, r.x, r.y, r.width, r.height);
+        if (done == ExposeAnswer::Repaint) {
             repaint_all();
             return;
         }
         // The whole picture went onto the window: the other rectangles are in it.
-        if (current_render_mode() == RenderMode::Retained) return;
+        if (done == ExposeAnswer::CopiedWhole) return;
     }
 }
 

@@ -18,7 +18,7 @@
 #include "draw/color_cache.h"
 #include "draw/primitives.h"
 #include "draw/rasterizer.h"
-#include "draw/repaint.h"
+#include "draw/picture.h"
 #include "stats/monitor_view.h"
 #include "stats/watch.h"
 #include "widgets/button.h"
@@ -34,13 +34,16 @@ const char* const kFontName = "-misc-fixed-medium-r-normal--13-*";
 constexpr int kStyleRadius = 6;
 constexpr int kStyleLineWidth = 1;
 
-// The fixed places of the widgets, laid out for the default 960 x 680 window.
+// The fixed places of the widgets, laid out for the default window (kLayoutWidth x
+// kLayoutHeight).
 struct Place {
     int x, y, w, h;
 };
 constexpr Place kTitlePlace{20, 12, 920, 26};
 constexpr Place kStatusPlace{20, 40, 920, 26};
-constexpr Place kGraphPlace{20, 70, 920, 220};
+constexpr Place kStagePlace{20, 66, 920, 20};
+constexpr Place kVerdictPlace{20, 86, 920, 30}; // two lines: the advice is long
+constexpr Place kGraphPlace{20, 118, 920, 172};
 constexpr Place kListPlace{20, 300, 920, 230};
 constexpr Place kTopLabelPlace{20, 545, 50, 34};
 constexpr Place kTopEntryPlace{75, 545, 60, 34};
@@ -65,6 +68,18 @@ constexpr InitialColumn kColumns[] = {
 unsigned long loaded_refresh = 0;
 // The run the table's position was last set for.
 unsigned long loaded_list_reset = 0;
+// The keys of the rows the list holds, which its selection follows to the next rows.
+std::vector<std::string> loaded_keys;
+
+// The view's row keys, or each row's first cell where the view gives none.
+std::vector<std::string> row_keys(const MonitorView& view) {
+    if (view.list_row_keys.size() == view.list_rows.size()) return view.list_row_keys;
+    std::vector<std::string> keys;
+    keys.reserve(view.list_rows.size());
+    for (const std::vector<std::string>& row : view.list_rows)
+        keys.push_back(row.empty() ? std::string() : row.front());
+    return keys;
+}
 
 template <typename W> W* make_widget(AppHandles& h, Place p) {
     return new W(h.display, h.screen, h.window, h.gc, &h.fonts, p.x, p.y, p.w, p.h);
@@ -74,25 +89,17 @@ Rgb theme_rgb(const AppHandles& h, int slot) {
     return theme_slot_rgb(*h.theme, slot);
 }
 
+// The one style every widget draws with (they keep an empty style name): the registry's
+// first, so that its default index 0 finds it.
 void add_styles(AppHandles& h) {
     FontRegistry& f = h.fonts;
     f.display = h.display;
-    f.window = h.window;
     f.screen = h.screen;
-    f.gc = h.gc;
     f.default_index = 0;
     f.add_style("default", theme_color_or(kSlotSurface, {225, 225, 225}),
                 theme_color_or(kSlotBorder, {120, 120, 120}),
                 theme_color_or(kSlotText, {60, 60, 60}), theme_color_or(kSlotText, {20, 20, 20}),
                 kStyleRadius, kStyleLineWidth, kFontName);
-    f.add_style("dark", {45, 45, 48}, {20, 20, 22}, {200, 200, 200}, {240, 240, 240}, kStyleRadius,
-                kStyleLineWidth, kFontName);
-    for (std::size_t i = 0; i < f.styles.size(); ++i) {
-        if (f.styles[i].name == "default") {
-            f.default_index = static_cast<int>(i);
-            break;
-        }
-    }
 }
 
 Label* make_label(AppHandles& h, Place p, const std::string& text) {
@@ -113,6 +120,9 @@ void create_widgets(AppHandles& h) {
     h.title_label =
         make_label(h, kTitlePlace, "sluicemon -- interface queue/backlog monitor (drops, qdisc)");
     h.status_label = make_label(h, kStatusPlace, "starting live watch...");
+    h.stage_label = make_label(h, kStagePlace, "");
+    h.verdict_label = make_label(h, kVerdictPlace, "");
+    h.verdict_label->wrap = true;
 
     Graph* graph = h.rate_graph = make_widget<Graph>(h, kGraphPlace);
     if (h.theme) {
@@ -187,18 +197,22 @@ void load_view_data(AppHandles& h, const MonitorView& view) {
         list.top_row = view.list_top_row;
         loaded_list_reset = view.list_reset_count;
     } else {
-        const ListPosition now = carried_position(list.rows, {list.selected, list.top_row},
-                                                  view.list_rows, list.visible_row_count());
+        const std::vector<std::string> keys = row_keys(view);
+        const ListPosition now = carried_position(loaded_keys, {list.selected, list.top_row}, keys,
+                                                  list.visible_row_count());
         list.selected = static_cast<int32_t>(now.selected);
         list.top_row = static_cast<int32_t>(now.top_row);
     }
     list.rows = view.list_rows;
+    loaded_keys = row_keys(view);
     list.empty_lines = view.list_empty_lines;
 }
 
 void take_view(AppHandles& h) {
     const MonitorView& view = monitor_view();
     if (h.status_label) h.status_label->set_text(view.status_text);
+    if (h.stage_label) h.stage_label->set_text(view.stage_text);
+    if (h.verdict_label) h.verdict_label->set_text(view.verdict_text);
     if (h.summary_label) h.summary_label->set_text(view.summary_text);
     if (!h.rate_graph || !h.interface_list) return;
     if (loaded_refresh == view.refresh_count) return;
@@ -225,14 +239,16 @@ int entry_glyph_reach(AppHandles& h) {
 
 // Brings back to the window background everything a repaint paints over that may differ
 // from the last paint, before any widget paints, so that every blend sees what the first
-// paint saw. Flat: the status and summary lines, the entry with the glyphs it may draw past
-// its edges, and the focus marks that paint no background of their own and can go away: the
-// entry's two-pixel ring and the check box's outline, whose lines reach one pixel past the
+// paint saw. Flat: the status, stage, verdict and summary lines, the entry with the glyphs it may
+// draw past its edges, and the focus marks that paint no background of their own and can go away:
+// the entry's two-pixel ring and the check box's outline, whose lines reach one pixel past the
 // rectangle. Styled: also every styled widget with the reach of its soft edge and shadow;
 // the reaches of neighbours overlap, so all are cleared before anything is painted.
 void clear_changing_areas(AppHandles& h) {
     constexpr int kRingReach = 1;
     clear_area(h.status_label, 0, 0);
+    clear_area(h.stage_label, 0, 0);
+    clear_area(h.verdict_label, 0, 0);
     clear_area(h.summary_label, 0, 0);
     if (h.top_entry)
         clear_area(h.top_entry, std::max(entry_glyph_reach(h), kRingReach), kRingReach);
@@ -245,53 +261,25 @@ void clear_changing_areas(AppHandles& h) {
         clear_area(w, reach, reach);
 }
 
-// Points every widget at the drawable of the present paint.
+// Points the window's drawing context, and with it every widget, at the drawable of the
+// present paint.
 void paint_into(AppHandles& h, Drawable target) {
     paint_target = target;
-    h.fonts.window = target;
-    Widget* widgets[] = {h.title_label, h.status_label,   h.rate_graph,     h.interface_list,
-                         h.top_label,   h.top_entry,      h.show_all_check, h.refresh_button,
-                         h.stop_button, h.example_button, h.summary_label};
-    for (Widget* w : widgets)
-        if (w) w->window = target;
+    if (h.canvas) h.canvas->drawable = target;
 }
 
-// The graph's part of the picture as its last whole paint left it, without the crosshair: the
-// pointer's motion over the graph puts it back and draws only the crosshair and the readout.
-struct PlotCopy {
-    Pixmap pixmap = 0;
-    int x = 0, y = 0, w = 0, h = 0;
-    bool valid = false;
-};
-PlotCopy plot_copy;
-
-// The graph's rectangle with its one-pixel frame, where a hover draw may paint.
-void graph_area(const Graph& g, int& x, int& y, int& w, int& ht) {
-    x = g.left;
-    y = g.top;
-    w = g.width() + 1;
-    ht = g.height() + 1;
-}
-
-void keep_plot(AppHandles& h, Drawable target) {
-    plot_copy.valid = false;
-    if (!h.rate_graph || target == h.window) return;
-    int x, y, w, ht;
-    graph_area(*h.rate_graph, x, y, w, ht);
-    if (w <= 0 || ht <= 0) return;
-    if (!plot_copy.pixmap || plot_copy.w != w || plot_copy.h != ht) {
-        if (plot_copy.pixmap) XFreePixmap(h.display, plot_copy.pixmap);
-        plot_copy.pixmap =
-            XCreatePixmap(h.display, target, static_cast<unsigned>(w), static_cast<unsigned>(ht),
-                          static_cast<unsigned>(DefaultDepth(h.display, h.screen)));
-    }
-    plot_copy = {plot_copy.pixmap, x, y, w, ht, save_picture_part(plot_copy.pixmap, x, y, w, ht)};
+// Keeps the graph's part of the picture as this whole paint leaves it, without the crosshair:
+// the pointer's motion over the graph puts it back and draws only the crosshair and the
+// readout. The part is the graph's rectangle with its one-pixel frame, where a hover draw may
+// paint.
+void keep_plot(const Graph& g, Drawable target) {
+    keep_part(target, g.left, g.top, g.width() + 1, g.height() + 1);
 }
 
 void paint_hover(Drawable target) {
     AppHandles& h = app_handles();
     paint_into(h, target);
-    restore_picture_part(plot_copy.pixmap, plot_copy.x, plot_copy.y, plot_copy.w, plot_copy.h);
+    put_back_kept_part();
     h.rate_graph->draw_hover();
 }
 
@@ -391,13 +379,12 @@ void build_window_contents() {
     loaded_refresh = 0;
     loaded_list_reset = monitor_view().list_reset_count;
     add_styles(h);
+    h.canvas = canvas_for(h.display, h.screen, h.window, h.gc, &h.fonts);
     create_widgets(h);
     // The window's own background, as the entry chose it: what the picture starts with and
     // what a cleared area shows.
-    const unsigned long background =
-        h.theme ? alloc_color(h.display, h.screen, theme_rgb(h, kSlotBackground))
-                : WhitePixel(h.display, h.screen);
-    set_repaint_target(h.display, h.window, &paint_window, background);
+    set_repaint_target(h.display, h.window, &paint_window,
+                       background_pixel(h.display, h.screen, h.theme));
     set_repaint_hook(&repaint_all);
 }
 
@@ -409,9 +396,11 @@ void paint_window(Drawable target) {
     clear_changing_areas(h);
     draw(h.title_label);
     draw(h.status_label);
+    draw(h.stage_label);
+    draw(h.verdict_label);
     if (h.rate_graph) {
         h.rate_graph->draw_plot();
-        keep_plot(h, target);
+        keep_plot(*h.rate_graph, target);
         h.rate_graph->draw_hover();
     }
     draw(h.interface_list);
@@ -426,11 +415,7 @@ void paint_window(Drawable target) {
 
 void repaint_graph_hover() {
     AppHandles& h = app_handles();
-    if (!h.rate_graph || !plot_copy.valid) {
-        repaint_all();
-        return;
-    }
-    repaint_part(plot_copy.x, plot_copy.y, plot_copy.w, plot_copy.h, &paint_hover);
+    if (!h.rate_graph || !repaint_kept_part(&paint_hover)) repaint_all();
 }
 
 void entry_text_to_view() {
@@ -442,7 +427,7 @@ void release_window_contents() {
     AppHandles& h = app_handles();
     set_repaint_hook(nullptr);
     set_repaint_target(nullptr, 0, nullptr, 0);
-    plot_copy = {};
+    if (h.canvas) h.canvas->drawable = h.window;
     h.fonts.styles.clear();
     h.fonts.styles.shrink_to_fit();
 }

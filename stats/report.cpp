@@ -33,7 +33,8 @@ std::string printable_name(const std::string& name) {
 
 void print_report(std::FILE* out, uint64_t dropped, uint64_t dropped_increase,
                   uint64_t time_squeezed, uint64_t squeezed_increase, bool softnet_ok,
-                  const std::vector<InterfaceRow>& rows) {
+                  const std::vector<InterfaceRow>& rows,
+                  const std::vector<std::string>& stage_lines) {
     if (softnet_ok)
         std::fprintf(out, "softnet backlog: dropped=%llu (+%llu/s) time_squeezed=%llu (+%llu/s)\n",
                      static_cast<unsigned long long>(dropped),
@@ -42,6 +43,8 @@ void print_report(std::FILE* out, uint64_t dropped, uint64_t dropped_increase,
                      static_cast<unsigned long long>(squeezed_increase));
     else
         std::fputs("softnet backlog: /proc/net/softnet_stat not available\n", out);
+    for (const std::string& line : stage_lines)
+        std::fprintf(out, "%s\n", line.c_str());
     std::fprintf(out, "%-16s %6s %10s %10s %10s %10s %12s %12s\n", "INTERFACE", "TXQLEN",
                  "RX-DROP/s", "TX-DROP/s", "RX-MISS/s", "FIFO-ERR/s", "QDISC-BACKLOG",
                  "QDISC-DROPS");
@@ -68,9 +71,10 @@ bool standard_output_lost() {
 
 void print_report(uint64_t dropped, uint64_t dropped_increase, uint64_t time_squeezed,
                   uint64_t squeezed_increase, bool softnet_ok,
-                  const std::vector<InterfaceRow>& rows) {
+                  const std::vector<InterfaceRow>& rows,
+                  const std::vector<std::string>& stage_lines) {
     print_report(stdout, dropped, dropped_increase, time_squeezed, squeezed_increase, softnet_ok,
-                 rows);
+                 rows, stage_lines);
 }
 
 std::vector<std::string> list_cells(const InterfaceRow& row) {

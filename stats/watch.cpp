@@ -9,6 +9,7 @@
 
 #include "stats/monitor_view.h"
 #include "stats/report.h"
+#include "stats/stage_watch.h"
 
 namespace {
 
@@ -30,36 +31,28 @@ void set_sample_clock(double (*clock)()) {
     sample_clock = clock ? clock : monotonic_seconds;
 }
 
-int read_watched_interfaces(InterfaceStats* table, const std::string& root,
-                            const MonitorState& state, bool* qdisc_known) {
-    static bool told_count = false;
+int read_watched_interfaces(InterfaceReading& reading, const std::string& root,
+                            const MonitorState& state, std::vector<bool>& qdisc_known) {
     static bool told_tc = false;
-    int seen = 0;
-    bool qdisc_failed = false;
-    const int count = read_interface_stats(table, root, &seen, &qdisc_failed);
-    if (seen > kMaxInterfaces && !told_count) {
-        told_count = true;
-        std::fprintf(stderr,
-                     "sluicemon: %d interfaces seen; only the first %d in listing order are "
-                     "watched\n",
-                     seen, kMaxInterfaces);
-    }
+    const int count = read_interfaces(reading, root);
     if (count < 0) return count;
-    if (qdisc_failed && !told_tc) {
+    if (reading.qdisc_failed && !told_tc) {
         told_tc = true;
         std::fprintf(stderr,
                      "sluicemon: tc did not answer: qdisc figures held from the previous sample\n");
     }
-    hold_qdisc_figures(table, count, !qdisc_failed, state.snapshot, state.snapshot_count,
+    hold_qdisc_figures(reading.interfaces.data(), count, !reading.qdisc_failed,
+                       state.snapshot.data(), static_cast<int>(state.snapshot.size()),
                        state.snapshot_qdisc_known, qdisc_known);
     return count;
 }
 
-void keep_as_previous(MonitorState& state, const InterfaceStats* table, int count, double time,
-                      const SoftnetReading& softnet, const bool* qdisc_known) {
-    std::memcpy(state.snapshot, table, sizeof state.snapshot);
-    state.snapshot_count = std::clamp(count, 0, kMaxInterfaces);
-    std::copy(qdisc_known, qdisc_known + state.snapshot_count, state.snapshot_qdisc_known);
+void keep_as_previous(MonitorState& state, const InterfaceReading& reading, double time,
+                      const SoftnetReading& softnet, const std::vector<bool>& qdisc_known) {
+    state.snapshot = reading.interfaces;
+    state.snapshot_qdisc_known = qdisc_known;
+    state.snapshot_qdiscs = reading.qdiscs;
+    state.snapshot_per_qdisc = reading.per_qdisc;
     state.snapshot_time = time;
     state.prev_softnet_dropped = softnet.dropped;
     state.prev_softnet_squeezed = softnet.squeezed;
@@ -77,11 +70,12 @@ void take_sample() {
 
 void take_sample_at(const std::string& root) {
     MonitorState& state = monitor_state();
-    // Static: a table of 128 records is too large for comfort on the stack, and the main
-    // thread is the only caller.
-    static InterfaceStats fresh[kMaxInterfaces];
-    static bool qdisc_known[kMaxInterfaces];
-    // Stamped just before the counters are read; tc's figures follow right after.
+    // Static: the buffers of one reading are kept from sample to sample; the main thread is the
+    // only caller.
+    static InterfaceReading fresh;
+    static std::vector<bool> qdisc_known;
+    static std::vector<DeviceQdiscs> qdisc_increases;
+    // Stamped just before the counters are read; the qdisc figures follow right after.
     const double now = sample_clock_seconds();
     const int count = read_watched_interfaces(fresh, root, state, qdisc_known);
     if (count < 0) {
@@ -91,23 +85,33 @@ void take_sample_at(const std::string& root) {
     }
     SoftnetReading softnet;
     softnet.ok = read_softnet_stat(softnet.dropped, softnet.squeezed, root) == 0;
+    const StageReading stages = read_stages(root);
     const SoftnetReading previous{state.prev_softnet_dropped, state.prev_softnet_squeezed,
                                   state.softnet_available};
     const double seconds = now - state.snapshot_time;
-    SampleFigures figures = compute_sample(state.snapshot, state.snapshot_count, fresh, count,
-                                           previous, softnet, seconds, state.snapshot_qdisc_known);
+    // Both readings with their qdiscs one by one: each qdisc's own increase counts.
+    const bool per_qdisc = fresh.per_qdisc && state.snapshot_per_qdisc;
+    if (per_qdisc) qdisc_increases = device_qdiscs(state.snapshot_qdiscs, fresh.qdiscs);
+    SampleFigures figures =
+        compute_sample(state.snapshot.data(), static_cast<int>(state.snapshot.size()),
+                       fresh.interfaces.data(), count, previous, softnet, seconds,
+                       &state.snapshot_qdisc_known, per_qdisc ? &qdisc_increases : nullptr);
 
     const std::vector<InterfaceRow> shown =
         select_rows(figures.rows, top_limit(), monitor_view().show_all);
     const uint64_t dropped_increase = per_second(figures.softnet_dropped_increase, seconds);
     const uint64_t squeezed_increase = per_second(figures.softnet_squeezed_increase, seconds);
+    StageWatch& watch = stage_watch();
+    sample_stages(watch, stages, seconds, interface_losses(figures.rows, seconds), kHistoryLength);
+    std::vector<std::string> stage_report = watch.lines;
+    stage_report.push_back(watch.verdict);
     print_report(softnet.dropped, dropped_increase, softnet.squeezed, squeezed_increase, softnet.ok,
-                 shown);
+                 shown, stage_report);
 
     apply_sample(state, std::move(figures));
     monitor_view().status_text = softnet_status_text(softnet, dropped_increase, squeezed_increase);
 
-    keep_as_previous(state, fresh, count, now, softnet, qdisc_known);
+    keep_as_previous(state, fresh, now, softnet, qdisc_known);
 
     view_state_changed();
     request_repaint();
@@ -121,13 +125,17 @@ void reset_monitor() {
     // A new run's table starts at its top, with its first row selected.
     ++monitor_view().list_reset_count;
     MonitorState& state = monitor_state();
+    reset_stage_watch(stage_watch());
     state.drop_history.clear();
     state.softnet_history.clear();
     state.rows.clear();
     state.sample_count = 0;
     state.peak_drop_rate = 0.0;
     state.total_drops = 0;
-    state.snapshot_count = 0;
+    state.snapshot.clear();
+    state.snapshot_qdisc_known.clear();
+    state.snapshot_qdiscs.clear();
+    state.snapshot_per_qdisc = false;
     state.prev_softnet_dropped = 0;
     state.prev_softnet_squeezed = 0;
     state.softnet_available = false;

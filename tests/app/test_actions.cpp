@@ -18,6 +18,19 @@ namespace {
 
 const std::string kHeader = "INTERFACE        TXQLEN  RX-DROP/s  TX-DROP/s  RX-MISS/s FIFO-ERR/s "
                             "QDISC-BACKLOG  QDISC-DROPS\n";
+
+// The stage lines of a fixture tree that has only a softnet table: CPU 0's line as given, then
+// every stage without its file, then the verdict.
+std::string stage_lines(const std::string& cpu, const std::string& verdict) {
+    return "softnet cpu: " + cpu +
+           "\nudp receive buffer: /proc/net/snmp not available\n"
+           "udp send buffer: /proc/net/snmp not available\n"
+           "tcp listen: /proc/net/netstat not available\n"
+           "tcp backlog: /proc/net/netstat not available\n"
+           "conntrack: not loaded\n"
+           "verdict: " +
+           verdict + "\n";
+}
 const std::string kLoLine = "lo                 1000        0.0        0.0        0.0        0.0  "
                             "          0            0\n";
 
@@ -280,7 +293,11 @@ TEST_F(Actions, LiveSamplesReportTheIncreasesAndTheStopLineCarriesTheTotals) {
     host.set("fx0", {40, 105, 0, 0, 0, 500});
     host.set_softnet(0x13, 0x2);
     EXPECT_EQ(captured([&] { take_sample_at(host.root()); }),
-              "softnet backlog: dropped=19 (+3/s) time_squeezed=2 (+0/s)\n" + kHeader +
+              "softnet backlog: dropped=19 (+3/s) time_squeezed=2 (+0/s)\n" +
+                  stage_lines("cpu=0 dropped=19 (+3/s) time_squeezed=2 (+0/s) flow_limit=0 (+0/s)",
+                              "losing 100/s at tx drop, fx0: the driver refused the packet or "
+                              "the device is down; the link itself") +
+                  kHeader +
                   "fx0                 500        0.0      100.0        0.0        0.0            "
                   "0            0\n");
     EXPECT_EQ(monitor_view().status_text,
@@ -318,7 +335,13 @@ TEST_F(Actions, ReadingsFurtherApartThanASecondGivePerSecondFigures) {
     host.set_softnet(100 + 55, 10 + 11);
     fake_now += 4.5;
     EXPECT_EQ(captured([&] { take_sample_at(host.root()); }),
-              "softnet backlog: dropped=155 (+10/s) time_squeezed=21 (+2/s)\n" + kHeader +
+              "softnet backlog: dropped=155 (+10/s) time_squeezed=21 (+2/s)\n" +
+                  stage_lines("cpu=0 dropped=155 (+10/s) time_squeezed=21 (+2/s) flow_limit=0 "
+                              "(+0/s)",
+                              "losing 1000/s at rx drop, fx0: the driver or the stack had no "
+                              "buffer, an unknown protocol or a full device queue; look at the "
+                              "driver, often larger rings (ethtool -G)") +
+                  kHeader +
                   "fx0                 500     1000.0        0.0        0.0        0.0            "
                   "0            0\n");
     EXPECT_EQ(monitor_view().status_text,
@@ -330,17 +353,22 @@ TEST_F(Actions, ReadingsFurtherApartThanASecondGivePerSecondFigures) {
     EXPECT_EQ(monitor_view().list_rows[0][2], "1000.0");
 }
 
-TEST_F(Actions, MoreInterfacesThanATableHoldsAreSaidOnceOnStandardError) {
+TEST_F(Actions, EveryInterfaceIsWatchedHoweverMany) {
     FixtureHost host;
-    for (int i = 0; i < 130; ++i)
-        host.set("fx" + std::to_string(i), {});
+    for (int i = 0; i < 300; ++i)
+        host.set("fx" + std::to_string(i), {static_cast<uint64_t>(i)});
     ::testing::internal::CaptureStderr();
     captured([&] { start_live_watch_at(host.root()); });
+    for (int i = 0; i < 300; ++i)
+        host.set("fx" + std::to_string(i), {static_cast<uint64_t>(2 * i)});
     captured([&] { take_sample_at(host.root()); });
-    captured([&] { take_sample_at(host.root()); });
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "sluicemon: 130 interfaces seen; only the first 128 in listing order are watched\n");
-    EXPECT_EQ(monitor_state().rows.size(), 128u);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    ASSERT_EQ(monitor_state().rows.size(), 300u);
+    EXPECT_EQ(monitor_state().rows[0].name, "fx299");
+    EXPECT_EQ(monitor_state().total_drops, 299u * 300u / 2u);
+    EXPECT_EQ(monitor_state().peak_drop_rate, 299.0 * 300.0 / 2.0);
+    // Top: still limits the rows shown.
+    EXPECT_EQ(monitor_view().list_rows.size(), 20u);
 }
 
 TEST_F(Actions, ControlBytesOfANameAreShownAsQuestionMarksButMatchedAsTheyAre) {
@@ -367,8 +395,10 @@ TEST_F(Actions, SampleWithNoDropsPrintsTheEmptyListLineAndShowAllListsEverything
     host.set_softnet(0, 0);
     captured([&] { start_live_watch_at(host.root()); });
     EXPECT_EQ(captured([&] { take_sample_at(host.root()); }),
-              "softnet backlog: dropped=0 (+0/s) time_squeezed=0 (+0/s)\n" + kHeader +
-                  "(no interface has recorded any drops)\n");
+              "softnet backlog: dropped=0 (+0/s) time_squeezed=0 (+0/s)\n" +
+                  stage_lines("cpu=0 dropped=0 (+0/s) time_squeezed=0 (+0/s) flow_limit=0 (+0/s)",
+                              "no loss in the last 1 s") +
+                  kHeader + "(no interface has recorded any drops)\n");
     EXPECT_TRUE(monitor_view().list_rows.empty());
 
     monitor_view().show_all = true;

@@ -17,7 +17,7 @@
 #include "common/render_mode.h"
 #include "common/rounded_style.h"
 #include "common/theme.h"
-#include "draw/repaint.h"
+#include "draw/picture.h"
 #include "stats/monitor_view.h"
 #include "app/view_loader.h"
 #include "stats/watch.h"
@@ -124,7 +124,9 @@ TEST_F(Dispatch, WidgetsSitAtTheirFixedPlacesWithTheirFirstContent) {
     const Case cases[] = {
         {"title", h.title_label, 20, 12, 920, 26},
         {"status", h.status_label, 20, 40, 920, 26},
-        {"graph", h.rate_graph, 20, 70, 920, 220},
+        {"stages", h.stage_label, 20, 66, 920, 20},
+        {"verdict", h.verdict_label, 20, 86, 920, 30},
+        {"graph", h.rate_graph, 20, 118, 920, 172},
         {"list", h.interface_list, 20, 300, 920, 230},
         {"top label", h.top_label, 20, 545, 50, 34},
         {"top entry", h.top_entry, 75, 545, 60, 34},
@@ -172,7 +174,7 @@ TEST_F(Dispatch, WidgetsSitAtTheirFixedPlacesWithTheirFirstContent) {
     EXPECT_FALSE(static_cast<bool>(h.top_entry->on_change));
     EXPECT_TRUE(static_cast<bool>(h.top_entry->on_activate)); // Return applies the limit
 
-    ASSERT_EQ(h.fonts.styles.size(), 2u);
+    ASSERT_EQ(h.fonts.styles.size(), 1u);
     const Style& style = h.fonts.styles[0];
     EXPECT_EQ(style.name, "default");
     EXPECT_EQ(h.fonts.default_index, 0);
@@ -180,8 +182,6 @@ TEST_F(Dispatch, WidgetsSitAtTheirFixedPlacesWithTheirFirstContent) {
     EXPECT_EQ(style.active_rgb, (Rgb{120, 120, 120}));
     EXPECT_EQ(style.border_rgb, (Rgb{60, 60, 60}));
     EXPECT_EQ(style.text_rgb, (Rgb{20, 20, 20}));
-    EXPECT_EQ(h.fonts.styles[1].name, "dark");
-    EXPECT_EQ(h.fonts.styles[1].fill_rgb, (Rgb{45, 45, 48}));
 }
 
 TEST_F(Dispatch, ATakesTheThemeColoursIntoItsSlots) {
@@ -531,8 +531,12 @@ TEST_F(Dispatch, LabelsTakeTheViewTextsAtEveryRepaint) {
     EXPECT_EQ(h.status_label->text, "stopped");
     EXPECT_EQ(h.summary_label->text.rfind("sluicemon: stopped after 0 samples", 0), 0u);
     monitor_view().status_text = "sluicemon: /sys/class/net went away";
+    monitor_view().stage_text = "softnet cpu 3: +1/s, squeezed +0/s";
+    monitor_view().verdict_text = "verdict: no loss in the last 5 s";
     repaint_all();
     EXPECT_EQ(h.status_label->text, "sluicemon: /sys/class/net went away");
+    EXPECT_EQ(h.stage_label->text, "softnet cpu 3: +1/s, squeezed +0/s");
+    EXPECT_EQ(h.verdict_label->text, "verdict: no loss in the last 5 s");
 }
 
 TEST_F(Dispatch, EventsOfOtherKindsAndOtherMessagesChangeNothing) {
@@ -682,6 +686,43 @@ TEST_F(Dispatch, TheSelectedInterfaceAndTheScrollOutliveSamples) {
     show_example_data();
     EXPECT_EQ(list.selected, 0);
     EXPECT_EQ(list.top_row, 0);
+}
+
+// A sample of interfaces given by name and kernel index, in ranked order.
+void sample_devices(const std::vector<std::pair<std::string, int32_t>>& devices) {
+    MonitorState& state = monitor_state();
+    state.rows.clear();
+    for (const auto& [name, ifindex] : devices) {
+        InterfaceRow row;
+        row.name = name;
+        row.ifindex = ifindex;
+        row.drop_total = 100;
+        state.rows.push_back(row);
+    }
+    load_view_from_state();
+    repaint_all();
+}
+
+TEST_F(Dispatch, ARenamedInterfaceStaysSelected) {
+    build();
+    ListView& list = *app_handles().interface_list;
+    show_example_data();
+    sample_devices({{"eth0", 2}, {"c0", 7}, {"c1", 8}});
+    press(100, 322 + 18 * 1 + 5); // row 1: c0
+    ASSERT_EQ(list.selected, 1);
+    struct Step {
+        const char* what;
+        std::vector<std::pair<std::string, int32_t>> devices;
+        int selected;
+    } const steps[] = {
+        {"renamed and ranked first", {{"c0x", 7}, {"eth0", 2}, {"c1", 8}}, 0},
+        {"another device takes the old name", {{"eth0", 2}, {"c0", 9}, {"c0x", 7}}, 2},
+        {"deleted, and made again under its name", {{"c0x", 10}, {"eth0", 2}}, -1},
+    };
+    for (const Step& st : steps) {
+        sample_devices(st.devices);
+        EXPECT_EQ(list.selected, st.selected) << st.what;
+    }
 }
 
 TEST_F(Dispatch, LeavingTheWindowClearsTheCrosshair) {
