@@ -22,11 +22,71 @@ std::string formatted_rate(double value) {
 
 } // namespace
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at `s[i]` and its code point, or 0 when the bytes
+// there are not one (a lone continuation byte, a truncated or overlong sequence).
+size_t utf8_sequence(const std::string& s, size_t i, uint32_t& code) {
+    const unsigned char lead = static_cast<unsigned char>(s[i]);
+    size_t len = 0;
+    uint32_t min = 0;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        len = 2;
+        code = lead & 0x1f;
+        min = 0x80;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        len = 3;
+        code = lead & 0x0f;
+        min = 0x800;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        len = 4;
+        code = lead & 0x07;
+        min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + len > s.size()) return 0;
+    for (size_t k = 1; k < len; ++k) {
+        const unsigned char next = static_cast<unsigned char>(s[i + k]);
+        if ((next & 0xc0) != 0x80) return 0;
+        code = (code << 6) | (next & 0x3f);
+    }
+    return code >= min && code <= 0x10ffff ? len : 0;
+}
+
+// C1 controls (U+009B is a one-character CSI to many terminals) and the marks that reorder or
+// redirect the text around them.
+bool hidden_control(uint32_t code) {
+    return (code >= 0x80 && code <= 0x9f) || code == 0x061c || code == 0x200e || code == 0x200f ||
+           (code >= 0x202a && code <= 0x202e) || (code >= 0x2066 && code <= 0x2069);
+}
+
+} // namespace
+
 std::string printable_name(const std::string& name) {
-    std::string shown = name;
-    for (char& c : shown) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) c = '?';
+    std::string shown;
+    shown.reserve(name.size());
+    for (size_t i = 0; i < name.size();) {
+        const unsigned char byte = static_cast<unsigned char>(name[i]);
+        if (byte < 0x80) {
+            shown += (byte < 0x20 || byte == 0x7f) ? '?' : name[i];
+            ++i;
+            continue;
+        }
+        uint32_t code = 0;
+        const size_t len = utf8_sequence(name, i, code);
+        if (len == 0) {
+            // A byte outside any UTF-8 character: 0x80..0x9f are C1 controls to an 8-bit
+            // terminal; the rest are shown as they are.
+            shown += byte <= 0x9f ? '?' : name[i];
+            ++i;
+        } else {
+            if (hidden_control(code))
+                shown += '?';
+            else
+                shown.append(name, i, len);
+            i += len;
+        }
     }
     return shown;
 }

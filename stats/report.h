@@ -31,8 +31,11 @@ void print_report(uint64_t dropped, uint64_t dropped_increase, uint64_t time_squ
                   uint64_t squeezed_increase, bool softnet_ok,
                   const std::vector<InterfaceRow>& rows);
 
-// An interface name as it is shown: every byte below 0x20 and the byte 0x7f become "?", so a
-// name from the kernel cannot carry terminal control sequences. Matching uses the real name.
+// An interface name as it is shown: every byte below 0x20, the byte 0x7f, each C1 control
+// (U+0080..U+009F as a UTF-8 character, or a byte 0x80..0x9F outside one) and each
+// bidirectional mark, embedding, override or isolate (U+061C, U+200E, U+200F, U+202A..U+202E,
+// U+2066..U+2069) become one "?", so a name from the kernel can neither carry terminal control
+// sequences nor reorder what is shown around it. Matching uses the real name.
 std::string printable_name(const std::string& name);
 
 // The eight texts the interface list shows for a row: printable name, queue length, the four rates
