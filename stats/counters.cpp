@@ -2,7 +2,6 @@
 #include "stats/counters.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -295,9 +294,9 @@ int read_qdisc_stats(InterfaceStats* table, int n, const char* command) {
         if (!read_program_output(tc.c_str(), argv, kTcTimeoutMs, kTcMaxBytes, output, &status))
             return -1;
     }
-    // 127 is the shell's status for a command it cannot find: no tc on this host, not a tc that
-    // failed. SIGKILL is the reader's own, for a tc still there after its output ended whole.
-    if (status != 0 && status != 127 && status != 128 + SIGKILL) return -1;
+    // Only tc's own clean exit vouches for its output: an error status (127 included, a shell's
+    // "not found") or a signal may have cut it short.
+    if (status != 0) return -1;
     parse_tc_text(output.data(), output.size(), table, n);
     return 0;
 }

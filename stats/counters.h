@@ -50,11 +50,11 @@ int read_interface_counters(InterfaceStats* table, const std::string& root = "/"
 // once per run on PATH, then in /usr/sbin and /sbin, and started without a shell; when there is
 // none, "tc not found: qdisc figures are 0" is said once on standard error. A `command` given
 // runs with /bin/sh instead of tc (stand-ins in tests). Returns 0 when tc answered, also with no
-// output at all or when there is no tc to run (none found, or a shell's exit status 127);
-// returns -1, adding nothing, when the read failed: tc could not be started, did not end its
-// output within kTcTimeoutMs or kTcMaxBytes (it is then killed, with its process group), or
-// ended with an error status or a signal other than the reader's own SIGKILL, so that its
-// output may be partial.
+// output at all, or when there is no tc to run; returns -1, adding nothing, when the read
+// failed: tc could not be started, did not end its output and then itself within kTcTimeoutMs,
+// printed more than kTcMaxBytes (it is then killed, with its process group and anything it
+// left running), or ended with any status but 0 or by a signal, so that its output may be
+// partial.
 int read_qdisc_stats(InterfaceStats* table, int n, const char* command = nullptr);
 
 // Sums the dropped and time_squeezed columns of ROOT/proc/net/softnet_stat over all CPUs.
