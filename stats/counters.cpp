@@ -241,7 +241,11 @@ void read_record(InterfaceStats& rec, KeptCounters& k, int n, int class_fd, size
 // an ordinary user's PATH); empty when there is none, which is said once on standard error.
 const std::string& tc_path() {
     static const std::string path = [] {
-        std::string found = find_program("tc", std::getenv("PATH"), {"/usr/sbin", "/sbin"});
+        std::vector<std::string> skipped;
+        std::string found =
+            find_program("tc", std::getenv("PATH"), {"/usr/sbin", "/sbin"}, &skipped);
+        for (const std::string& file : skipped)
+            std::fprintf(stderr, "sluicemon: running as root, so not running %s\n", file.c_str());
         if (found.empty()) std::fprintf(stderr, "tc not found: qdisc figures are 0\n");
         return found;
     }();

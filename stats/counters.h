@@ -47,8 +47,10 @@ int read_interface_counters(InterfaceStats* table, const std::string& root = "/"
                             int* seen = nullptr);
 
 // The tc half: adds the qdisc figures of `tc -s qdisc show` to table[0..n). tc is looked for
-// once per run on PATH, then in /usr/sbin and /sbin, and started without a shell; when there is
-// none, "tc not found: qdisc figures are 0" is said once on standard error. A `command` given
+// once per run on PATH, then in /usr/sbin and /sbin, and started without a shell; run as root,
+// a tc that others could have put or changed there is passed over (see trusted_by_root), and
+// each one passed over is named once on standard error; when there is none,
+// "tc not found: qdisc figures are 0" is said once on standard error. A `command` given
 // runs with /bin/sh instead of tc (stand-ins in tests). Returns 0 when tc answered, also with no
 // output at all, or when there is no tc to run; returns -1, adding nothing, when the read
 // failed: tc could not be started, did not end its output and then itself within kTcTimeoutMs,
