@@ -397,8 +397,8 @@ TEST_F(SamplerRun, UnusableLogsAreRefusedWithStatusTwo) {
                                      "expected '" +
                                      kHeader + refuse},
         {dir_.file("long.csv"), "logging file " + dir_.file("long.csv") +
-                                    " exists with different header '" + std::string(4095, 'z') +
-                                    "', expected '" + kHeader + refuse},
+                                    " exists and is not a sluicemon log (its first line is not a "
+                                    "CSV header); refusing to append/truncate"},
         {dir_.file("adir"), "cannot open logging file " + dir_.file("adir") + ": Is a directory"},
         {dir_.file("plain/log.csv"),
          "cannot open logging file " + dir_.file("plain/log.csv") + ": Not a directory"},
