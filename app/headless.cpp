@@ -125,13 +125,12 @@ int run_without_window(const CommonOptions& options, const char* app_name,
     // The stop line tells how the run went; with nobody left reading standard output it goes
     // where the messages go.
     const std::string message = stop_message();
-    if (standard_output_lost()) {
-        std::fprintf(stderr, "%s\n", message.c_str());
+    if (standard_output_lost())
         monitor_state().watching = false;
-    } else {
+    else
         stop_watch();
-        if (standard_output_lost()) std::fprintf(stderr, "%s\n", message.c_str());
-    }
+    const bool written = finish_standard_output();
+    if (!written || standard_output_lost()) std::fprintf(stderr, "%s\n", message.c_str());
     close_with_shutdown();
-    return 0;
+    return written ? 0 : 1;
 }

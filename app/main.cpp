@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
     h.window = XCreateSimpleWindow(display, RootWindow(display, h.screen), x, y, width, height, 1,
                                    BlackPixel(display, h.screen), background);
 
+    before_sampler_exit = [] { finish_standard_output(); };
     start_sampler(display, h.window, options, kAppName, kLogColumns);
 
     set_window_identity(display, h.window,
@@ -130,5 +131,5 @@ int main(int argc, char** argv) {
     // The fonts go with the connection; the registry only forgets its styles afterwards.
     XCloseDisplay(display);
     release_window_contents();
-    return 0;
+    return finish_standard_output() ? 0 : 1;
 }

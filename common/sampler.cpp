@@ -27,6 +27,7 @@
 
 std::atomic<int> stop_requested{0};
 int wake_pipe[2] = {-1, -1};
+void (*before_sampler_exit)() = nullptr;
 
 namespace {
 
@@ -106,6 +107,7 @@ void wait_or_wake(double wait) {
     // The main thread may be waiting for tc right now; it must not outlive the run.
     kill_running_child_group();
     close_with_shutdown();
+    if (before_sampler_exit) before_sampler_exit();
     _exit(status);
 }
 

@@ -36,5 +36,9 @@ static_assert(std::atomic<int>::is_always_lock_free);
 // Read end [0] watched by the thread, write end [1] written by the handler; -1 when absent.
 extern int wake_pipe[2];
 
+// Run by the thread just before it ends the process (set by the application before
+// start_sampler): what is still queued for standard output gets its chance to be written.
+extern void (*before_sampler_exit)();
+
 // Seconds before the screenshot is taken, counted from the thread's start.
 constexpr double kScreenshotDelay = 2.0;

@@ -1,7 +1,12 @@
 // The fixed-width text report printed for every sample, and the texts of an interface row.
 #include "stats/report.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdarg>
+#include <cstring>
+
+#include "stats/report_writer.h"
 
 namespace {
 
@@ -91,28 +96,76 @@ std::string printable_name(const std::string& name) {
     return shown;
 }
 
+namespace {
+
+// Appends one formatted line; every line of the report fits the buffer (names are at most 63
+// bytes).
+__attribute__((format(printf, 2, 3))) void append_line(std::string& text, const char* format, ...) {
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    if (n > 0) text.append(line, std::min(static_cast<size_t>(n), sizeof line - 1));
+}
+
+} // namespace
+
+namespace {
+
+// Says once on standard error that the report is being lost, and why, once a write has failed
+// for another reason than a reader that left (which ends the run instead).
+void tell_output_failure() {
+    static bool told = false;
+    const ReportOutputState state = report_output().state();
+    if (told || state.error == 0) return;
+    told = true;
+    std::fprintf(stderr, "sluicemon: the report on standard output is being lost: %s\n",
+                 std::strerror(state.error));
+}
+
+void submit_output(const std::string& text) {
+    report_output().submit(text);
+    tell_output_failure();
+}
+
+} // namespace
+
+std::string format_report(uint64_t dropped, uint64_t dropped_increase, uint64_t time_squeezed,
+                          uint64_t squeezed_increase, bool softnet_ok,
+                          const std::vector<InterfaceRow>& rows) {
+    std::string text;
+    if (softnet_ok)
+        append_line(text, "softnet backlog: dropped=%llu (+%llu/s) time_squeezed=%llu (+%llu/s)\n",
+                    static_cast<unsigned long long>(dropped),
+                    static_cast<unsigned long long>(dropped_increase),
+                    static_cast<unsigned long long>(time_squeezed),
+                    static_cast<unsigned long long>(squeezed_increase));
+    else
+        text += "softnet backlog: /proc/net/softnet_stat not available\n";
+    append_line(text, "%-16s %6s %10s %10s %10s %10s %12s %12s\n", "INTERFACE", "TXQLEN",
+                "RX-DROP/s", "TX-DROP/s", "RX-MISS/s", "FIFO-ERR/s", "QDISC-BACKLOG",
+                "QDISC-DROPS");
+    if (rows.empty()) append_line(text, "%s\n", kNoDropsLine);
+    for (const InterfaceRow& r : rows)
+        append_line(text, "%-16s %6llu %10.1f %10.1f %10.1f %10.1f %12llu %12llu\n",
+                    printable_name(r.name).c_str(), static_cast<unsigned long long>(r.tx_queue_len),
+                    r.rx_drop_rate, r.tx_drop_rate, r.rx_missed_rate, r.fifo_error_rate,
+                    static_cast<unsigned long long>(r.qdisc_backlog),
+                    static_cast<unsigned long long>(r.qdisc_drops));
+    return text;
+}
+
 void print_report(std::FILE* out, uint64_t dropped, uint64_t dropped_increase,
                   uint64_t time_squeezed, uint64_t squeezed_increase, bool softnet_ok,
                   const std::vector<InterfaceRow>& rows) {
-    if (softnet_ok)
-        std::fprintf(out, "softnet backlog: dropped=%llu (+%llu/s) time_squeezed=%llu (+%llu/s)\n",
-                     static_cast<unsigned long long>(dropped),
-                     static_cast<unsigned long long>(dropped_increase),
-                     static_cast<unsigned long long>(time_squeezed),
-                     static_cast<unsigned long long>(squeezed_increase));
-    else
-        std::fputs("softnet backlog: /proc/net/softnet_stat not available\n", out);
-    std::fprintf(out, "%-16s %6s %10s %10s %10s %10s %12s %12s\n", "INTERFACE", "TXQLEN",
-                 "RX-DROP/s", "TX-DROP/s", "RX-MISS/s", "FIFO-ERR/s", "QDISC-BACKLOG",
-                 "QDISC-DROPS");
-    if (rows.empty()) std::fprintf(out, "%s\n", kNoDropsLine);
-    for (const InterfaceRow& r : rows)
-        std::fprintf(out, "%-16s %6llu %10.1f %10.1f %10.1f %10.1f %12llu %12llu\n",
-                     printable_name(r.name).c_str(),
-                     static_cast<unsigned long long>(r.tx_queue_len), r.rx_drop_rate,
-                     r.tx_drop_rate, r.rx_missed_rate, r.fifo_error_rate,
-                     static_cast<unsigned long long>(r.qdisc_backlog),
-                     static_cast<unsigned long long>(r.qdisc_drops));
+    const std::string text = format_report(dropped, dropped_increase, time_squeezed,
+                                           squeezed_increase, softnet_ok, rows);
+    if (out == stdout) {
+        submit_output(text);
+        return;
+    }
+    std::fputs(text.c_str(), out);
     flush_report_output(out);
 }
 
@@ -122,8 +175,26 @@ void flush_report_output(std::FILE* out) {
     if (failed && errno == EPIPE && out == stdout) output_lost = true;
 }
 
+void print_output_text(const std::string& text) {
+    submit_output(text);
+}
+
+bool finish_standard_output(int timeout_ms) {
+    ReportWriter& writer = report_output();
+    writer.drain(timeout_ms);
+    tell_output_failure();
+    const ReportOutputState state = writer.state();
+    const unsigned long dropped = state.dropped + state.waiting;
+    if (dropped > 0 && state.error == 0 && !state.reader_gone)
+        std::fprintf(stderr,
+                     "sluicemon: %lu report%s dropped whole: standard output was not read fast "
+                     "enough\n",
+                     dropped, dropped == 1 ? " was" : "s were");
+    return state.error == 0;
+}
+
 bool standard_output_lost() {
-    return output_lost;
+    return output_lost || report_output().state().reader_gone;
 }
 
 void print_report(uint64_t dropped, uint64_t dropped_increase, uint64_t time_squeezed,
