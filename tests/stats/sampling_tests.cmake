@@ -4,6 +4,11 @@ add_executable(test_sampling test_sampling.cpp test_report.cpp)
 target_link_libraries(test_sampling PRIVATE stats GTest::gtest_main)
 gtest_discover_tests(test_sampling DISCOVERY_TIMEOUT 30)
 
+# The report writer on outputs that stall, fail or go away.
+add_executable(test_report_writer test_report_writer.cpp)
+target_link_libraries(test_report_writer PRIVATE stats test_support GTest::gtest_main)
+gtest_discover_tests(test_report_writer DISCOVERY_TIMEOUT 30)
+
 add_executable(test_actions test_actions.cpp)
 target_link_libraries(test_actions PRIVATE app_actions test_support GTest::gtest_main)
 gtest_discover_tests(test_actions DISCOVERY_TIMEOUT 30)
