@@ -1,0 +1,251 @@
+// The real binary without a window against what a hostile or broken host does to it: outputs that
+// stall, fill up or lose their reader, another process's lock on the log, tc stand-ins that are
+// killed, escape or are planted, and links of another user in a shared directory.
+#include <algorithm>
+#include <memory>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/fixture_net.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/throwaway_user.h"
+
+using namespace testsupport;
+using namespace std::chrono_literals;
+
+namespace {
+
+int count_lines_starting(const std::string& text, const std::string& prefix) {
+    int n = 0;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(prefix, 0) == 0) ++n;
+    return n;
+}
+
+int count_of(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+int sample_rows(const std::string& log) {
+    return count_of(read_file(log), ",sluicemon,sample,");
+}
+
+// Polls `done` every 20 ms until it holds or `timeout` passes.
+template <typename F> bool wait_for(F done, std::chrono::milliseconds timeout = 20s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// The program on a fixture tree, with its standard output on a descriptor of the test's choice
+// and its standard error in a file.
+class ProgramRun {
+  public:
+    ProgramRun(const FixtureNet& net, const std::vector<std::string>& args, int out_fd,
+               const std::string& err_path, const std::string& prefix = "") {
+        std::vector<std::string> argv = net.command(sluicemon_path(), args);
+        if (!prefix.empty()) argv.insert(argv.begin(), {"sh", "-c", prefix + " \"$@\"", "sh"});
+        EnvChanges env = net.env("");
+        env["DISPLAY"] = std::nullopt;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out_fd, 1);
+            const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(err, 2);
+            const int in = open("/dev/null", O_RDONLY);
+            dup2(in, 0);
+            for (const auto& [name, value] : env) {
+                if (value)
+                    setenv(name.c_str(), value->c_str(), 1);
+                else
+                    unsetenv(name.c_str());
+            }
+            std::vector<char*> args_c;
+            for (const std::string& a : argv)
+                args_c.push_back(const_cast<char*>(a.c_str()));
+            args_c.push_back(nullptr);
+            execvp(args_c[0], args_c.data());
+            _exit(127);
+        }
+    }
+    ~ProgramRun() {
+        if (pid_ > 0 && !ended_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    void signal(int sig) { kill(pid_, sig); }
+    // The exit status, or -1 when it did not end within `timeout` (it is then killed).
+    int wait(std::chrono::milliseconds timeout = 10s) {
+        int status = 0;
+        const bool ended =
+            wait_for([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, timeout);
+        if (!ended) return -1;
+        ended_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+  private:
+    pid_t pid_ = -1;
+    bool ended_ = false;
+};
+
+// A tree of `count` interfaces, each with drops, so that every report lists them all (about
+// 100 bytes a line).
+void add_dropping_interfaces(FixtureNet& net, int count) {
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "fx" + std::to_string(i);
+        net.add_interface(name);
+        net.set(name, "statistics/rx_dropped", 10 + i);
+    }
+}
+
+// Output that cannot keep up or cannot be written: the run goes on, rows keep coming, a stop
+// signal ends it at once, and what was lost is said.
+TEST(NoWindowFaults, ReportOutputThatStallsOrFails) {
+    struct Case {
+        const char* what;
+        const char* target; // "pipe": a pipe of 4096 bytes that nobody reads; else a path
+        int status;
+        const char* said; // on standard error, once
+    } const cases[] = {
+        {"a pipe nobody reads", "pipe", 0,
+         "dropped whole: standard output was not read fast enough"},
+        {"/dev/full", "/dev/full", 1,
+         "sluicemon: the report on standard output is being lost: No space left on device"},
+        {"a full disk", "small/report.txt", 1,
+         "sluicemon: the report on standard output is being lost: No space left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FixtureNet net;
+        add_dropping_interfaces(net, 60);
+        const std::string log = net.file("run.csv");
+        const std::string err = net.file("err");
+        int fds[2] = {-1, -1};
+        int out = -1;
+        std::string prefix;
+        if (std::strcmp(c.target, "pipe") == 0) {
+            ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+            ASSERT_EQ(fcntl(fds[1], F_SETPIPE_SZ, 4096), 4096);
+            out = fds[1];
+        } else if (c.target[0] == '/') {
+            out = open(c.target, O_WRONLY | O_CLOEXEC);
+        } else {
+            // A tmpfs of 8 KiB in the program's own mount namespace, its output there.
+            ASSERT_EQ(mkdir(net.file("small").c_str(), 0755), 0);
+            out = open("/dev/null", O_WRONLY | O_CLOEXEC);
+            prefix = "exec unshare -m sh -c 'mount -t tmpfs -o size=8k tmpfs \"$0\" && exec \"$@\" "
+                     ">\"$0/"
+                     "report.txt\"' " +
+                     net.file("small");
+        }
+        ASSERT_GE(out, 0);
+        ProgramRun program(net, {"--no-window", "--logging", log, "--interval", "0.2"}, out, err,
+                           prefix);
+        // Rows go on while the output is stuck: the reports cannot hold the loop.
+        EXPECT_TRUE(wait_for([&] { return sample_rows(log) >= 12; })) << read_file(log);
+        if (c.status != 0) {
+            // The loss is said as soon as it is seen, and the rows go on after it.
+            EXPECT_TRUE(wait_for([&] { return count_of(read_file(err), c.said) > 0; }));
+            const int rows = sample_rows(log);
+            EXPECT_TRUE(wait_for([&] { return sample_rows(log) >= rows + 5; }));
+        }
+        program.signal(SIGTERM);
+        EXPECT_EQ(program.wait(), c.status) << read_file(err);
+        const std::string said = read_file(err);
+        EXPECT_EQ(count_of(said, c.said), 1) << said;
+        EXPECT_EQ(count_lines_starting(said, "sluicemon: stopped after "), c.status == 0 ? 0 : 1)
+            << "the stop line goes where the messages go when the report cannot be written";
+        EXPECT_EQ(count_of(read_file(log), ",sluicemon,shutdown,"), 1) << read_file(log);
+        close(out);
+        if (fds[0] >= 0) close(fds[0]);
+    }
+}
+
+// Rows that cannot be written are said once with the reason; a lock held by someone else holds
+// up neither the rows nor the samples.
+TEST(NoWindowFaults, LogThatFillsUpLosesItsReaderOrIsLocked) {
+    struct Case {
+        const char* what;
+        const char* said;
+    } const cases[] = {
+        {"a full disk", "are being lost: No space left on device"},
+        {"a FIFO whose reader left", "are being lost: its reader has gone"},
+        {"locked by another process",
+         "is locked by another process; rows are written without waiting for it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FixtureNet net;
+        add_dropping_interfaces(net, 1);
+        std::string log = net.file("run.csv");
+        std::string prefix;
+        int reader = -1;
+        std::unique_ptr<Process> lock;
+        if (std::strcmp(c.what, "a full disk") == 0) {
+            ASSERT_EQ(mkdir(net.file("small").c_str(), 0755), 0);
+            log = net.file("small/run.csv");
+            // A tmpfs of one page, taken by another file: not even the header fits.
+            prefix = "exec unshare -m sh -c 'mount -t tmpfs -o size=4k tmpfs \"$0\" && "
+                     "head -c 4096 /dev/zero > \"$0/fill\" && exec \"$@\"' " +
+                     net.file("small");
+        } else if (std::strcmp(c.what, "a FIFO whose reader left") == 0) {
+            log = net.file("run.fifo");
+            ASSERT_EQ(mkfifo(log.c_str(), 0644), 0);
+            reader = open(log.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(reader, 0);
+        } else {
+            lock = std::make_unique<Process>(
+                std::vector<std::string>{"flock", "-x", log, "sleep", "60"});
+            ASSERT_TRUE(wait_for([&] { return access(log.c_str(), F_OK) == 0; }));
+        }
+        const std::string err = net.file("err");
+        const int out = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        ProgramRun program(net, {"--no-window", "--logging", log, "--interval", "0.2"}, out, err,
+                           prefix);
+        if (reader >= 0) {
+            // The header arrives, then the reader leaves.
+            std::string got;
+            ASSERT_TRUE(wait_for([&] {
+                char buf[4096];
+                const ssize_t n = read(reader, buf, sizeof buf);
+                if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+                return got.find('\n') != std::string::npos;
+            }));
+            close(reader);
+        }
+        EXPECT_TRUE(wait_for([&] { return count_of(read_file(err), c.said) > 0; }))
+            << read_file(err);
+        if (lock) {
+            // Rows keep their pace under the lock: a dozen while the lock is held.
+            EXPECT_TRUE(wait_for([&] { return sample_rows(log) >= 12; })) << read_file(log);
+        }
+        program.signal(SIGTERM);
+        EXPECT_EQ(program.wait(), 0) << read_file(err);
+        EXPECT_EQ(count_of(read_file(err), c.said), 1) << read_file(err);
+        close(out);
+    }
+}
+
+} // namespace
