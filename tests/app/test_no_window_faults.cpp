@@ -248,4 +248,93 @@ TEST(NoWindowFaults, LogThatFillsUpLosesItsReaderOrIsLocked) {
     }
 }
 
+int count_reports(const std::string& out) {
+    return count_lines_starting(out, "softnet backlog: ");
+}
+
+// The program's own tc: a stand-in written by the case, first on PATH; its pids in PIDS.
+struct TcCase {
+    const char* what;
+    std::string script; // body of the stand-in; $P names a file for pids
+    bool escapes;       // pids listed in $P must all be gone while the program still runs
+    bool planted;       // the stand-in's directory is world-writable: root must not run it
+};
+
+// tc killed mid-output, tc that leaves a session behind, tc planted where others may write.
+TEST(NoWindowFaults, TcThatIsKilledEscapesOrIsPlanted) {
+    const std::string full = "printf 'qdisc pfifo 0: dev fx0 root refcnt 2 limit 5p\\n Sent 0 "
+                             "bytes 0 pkt (dropped 500, overlimits 0 requeues 0)\\n backlog 0b 0p "
+                             "requeues 0\\n'";
+    const TcCase cases[] = {
+        // Every second answer is cut short by SIGKILL, as the out-of-memory killer does, after
+        // the qdisc line and before its figures: the counter fixed at 500 adds nothing.
+        {"killed mid-output",
+         "n=$(cat \"$P.n\" 2>/dev/null || echo 0); echo $((n + 1)) > \"$P.n\"\n"
+         "if [ $((n % 2)) = 1 ]; then printf 'qdisc pfifo 0: dev fx0 root refcnt 2\\n'; "
+         "kill -KILL $$; fi\n" +
+             full,
+         false, false},
+        // A child in a session of its own escapes the group kill: none may stay.
+        {"leaves a session behind",
+         "n=$(cat \"$P\" 2>/dev/null | wc -l)\n"
+         "setsid sh -c 'echo $$ >> \"$P\"; exec sleep 300' </dev/null >/dev/null 2>&1 &\n"
+         "while [ \"$(cat \"$P\" | wc -l)\" -le \"$n\" ]; do :; done\n" +
+             full,
+         true, false},
+        {"planted in a directory anyone may write", "touch \"$P.ran\"\n" + full, false, true},
+    };
+    for (const TcCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        FixtureNet net;
+        net.add_interface("fx0");
+        net.set("fx0", "statistics/rx_dropped", 7);
+        const std::string pids = net.file("pids");
+        net.set_tc("P='" + pids + "'; export P\n" + c.script);
+        if (c.planted) {
+            ASSERT_EQ(chmod(net.file("bin").c_str(), 0777), 0);
+        }
+        EnvChanges env = net.env("");
+        env["DISPLAY"] = std::nullopt;
+        Process p(net.command(sluicemon_path(), {"--no-window"}), env);
+        ASSERT_TRUE(wait_for([&] { return count_reports(p.out_so_far()) >= 5; }, 30s))
+            << p.out_so_far();
+        std::vector<pid_t> listed;
+        {
+            std::istringstream in(read_file(pids));
+            for (pid_t pid; in >> pid;)
+                listed.push_back(pid);
+        }
+        if (c.escapes) {
+            EXPECT_GE(listed.size(), 3u);
+            // All but the one of the tc that may be running right now are gone already.
+            int left = 0;
+            for (pid_t pid : listed)
+                left += wait_until_ended(pid, 5s) ? 0 : 1;
+            EXPECT_LE(left, 1);
+        }
+        p.signal(SIGTERM);
+        const ProcessResult r = p.wait(15s);
+        ASSERT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, 0) << r.err;
+        {
+            std::istringstream in(read_file(pids));
+            for (pid_t pid; in >> pid;) {
+                EXPECT_TRUE(wait_until_ended(pid, 5s)) << "pid " << pid << " was left running";
+                kill(pid, SIGKILL); // (a build that leaves them must not leave them here)
+            }
+        }
+        const std::size_t stop = r.out.find("sluicemon: stopped after ");
+        ASSERT_NE(stop, std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(" drops/s, 0 total drops", stop), std::string::npos)
+            << r.out.substr(stop);
+        if (c.planted) {
+            EXPECT_FALSE(access((pids + ".ran").c_str(), F_OK) == 0) << "root ran a planted tc";
+            EXPECT_NE(r.err.find("sluicemon: running as root, so not running " + net.file("bin") +
+                                 "/tc (" + net.file("bin") + " is writable by others)\n"),
+                      std::string::npos)
+                << r.err;
+        }
+    }
+}
+
 } // namespace
