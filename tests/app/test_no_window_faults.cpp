@@ -319,8 +319,9 @@ TEST(NoWindowFaults, TcThatIsKilledEscapesOrIsPlanted) {
         {
             std::istringstream in(read_file(pids));
             for (pid_t pid; in >> pid;) {
-                EXPECT_TRUE(wait_until_ended(pid, 5s)) << "pid " << pid << " was left running";
-                kill(pid, SIGKILL); // (a build that leaves them must not leave them here)
+                const bool ended = wait_until_ended(pid, 5s);
+                EXPECT_TRUE(ended) << "pid " << pid << " was left running";
+                if (!ended) kill(pid, SIGKILL); // the test itself leaves nothing behind
             }
         }
         const std::size_t stop = r.out.find("sluicemon: stopped after ");
