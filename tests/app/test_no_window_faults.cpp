@@ -338,4 +338,90 @@ TEST(NoWindowFaults, TcThatIsKilledEscapesOrIsPlanted) {
     }
 }
 
+// A sticky directory that everyone may write, as /tmp is, with links that another user (made for
+// the test) or root itself put there; the host's fs.protected_symlinks may be 0.
+TEST(NoWindowFaults, LogInASharedDirectory) {
+    ThrowawayUser other;
+    ASSERT_NE(other.uid(), static_cast<uid_t>(-1)) << "useradd failed";
+    FixtureNet net;
+    net.add_interface("fx0");
+    const std::string shared = net.file("shared");
+    ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(mkdir(net.file("private").c_str(), 0700), 0);
+    TempDir files;
+    struct Case {
+        const char* what;
+        std::string target; // what the link points at
+        bool others_link;   // the link belongs to the other user, else to root
+        std::string log;    // the path given, below the shared directory
+        int status;
+        std::string said; // part of standard error; "" when the run goes on
+    };
+    const std::string victim = net.file("private/victim");
+    const Case cases[] = {
+        {"another user's link to root's file", victim, true, "log.csv", 2,
+         "refusing to follow the symbolic link " + shared + "/log.csv: it belongs to uid " +
+             std::to_string(other.uid()) + " in the sticky directory " + shared +
+             ", which others may write to"},
+        {"another user's link to root's directory", net.file("private"), true, "dir/victim", 2,
+         "refusing to follow the symbolic link " + shared + "/dir: it belongs to uid"},
+        {"root's own link", net.file("private/own.csv"), false, "own.csv", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        files.write("victim.txt", "");
+        ASSERT_EQ(std::rename(files.file("victim.txt").c_str(), victim.c_str()), 0);
+        const std::string name = c.log.substr(0, c.log.find('/'));
+        const std::string link = shared + "/" + name;
+        unlink(link.c_str());
+        ASSERT_EQ(symlink(c.target.c_str(), link.c_str()), 0);
+        if (c.others_link) {
+            ASSERT_EQ(lchown(link.c_str(), other.uid(), static_cast<gid_t>(-1)), 0);
+        }
+        EnvChanges env = net.env("");
+        env["DISPLAY"] = std::nullopt;
+        Process p(net.command(sluicemon_path(), {"--no-window", "--logging", shared + "/" + c.log}),
+                  env);
+        if (c.status == 0) {
+            ASSERT_TRUE(wait_for([&] { return count_reports(p.out_so_far()) >= 1; }));
+            p.signal(SIGTERM);
+        }
+        const ProcessResult r = p.wait(15s);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (!c.said.empty()) {
+            EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        }
+        EXPECT_EQ(read_file(victim), "") << "root's file was written through another's link";
+        if (c.status == 0) {
+            EXPECT_EQ(count_of(read_file(c.target), ",sluicemon,shutdown,"), 1);
+        }
+    }
+}
+
+// The first line of a file that is not a log is quoted only when it looks like a CSV header:
+// run as root, the message would otherwise show any file's first line.
+TEST(NoWindowFaults, TheHeaderCheckRevealsNothing) {
+    TempDir dir;
+    struct Case {
+        std::string content;
+        std::string said;
+    } const cases[] = {
+        {"root:$y$j9T$secrethash:19000:0:99999:7:::\n",
+         "exists and is not a sluicemon log (its first line is not a CSV header)"},
+        {"when,who,what\n", "exists with different header 'when,who,what'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        dir.write("file", c.content);
+        const ProcessResult r =
+            run({sluicemon_path(), "--no-window", "--logging", dir.file("file")},
+                {{"DISPLAY", std::nullopt}}, 15s);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("secret"), std::string::npos) << r.err;
+        EXPECT_EQ(read_file(dir.file("file")), c.content);
+    }
+}
+
 } // namespace
