@@ -16,7 +16,23 @@ struct InterfaceStats {
     uint64_t fifo_errors;   // rx_fifo_errors + tx_fifo_errors
     uint64_t qdisc_backlog; // bytes, summed over the device's top-level qdiscs
     uint64_t qdisc_drops;   // packets, summed over the device's top-level qdiscs
+    uint8_t unread;         // kUnread* bits: device counters that could not be read, left 0
 };
+
+// Bits of InterfaceStats::unread. A counter file that is missing reads as 0 and is not unread;
+// one that exists but cannot be opened or read (no descriptors left, an I/O error, no
+// permission) is, so that a failed read is never taken for a counter that went to 0.
+enum : uint8_t {
+    kUnreadTxQueueLen = 1,
+    kUnreadRxDropped = 2,
+    kUnreadTxDropped = 4,
+    kUnreadRxMissed = 8,
+    kUnreadFifo = 16, // either FIFO counter
+};
+
+// The errno of the first counter that could not be read (a file, or the class directory)
+// since the last call, or 0; the call clears it. Main thread only.
+int take_counter_read_error();
 
 constexpr int kMaxInterfaces = 128;
 
