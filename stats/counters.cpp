@@ -284,13 +284,12 @@ const std::string& tc_path() {
 
 } // namespace
 
-int take_counter_read_error() {
-    const int error = first_read_error;
-    first_read_error = 0;
-    return error;
+int counter_read_error() {
+    return first_read_error;
 }
 
 int read_interface_counters(InterfaceStats* table, const std::string& root, int* seen) {
+    first_read_error = 0;
     char class_path[kPathMax + 1];
     if (!root_path(class_path, sizeof(class_path), root, "sys/class/net")) return -1;
     DIR* dir = opendir(class_path);

@@ -30,9 +30,9 @@ enum : uint8_t {
     kUnreadFifo = 16, // either FIFO counter
 };
 
-// The errno of the first counter that could not be read (a file, or the class directory)
-// since the last call, or 0; the call clears it. Main thread only.
-int take_counter_read_error();
+// The errno of the first counter that could not be read (a file, or the class directory) in
+// the last reading of read_interface_counters, or 0. Main thread only.
+int counter_read_error();
 
 constexpr int kMaxInterfaces = 128;
 

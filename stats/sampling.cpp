@@ -111,6 +111,41 @@ uint64_t drop_increase_of(const InterfaceStats& prev, const InterfaceStats& fres
     return sum;
 }
 
+InterfaceStats comparable_previous(const InterfaceStats& prev, const InterfaceStats& fresh) {
+    InterfaceStats old = prev;
+    const uint8_t unknown = prev.unread | fresh.unread;
+    if (unknown & kUnreadTxQueueLen) old.tx_queue_len = fresh.tx_queue_len;
+    if (unknown & kUnreadRxDropped) old.rx_dropped = fresh.rx_dropped;
+    if (unknown & kUnreadTxDropped) old.tx_dropped = fresh.tx_dropped;
+    if (unknown & kUnreadRxMissed) old.rx_missed_errors = fresh.rx_missed_errors;
+    if (unknown & kUnreadFifo) old.fifo_errors = fresh.fifo_errors;
+    return old;
+}
+
+void hold_unread_counters(InterfaceStats* fresh, int fresh_count, const InterfaceStats* prev,
+                          int prev_count) {
+    fresh_count = fresh ? clamp_count(fresh_count) : 0;
+    bool any = false;
+    for (int i = 0; i < fresh_count && !any; ++i)
+        any = fresh[i].unread != 0;
+    if (!any) return;
+    const NameIndex previous(prev, prev ? clamp_count(prev_count) : 0);
+    for (int i = 0; i < fresh_count; ++i) {
+        InterfaceStats& cur = fresh[i];
+        const int j = cur.unread ? previous.find(cur) : -1;
+        if (j < 0) continue;
+        const InterfaceStats& old = prev[j];
+        // Taken over only where the previous value itself was read.
+        const uint8_t held = cur.unread & static_cast<uint8_t>(~old.unread);
+        if (held & kUnreadTxQueueLen) cur.tx_queue_len = old.tx_queue_len;
+        if (held & kUnreadRxDropped) cur.rx_dropped = old.rx_dropped;
+        if (held & kUnreadTxDropped) cur.tx_dropped = old.tx_dropped;
+        if (held & kUnreadRxMissed) cur.rx_missed_errors = old.rx_missed_errors;
+        if (held & kUnreadFifo) cur.fifo_errors = old.fifo_errors;
+        cur.unread = static_cast<uint8_t>(cur.unread & ~held);
+    }
+}
+
 SampleFigures compute_sample(const InterfaceStats* prev, int prev_count,
                              const InterfaceStats* fresh, int fresh_count,
                              const SoftnetReading& prev_softnet,
@@ -131,7 +166,8 @@ SampleFigures compute_sample(const InterfaceStats* prev, int prev_count,
         row.qdisc_drops = cur.qdisc_drops;
         row.drop_total = drop_total_of(cur);
         if (const int j = previous.find(cur); j >= 0) {
-            const InterfaceStats* old = &prev[j];
+            const InterfaceStats comparable = comparable_previous(prev[j], cur);
+            const InterfaceStats* old = &comparable;
             row.rx_drop_rate = increase_of(cur.rx_dropped, old->rx_dropped) / seconds;
             row.tx_drop_rate = increase_of(cur.tx_dropped, old->tx_dropped) / seconds;
             row.rx_missed_rate = increase_of(cur.rx_missed_errors, old->rx_missed_errors) / seconds;
@@ -288,6 +324,16 @@ int read_watched_interfaces(InterfaceStats* table, const std::string& root,
                      seen, kMaxInterfaces);
     }
     if (count < 0) return count;
+    const int error = counter_read_error();
+    static bool told_unread = false;
+    if (error != 0 && !told_unread) {
+        told_unread = true;
+        std::fprintf(stderr,
+                     "sluicemon: some counters could not be read (%s): each keeps its last value "
+                     "and adds nothing until it can be read again\n",
+                     std::strerror(error));
+    }
+    hold_unread_counters(table, count, state.snapshot, state.snapshot_count);
     if (qdisc_failed && !told_tc) {
         told_tc = true;
         std::fprintf(stderr,
@@ -327,11 +373,28 @@ void take_sample_at(const std::string& root) {
     // Stamped just before the counters are read; tc's figures follow right after.
     const double now = sample_clock_seconds();
     const int count = read_watched_interfaces(fresh, root, state, qdisc_known);
+    // Said once each time the directory goes (the same condition at the start of a watch is an
+    // error of its own); the samples go on, and count again once it is back, from the last
+    // good reading.
+    static bool told_gone = false;
     if (count < 0) {
         monitor_view().status_text = "sluicemon: /sys/class/net went away";
+        if (!told_gone) {
+            told_gone = true;
+            const int error = counter_read_error();
+            if (error != 0)
+                std::fprintf(stderr,
+                             "sluicemon: /sys/class/net cannot be read (%s): no figures until "
+                             "it can\n",
+                             std::strerror(error));
+            else
+                std::fprintf(stderr,
+                             "sluicemon: /sys/class/net went away: no figures until it is back\n");
+        }
         request_repaint();
         return;
     }
+    told_gone = false;
     SoftnetReading softnet;
     softnet.ok = read_softnet_stat(softnet.dropped, softnet.squeezed, root) == 0;
     const SoftnetReading previous{state.prev_softnet_dropped, state.prev_softnet_squeezed,

@@ -6,12 +6,15 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -421,6 +424,130 @@ TEST(NoWindowFaults, TheHeaderCheckRevealsNothing) {
         EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("secret"), std::string::npos) << r.err;
         EXPECT_EQ(read_file(dir.file("file")), c.content);
+    }
+}
+
+// The open descriptors of process `pid`.
+int open_descriptors(pid_t pid) {
+    int n = 0;
+    DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str());
+    if (!dir) return -1;
+    while (const dirent* e = readdir(dir))
+        n += e->d_name[0] != '.';
+    closedir(dir);
+    return n;
+}
+
+std::string stop_total(const std::string& out) {
+    const std::size_t stop = out.find("sluicemon: stopped after ");
+    if (stop == std::string::npos) return "(no stop line)";
+    const std::size_t at = out.find(" drops/s, ", stop);
+    return out.substr(at + 10, out.find(" total drops", at) - at - 10);
+}
+
+// Writes a counter file whole (by a rename), wherever the tree is at the moment.
+void write_counter(const std::string& path, uint64_t value) {
+    {
+        std::ofstream out(path + ".new");
+        out << value << "\n";
+    }
+    ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
+}
+
+// A reading that fails adds nothing and invents nothing: the counter holds its last value, and
+// the first good reading after it counts only what happened since the last good one. fx0's
+// rx_dropped goes from 1000 to 1200 while the fault lasts and to 1500 before it ends, so the
+// run's total is 500 whatever the number of samples in between.
+TEST(NoWindowFaults, FailedReadsAddNothing) {
+    enum Fault { unreadable_file, few_descriptors, no_descriptors, directory_gone };
+    struct Case {
+        const char* what;
+        Fault fault;
+        std::string said;
+    } const cases[] = {
+        {"a counter file that cannot be read", unreadable_file,
+         "sluicemon: some counters could not be read (Is a directory): each keeps its last value "
+         "and adds nothing until it can be read again\n"},
+        {"descriptors for the directory only (prlimit)", few_descriptors,
+         "sluicemon: some counters could not be read (Too many open files)"},
+        {"no descriptor left (prlimit)", no_descriptors,
+         "sluicemon: /sys/class/net cannot be read (Too many open files): no figures until it "
+         "can\n"},
+        {"/sys/class/net goes away", directory_gone,
+         "sluicemon: /sys/class/net went away: no figures until it is back\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FixtureNet net;
+        net.add_interface("fx0");
+        net.set("fx0", "statistics/rx_dropped", 1000);
+        EnvChanges env = net.env("");
+        env["DISPLAY"] = std::nullopt;
+        // The tree's parent as /sys/class, so that its net directory can be renamed away.
+        const std::vector<std::string> argv = {"unshare",
+                                               "-m",
+                                               "sh",
+                                               "-c",
+                                               "mount --bind \"$0\" /sys/class && exec \"$@\"",
+                                               net.file(""),
+                                               sluicemon_path(),
+                                               "--no-window"};
+        Process p(argv, env);
+        ASSERT_TRUE(wait_for([&] { return count_reports(p.out_so_far()) >= 2; })) << p.out_so_far();
+        const std::string counter = net.file("net/fx0/statistics/rx_dropped");
+        const std::string away = net.file("net.away/fx0/statistics/rx_dropped");
+        rlimit limit{};
+        switch (c.fault) {
+        case unreadable_file: // a directory in its place: opened, but read fails
+            ASSERT_EQ(unlink(counter.c_str()), 0);
+            ASSERT_EQ(mkdir(counter.c_str(), 0755), 0);
+            break;
+        case few_descriptors:
+        case no_descriptors: {
+            ASSERT_EQ(prlimit(p.pid(), RLIMIT_NOFILE, nullptr, &limit), 0);
+            // What stays open between samples (a reading opens more for a moment): with room
+            // for one more, the class directory opens and an interface's files do not; with
+            // standard input, output and error only, nothing opens.
+            int open = open_descriptors(p.pid());
+            for (int i = 0; i < 5; ++i)
+                open = std::min(open, open_descriptors(p.pid()));
+            ASSERT_GT(open, 2);
+            const rlimit low{static_cast<rlim_t>(c.fault == few_descriptors ? open + 1 : 3),
+                             limit.rlim_max};
+            ASSERT_EQ(prlimit(p.pid(), RLIMIT_NOFILE, &low, nullptr), 0);
+            write_counter(counter, 1200);
+            break;
+        }
+        case directory_gone:
+            ASSERT_EQ(std::rename(net.file("net").c_str(), net.file("net.away").c_str()), 0);
+            write_counter(away, 1200);
+            break;
+        }
+        ASSERT_TRUE(wait_for([&] { return p.err_so_far().find(c.said) != std::string::npos; }))
+            << p.err_so_far();
+        switch (c.fault) {
+        case unreadable_file:
+            ASSERT_EQ(rmdir(counter.c_str()), 0);
+            write_counter(counter, 1500);
+            break;
+        case few_descriptors:
+        case no_descriptors:
+            write_counter(counter, 1500);
+            ASSERT_EQ(prlimit(p.pid(), RLIMIT_NOFILE, &limit, nullptr), 0);
+            break;
+        case directory_gone:
+            write_counter(away, 1500);
+            ASSERT_EQ(std::rename(net.file("net.away").c_str(), net.file("net").c_str()), 0);
+            break;
+        }
+        const int reports = count_reports(p.out_so_far());
+        ASSERT_TRUE(wait_for([&] { return count_reports(p.out_so_far()) >= reports + 2; }))
+            << p.out_so_far();
+        p.signal(SIGTERM);
+        const ProcessResult r = p.wait(15s);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(stop_total(r.out), "500") << r.out;
+        EXPECT_EQ(count_of(r.err, c.said), 1) << r.err;
     }
 }
 
