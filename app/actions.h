@@ -1,11 +1,7 @@
 // The control actions behind the window's buttons: live watch, stop, example data.
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <vector>
-
-#include "stats/sampling.h"
 
 // Resets the sampling state and primes a live watch from the host's counters; the first sample
 // follows on the main loop's next idle tick.
@@ -23,14 +19,3 @@ std::string stop_message();
 
 // Replaces the figures with the fixed synthetic run of eight samples.
 void show_example_data();
-
-// One sample of the synthetic run: its ranked rows (eth0, wlan0, lo), R, D, the softnet
-// increases, and the softnet running values after it.
-struct ExampleSample {
-    SampleFigures figures;
-    uint64_t softnet_dropped = 0;
-    uint64_t softnet_squeezed = 0;
-};
-
-// The eight samples of the synthetic run; the same every time.
-std::vector<ExampleSample> example_samples();

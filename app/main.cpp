@@ -13,12 +13,12 @@
 #include "app/actions.h"
 #include "app/dispatch.h"
 #include "app/headless.h"
+#include "app/log_and_screenshot.h"
 #include "app/window.h"
 #include "common/options.h"
-#include "common/sampler.h"
 #include "common/theme.h"
 #include "stats/report.h"
-#include "stats/sampling.h"
+#include "stats/watch.h"
 
 namespace {
 
@@ -31,8 +31,16 @@ constexpr long kEventMask = KeyPressMask | ButtonPressMask | ButtonReleaseMask |
                             LeaveWindowMask | ExposureMask | StructureNotifyMask | FocusChangeMask;
 static_assert(kEventMask == 0x22806D);
 
-// The options live for the whole process: the sampler thread reads them.
+// The options live for the whole process: the log-and-screenshot thread reads them.
 CommonOptions options;
+
+// How the log-and-screenshot thread's end ends the process: 1 when the screenshot failed or
+// the report could not be written, else 0. What is still queued for standard output gets its
+// chance first. _exit, because the main thread is still inside the window's loop.
+[[noreturn]] void end_run(ThreadEnd end) {
+    const bool written = finish_standard_output();
+    _exit(end == ThreadEnd::screenshot_failed || !written ? 1 : 0);
+}
 
 unsigned long background_pixel(Display* display, int screen) {
     if (!options.theme) return WhitePixel(display, screen);
@@ -59,6 +67,22 @@ void fill_closed_standard_descriptors() {
     }
 }
 
+// The watch without a window: 0 after a stop, 1 without counters or when the report could not
+// be written, 2 for a usage error or a log that cannot be opened.
+int exit_status_of(HeadlessEnd end) {
+    switch (end) {
+    case HeadlessEnd::stopped:
+        return 0;
+    case HeadlessEnd::report_lost:
+    case HeadlessEnd::counters_missing:
+        return 1;
+    case HeadlessEnd::screenshot_asked:
+    case HeadlessEnd::log_cannot_be_opened:
+        return 2;
+    }
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -72,7 +96,8 @@ int main(int argc, char** argv) {
                                       kLogColumns, options);
     if (parsed == 1) return 0;
     if (parsed == 2) return 2;
-    if (wants_no_window(options)) return run_without_window(options, kAppName, kLogColumns);
+    if (wants_no_window(options))
+        return exit_status_of(run_without_window(options, kAppName, kLogColumns));
 
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
@@ -97,8 +122,8 @@ int main(int argc, char** argv) {
     h.window = XCreateSimpleWindow(display, RootWindow(display, h.screen), x, y, width, height, 1,
                                    BlackPixel(display, h.screen), background);
 
-    before_sampler_exit = [] { finish_standard_output(); };
-    start_sampler(display, h.window, options, kAppName, kLogColumns);
+    if (!start_log_and_screenshot(display, h.window, options, kAppName, kLogColumns, &end_run))
+        return 2; // the log cannot be opened
 
     set_window_identity(display, h.window,
                         {x, y, static_cast<int>(width), static_cast<int>(height),

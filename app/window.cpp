@@ -11,15 +11,16 @@
 #include <X11/Xutil.h>
 
 #include "app/actions.h"
+#include "app/view_loader.h"
 #include "app/window_hints.h"
 #include "common/theme.h"
-#include "common/x_error_trap.h"
+#include "draw/x_error_trap.h"
 #include "draw/color_cache.h"
 #include "draw/primitives.h"
 #include "draw/rasterizer.h"
 #include "draw/repaint.h"
 #include "stats/monitor_view.h"
-#include "stats/sampling.h"
+#include "stats/watch.h"
 #include "widgets/button.h"
 #include "widgets/check_button.h"
 #include "widgets/entry.h"
@@ -147,7 +148,7 @@ void create_widgets(AppHandles& h) {
     // Return applies the limit to the rows already shown, as "Show all" does.
     entry->on_activate = [] {
         entry_text_to_view();
-        refresh_widgets();
+        load_view_from_state();
     };
 
     CheckButton* check = h.show_all_check = make_widget<CheckButton>(h, kShowAllPlace);
@@ -157,7 +158,7 @@ void create_widgets(AppHandles& h) {
     check->set_checked(false);
     check->on_toggled = [](bool checked) {
         monitor_view().show_all = checked;
-        refresh_widgets();
+        load_view_from_state();
         repaint_all();
     };
 

@@ -36,7 +36,7 @@
 #include "draw/repaint.h"
 #include "stats/counters.h"
 #include "stats/monitor_view.h"
-#include "stats/sampling.h"
+#include "stats/watch.h"
 #include "tests/app/local_window.h"
 #include "tests/support/xvfb.h"
 #include "widgets/button.h"

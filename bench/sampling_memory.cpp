@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "stats/monitor_view.h"
-#include "stats/sampling.h"
+#include "app/view_loader.h"
+#include "stats/watch.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ int main() {
         std::memcpy(state.snapshot, fresh, sizeof state.snapshot);
         state.snapshot_count = count;
         net_prev = net_fresh;
-        refresh_widgets();
+        load_view_from_state();
         if (n + 1 == kEarly) early = resident_kib();
     }
     const long end = resident_kib();

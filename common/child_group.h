@@ -1,5 +1,5 @@
 // The process group of the helper command that runs right now, so that a run ended from the
-// sampler thread does not leave the command behind.
+// log-and-screenshot thread does not leave the command behind.
 #pragma once
 
 #include <sys/types.h>

@@ -1,6 +1,6 @@
 // The arithmetic of a loop that does something every interval: catching up after a stall, and
-// poll timeouts that never wake before the deadline. Shared by the sampler thread and the
-// watch without a window.
+// poll timeouts that never wake before the deadline. Shared by the log-and-screenshot thread and
+// the watch without a window.
 #pragma once
 
 // The time after one due at `next_sample` and served at `elapsed`: one interval later, or one
@@ -10,3 +10,13 @@ double advance_next_sample(double next_sample, double elapsed, double interval);
 
 // Milliseconds to pass to poll for `remaining` seconds: truncated plus one, at most INT_MAX.
 int poll_timeout_ms(double remaining);
+
+// Something done every `interval` seconds, due first at `next`; both in the loop's own seconds.
+struct Periodic {
+    double next = 0.0;
+    double interval = 1.0;
+
+    bool due(double now) const { return now >= next; }
+    // Served at `now`: due next as advance_next_sample says.
+    void served(double now) { next = advance_next_sample(next, now, interval); }
+};

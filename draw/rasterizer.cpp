@@ -12,7 +12,7 @@
 #include <X11/Xutil.h>
 
 #include "common/rounded_style.h"
-#include "common/x_error_trap.h"
+#include "draw/x_error_trap.h"
 #include "draw/box_image.h"
 #include "draw/quiet_gc.h"
 

@@ -6,7 +6,7 @@
 
 #include "common/painted_picture.h"
 #include "common/render_mode.h"
-#include "common/x_error_trap.h"
+#include "draw/x_error_trap.h"
 #include "draw/quiet_gc.h"
 
 namespace {

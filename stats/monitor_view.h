@@ -1,5 +1,6 @@
-// What the window shows of the sampling state, kept free of X so that tests can read it.
-// The widgets pick these texts and figures up when they paint.
+// What the window shows of the sampling state, kept free of X so that tests can read it, and
+// the two choices of the window that the watch reads (the rows limit and "Show all"). The
+// widgets pick these texts and figures up when they paint.
 #pragma once
 
 #include <string>
@@ -44,6 +45,12 @@ struct MonitorView {
 
 // The single process-wide view.
 MonitorView& monitor_view();
+
+// Installs the function that loads the view from the sampling state, which the watch runs after
+// each sample (none: the view keeps what it holds).
+void set_view_loader(void (*loader)());
+// Runs the view loader, if any.
+void view_state_changed();
 
 // Installs the function that repaints the window (none: repaints do nothing).
 void set_repaint_hook(void (*hook)());

@@ -1,4 +1,4 @@
-// Per-sample maths over two counter readings, ranking, the histories and the MonitorState.
+// Per-sample maths over two counter readings: increases, rates, ranking and the histories.
 #include "stats/sampling.h"
 
 #include <algorithm>
@@ -7,10 +7,8 @@
 #include <cstdio>
 #include <cmath>
 #include <cstring>
-#include <ctime>
 
-#include "stats/monitor_view.h"
-#include "stats/report.h"
+#include "stats/name_index.h"
 
 namespace {
 
@@ -19,8 +17,13 @@ int clamp_count(int count) {
 }
 
 // The increase of a cumulative counter, 0 when it went down (reset, re-created device, wrap).
-double increase_of(uint64_t current, uint64_t previous) {
-    return current < previous ? 0.0 : static_cast<double>(current - previous);
+uint64_t clamped_increase(uint64_t current, uint64_t previous) {
+    return current < previous ? 0 : current - previous;
+}
+
+// The same as a rate's numerator.
+double increase_as_double(uint64_t current, uint64_t previous) {
+    return static_cast<double>(clamped_increase(current, previous));
 }
 
 // Samples wait for a quiet second, so readings may lie several seconds apart; a time that
@@ -28,72 +31,6 @@ double increase_of(uint64_t current, uint64_t previous) {
 double usable_seconds(double seconds) {
     return seconds > 0.0 && std::isfinite(seconds) ? seconds : 1.0;
 }
-
-double monotonic_seconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-double (*sample_clock)() = monotonic_seconds;
-
-uint64_t clamped_increase(uint64_t current, uint64_t previous) {
-    return current < previous ? 0 : current - previous;
-}
-
-// Names are compared within the record's 64 bytes, so a record without its NUL cannot run on.
-bool same_name(const InterfaceStats& a, const InterfaceStats& b) {
-    return std::strncmp(a.name, b.name, sizeof a.name) == 0;
-}
-
-// FNV-1a over the name's bytes: equal names have equal keys.
-uint64_t name_key(const InterfaceStats& s) {
-    uint64_t h = 14695981039346656037ull;
-    for (std::size_t i = 0; i < sizeof s.name && s.name[i] != '\0'; ++i) {
-        h ^= static_cast<unsigned char>(s.name[i]);
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
-// Finds the first record of a table with a given name. An open-addressing index of twice the
-// table's capacity, filled in table order and keeping the first of equal names, answers what a
-// linear search from the start would, without 128 x 128 string comparisons per sample.
-class NameIndex {
-  public:
-    NameIndex(const InterfaceStats* table, int count) : table_(table) {
-        slots_.fill(-1);
-        for (int i = 0; i < count; ++i) {
-            const uint64_t key = name_key(table[i]);
-            std::size_t s = slot_for(key, table[i]);
-            if (slots_[s] < 0) {
-                slots_[s] = static_cast<int16_t>(i);
-                keys_[s] = key;
-            }
-        }
-    }
-
-    // The index of the first record with this name, or -1.
-    int find(const InterfaceStats& wanted) const {
-        return slots_[slot_for(name_key(wanted), wanted)];
-    }
-
-  private:
-    static constexpr std::size_t kSlots = 2 * kMaxInterfaces; // a power of two
-    static_assert((kSlots & (kSlots - 1)) == 0);
-
-    // The slot holding this name, or the free slot where it would go.
-    std::size_t slot_for(uint64_t key, const InterfaceStats& wanted) const {
-        std::size_t s = static_cast<std::size_t>(key) & (kSlots - 1);
-        while (slots_[s] >= 0 && !(keys_[s] == key && same_name(table_[slots_[s]], wanted)))
-            s = (s + 1) & (kSlots - 1);
-        return s;
-    }
-
-    const InterfaceStats* table_;
-    std::array<int16_t, kSlots> slots_;
-    std::array<uint64_t, kSlots> keys_;
-};
 
 } // namespace
 
@@ -168,10 +105,11 @@ SampleFigures compute_sample(const InterfaceStats* prev, int prev_count,
         if (const int j = previous.find(cur); j >= 0) {
             const InterfaceStats comparable = comparable_previous(prev[j], cur);
             const InterfaceStats* old = &comparable;
-            row.rx_drop_rate = increase_of(cur.rx_dropped, old->rx_dropped) / seconds;
-            row.tx_drop_rate = increase_of(cur.tx_dropped, old->tx_dropped) / seconds;
-            row.rx_missed_rate = increase_of(cur.rx_missed_errors, old->rx_missed_errors) / seconds;
-            row.fifo_error_rate = increase_of(cur.fifo_errors, old->fifo_errors) / seconds;
+            row.rx_drop_rate = increase_as_double(cur.rx_dropped, old->rx_dropped) / seconds;
+            row.tx_drop_rate = increase_as_double(cur.tx_dropped, old->tx_dropped) / seconds;
+            row.rx_missed_rate =
+                increase_as_double(cur.rx_missed_errors, old->rx_missed_errors) / seconds;
+            row.fifo_error_rate = increase_as_double(cur.fifo_errors, old->fifo_errors) / seconds;
             const bool with_qdisc = prev_qdisc_known == nullptr || prev_qdisc_known[j];
             f.drop_increase += drop_increase_of(*old, cur, with_qdisc);
         }
@@ -210,14 +148,6 @@ void hold_qdisc_figures(InterfaceStats* fresh, int fresh_count, bool tc_answered
 uint64_t per_second(uint64_t increase, double seconds) {
     return static_cast<uint64_t>(
         std::llround(static_cast<double>(increase) / usable_seconds(seconds)));
-}
-
-double sample_clock_seconds() {
-    return sample_clock();
-}
-
-void set_sample_clock(double (*clock)()) {
-    sample_clock = clock ? clock : monotonic_seconds;
 }
 
 bool compare_rows_by_total(const InterfaceRow& a, const InterfaceRow& b) {
@@ -307,175 +237,4 @@ std::string softnet_status_text(const SoftnetReading& reading, uint64_t dropped_
     else
         std::snprintf(text, sizeof text, "softnet backlog: /proc/net/softnet_stat not available");
     return text;
-}
-
-int read_watched_interfaces(InterfaceStats* table, const std::string& root,
-                            const MonitorState& state, bool* qdisc_known) {
-    static bool told_count = false;
-    static bool told_tc = false;
-    int seen = 0;
-    bool qdisc_failed = false;
-    const int count = read_interface_stats(table, root, &seen, &qdisc_failed);
-    if (seen > kMaxInterfaces && !told_count) {
-        told_count = true;
-        std::fprintf(stderr,
-                     "sluicemon: %d interfaces seen; only the first %d in listing order are "
-                     "watched\n",
-                     seen, kMaxInterfaces);
-    }
-    if (count < 0) return count;
-    const int error = counter_read_error();
-    static bool told_unread = false;
-    if (error != 0 && !told_unread) {
-        told_unread = true;
-        std::fprintf(stderr,
-                     "sluicemon: some counters could not be read (%s): each keeps its last value "
-                     "and adds nothing until it can be read again\n",
-                     std::strerror(error));
-    }
-    hold_unread_counters(table, count, state.snapshot, state.snapshot_count);
-    if (qdisc_failed && !told_tc) {
-        told_tc = true;
-        std::fprintf(stderr,
-                     "sluicemon: tc did not answer: qdisc figures held from the previous sample\n");
-    }
-    hold_qdisc_figures(table, count, !qdisc_failed, state.snapshot, state.snapshot_count,
-                       state.snapshot_qdisc_known, qdisc_known);
-    return count;
-}
-
-void keep_as_previous(MonitorState& state, const InterfaceStats* table, int count, double time,
-                      const SoftnetReading& softnet, const bool* qdisc_known) {
-    std::memcpy(state.snapshot, table, sizeof state.snapshot);
-    state.snapshot_count = std::clamp(count, 0, kMaxInterfaces);
-    std::copy(qdisc_known, qdisc_known + state.snapshot_count, state.snapshot_qdisc_known);
-    state.snapshot_time = time;
-    state.prev_softnet_dropped = softnet.dropped;
-    state.prev_softnet_squeezed = softnet.squeezed;
-    state.softnet_available = softnet.ok;
-}
-
-MonitorState& monitor_state() {
-    static MonitorState state;
-    return state;
-}
-
-void take_sample() {
-    take_sample_at("/");
-}
-
-void take_sample_at(const std::string& root) {
-    MonitorState& state = monitor_state();
-    // Static: a table of 128 records is too large for comfort on the stack, and the main
-    // thread is the only caller.
-    static InterfaceStats fresh[kMaxInterfaces];
-    static bool qdisc_known[kMaxInterfaces];
-    // Stamped just before the counters are read; tc's figures follow right after.
-    const double now = sample_clock_seconds();
-    const int count = read_watched_interfaces(fresh, root, state, qdisc_known);
-    // Said once each time the directory goes (the same condition at the start of a watch is an
-    // error of its own); the samples go on, and count again once it is back, from the last
-    // good reading.
-    static bool told_gone = false;
-    if (count < 0) {
-        monitor_view().status_text = "sluicemon: /sys/class/net went away";
-        if (!told_gone) {
-            told_gone = true;
-            const int error = counter_read_error();
-            if (error != 0)
-                std::fprintf(stderr,
-                             "sluicemon: /sys/class/net cannot be read (%s): no figures until "
-                             "it can\n",
-                             std::strerror(error));
-            else
-                std::fprintf(stderr,
-                             "sluicemon: /sys/class/net went away: no figures until it is back\n");
-        }
-        request_repaint();
-        return;
-    }
-    told_gone = false;
-    SoftnetReading softnet;
-    softnet.ok = read_softnet_stat(softnet.dropped, softnet.squeezed, root) == 0;
-    const SoftnetReading previous{state.prev_softnet_dropped, state.prev_softnet_squeezed,
-                                  state.softnet_available};
-    const double seconds = now - state.snapshot_time;
-    SampleFigures figures = compute_sample(state.snapshot, state.snapshot_count, fresh, count,
-                                           previous, softnet, seconds, state.snapshot_qdisc_known);
-
-    const std::vector<InterfaceRow> shown =
-        select_rows(figures.rows, top_limit(), monitor_view().show_all);
-    const uint64_t dropped_increase = per_second(figures.softnet_dropped_increase, seconds);
-    const uint64_t squeezed_increase = per_second(figures.softnet_squeezed_increase, seconds);
-    print_report(softnet.dropped, dropped_increase, softnet.squeezed, squeezed_increase, softnet.ok,
-                 shown);
-
-    apply_sample(state, std::move(figures));
-    monitor_view().status_text = softnet_status_text(softnet, dropped_increase, squeezed_increase);
-
-    keep_as_previous(state, fresh, count, now, softnet, qdisc_known);
-
-    refresh_widgets();
-    request_repaint();
-}
-
-void refresh_widgets() {
-    const MonitorState& state = monitor_state();
-    MonitorView& view = monitor_view();
-
-    view.series.clear();
-    view.graph_view_start = 0;
-    view.graph_view_count = 0;
-    view.series.push_back({"drops/s", Rgb{200, 30, 30}, state.drop_history});
-    view.series.push_back({"softnet/s", Rgb{30, 80, 200}, state.softnet_history});
-    view.graph_auto_range = true;
-    view.x_labels.clear();
-    view.x_labels.reserve(state.drop_history.size());
-    // Every sample has its label; the graph picks the ones it has room for.
-    for (std::size_t i = 0; i < state.drop_history.size(); ++i) {
-        char label[32];
-        std::snprintf(label, sizeof label, "%zus", i);
-        view.x_labels.emplace_back(label);
-    }
-
-    view.list_rows.clear();
-    for (const InterfaceRow& row : select_rows(state.rows, top_limit(), view.show_all))
-        view.list_rows.push_back(list_cells(row));
-    // An empty table after a sample says why, as the report does.
-    view.list_empty_lines.clear();
-    if (view.list_rows.empty() && state.sample_count != 0) {
-        view.list_empty_lines.emplace_back(kNoDropsLine);
-        if (!view.show_all) view.list_empty_lines.emplace_back(kShowAllHint);
-    }
-
-    char summary[512];
-    if (state.sample_count != 0)
-        std::snprintf(summary, sizeof summary,
-                      "%s: %ld samples; peak %.2f drops/s, %llu total drops",
-                      state.live ? "live" : "mock", static_cast<long>(state.sample_count),
-                      state.peak_drop_rate, static_cast<unsigned long long>(state.total_drops));
-    else
-        std::snprintf(summary, sizeof summary, "(no samples yet)");
-    view.summary_text = summary;
-    ++view.refresh_count;
-}
-
-int top_limit() {
-    return parse_top_limit(monitor_view().top_text.c_str());
-}
-
-void reset_monitor() {
-    // A new run's table starts at its top, with its first row selected.
-    ++monitor_view().list_reset_count;
-    MonitorState& state = monitor_state();
-    state.drop_history.clear();
-    state.softnet_history.clear();
-    state.rows.clear();
-    state.sample_count = 0;
-    state.peak_drop_rate = 0.0;
-    state.total_drops = 0;
-    state.snapshot_count = 0;
-    state.prev_softnet_dropped = 0;
-    state.prev_softnet_squeezed = 0;
-    state.softnet_available = false;
 }

@@ -1,4 +1,5 @@
-// Per-sample maths over two counter readings, ranking, the histories and the MonitorState.
+// Per-sample maths over two counter readings: increases, rates, ranking, the histories and the
+// MonitorState they fold into. No reading, printing or process-wide state.
 #pragma once
 
 #include <cstddef>
@@ -115,11 +116,6 @@ void hold_qdisc_figures(InterfaceStats* fresh, int fresh_count, bool tc_answered
 // softnet line; `seconds` as in compute_sample.
 uint64_t per_second(uint64_t increase, double seconds);
 
-// The clock that stamps each reading, in seconds: CLOCK_MONOTONIC unless a test installed its
-// own (nullptr restores the monotonic clock).
-double sample_clock_seconds();
-void set_sample_clock(double (*clock)());
-
 // True when a ranks above b: a.drop_total > b.drop_total as unsigned 64-bit values.
 bool compare_rows_by_total(const InterfaceRow& a, const InterfaceRow& b);
 
@@ -147,37 +143,3 @@ void apply_sample(MonitorState& state, SampleFigures&& figures);
 // The status line: the softnet figures when ok, else the "not available" text.
 std::string softnet_status_text(const SoftnetReading& reading, uint64_t dropped_increase,
                                 uint64_t squeezed_increase);
-
-// read_interface_stats for a watch: when the directory lists more interfaces than a table
-// holds, says once per run on standard error that only the first 128 are watched. When tc
-// does not answer, the interfaces keep the qdisc figures of the state's previous reading
-// (hold_qdisc_figures), and standard error hears of it once per run. `qdisc_known` receives
-// one flag per record, as hold_qdisc_figures gives them.
-int read_watched_interfaces(InterfaceStats* table, const std::string& root,
-                            const MonitorState& state, bool* qdisc_known);
-
-// Keeps one reading, taken at `time` on the sample clock, as the previous reading that the
-// next sample is compared with: the table (count clamped to 0..kMaxInterfaces), which of its
-// records carry known qdisc figures, and softnet.
-void keep_as_previous(MonitorState& state, const InterfaceStats* table, int count, double time,
-                      const SoftnetReading& softnet, const bool* qdisc_known);
-
-// The single process-wide sampling state.
-MonitorState& monitor_state();
-
-// One live sample from the host's counters (root "/"): the main loop's idle-tick work.
-void take_sample();
-
-// The same sample from the counter trees under `root` (tests use fixture trees).
-void take_sample_at(const std::string& root);
-
-// Copies the state into the monitor view: graph series and x labels, list rows, summary text.
-// Does not repaint.
-void refresh_widgets();
-
-// The number of rows to show, 1..128, from the "Top:" entry text.
-int top_limit();
-
-// Empties the histories and rows and zeroes the counters; `watching`, `live` and the snapshot
-// records are left alone.
-void reset_monitor();

@@ -7,7 +7,7 @@
 #include "common/theme.h"
 #include "draw/repaint.h"
 #include "stats/monitor_view.h"
-#include "stats/sampling.h"
+#include "stats/watch.h"
 #include "widgets/button.h"
 #include "widgets/check_button.h"
 #include "widgets/entry.h"

@@ -19,7 +19,8 @@
 #include "common/theme.h"
 #include "draw/repaint.h"
 #include "stats/monitor_view.h"
-#include "stats/sampling.h"
+#include "app/view_loader.h"
+#include "stats/watch.h"
 #include "tests/app/local_window.h"
 #include "tests/support/xvfb.h"
 #include "widgets/button.h"
@@ -497,7 +498,7 @@ TEST_F(Dispatch, TheListKeepsItsLastRowAndTheGraphItsViewUntilTheNextRefresh) {
     EXPECT_EQ(h.rate_graph->view_count, 5);
     EXPECT_EQ(h.interface_list->selected, 1);
     // A refresh resets the graph's view but keeps the selected interface.
-    refresh_widgets();
+    load_view_from_state();
     repaint_all();
     EXPECT_EQ(h.rate_graph->view_count, 0);
     EXPECT_EQ(h.interface_list->selected, 1);
@@ -627,7 +628,7 @@ void sample_rows(const std::vector<int>& order) {
         row.drop_total = 100;
         state.rows.push_back(row);
     }
-    refresh_widgets();
+    load_view_from_state();
     repaint_all();
 }
 

@@ -1,5 +1,5 @@
-# Tests of the sampling maths, the text report, the control actions and the end-to-end runs of
-# the binary on real counters in network namespaces.
+# Tests of the sampling maths, the watch, the text report and the end-to-end runs of the binary
+# on real counters in network namespaces.
 add_executable(test_sampling test_sampling.cpp test_report.cpp)
 target_link_libraries(test_sampling PRIVATE stats GTest::gtest_main)
 gtest_discover_tests(test_sampling DISCOVERY_TIMEOUT 30)
@@ -8,10 +8,6 @@ gtest_discover_tests(test_sampling DISCOVERY_TIMEOUT 30)
 add_executable(test_report_writer test_report_writer.cpp)
 target_link_libraries(test_report_writer PRIVATE stats test_support GTest::gtest_main)
 gtest_discover_tests(test_report_writer DISCOVERY_TIMEOUT 30)
-
-add_executable(test_actions test_actions.cpp)
-target_link_libraries(test_actions PRIVATE app_actions test_support GTest::gtest_main)
-gtest_discover_tests(test_actions DISCOVERY_TIMEOUT 30)
 
 # The real binary inside network namespaces (root, real tc and kernel counters, private Xvfb).
 add_executable(e2e_udp_burst e2e_udp_burst.cpp)

@@ -14,39 +14,10 @@
 
 #include "stats/monitor_view.h"
 #include "stats/report.h"
-#include "stats/sampling.h"
+#include "stats/watch.h"
+#include "tests/support/sample_reading.h"
 
 namespace {
-
-struct Counters {
-    const char* name;
-    uint64_t rx = 0, tx = 0, missed = 0, fifo = 0, qdisc = 0, backlog = 0, txqlen = 1000;
-};
-
-// A reading is a table of kMaxInterfaces records plus a count, as the reader fills it.
-struct Reading {
-    InterfaceStats table[kMaxInterfaces] = {};
-    int count = 0;
-
-    Reading(std::initializer_list<Counters> list) {
-        for (const Counters& c : list) {
-            InterfaceStats& s = table[count++];
-            std::snprintf(s.name, sizeof s.name, "%s", c.name);
-            s.rx_dropped = c.rx;
-            s.tx_dropped = c.tx;
-            s.rx_missed_errors = c.missed;
-            s.fifo_errors = c.fifo;
-            s.qdisc_drops = c.qdisc;
-            s.qdisc_backlog = c.backlog;
-            s.tx_queue_len = c.txqlen;
-        }
-    }
-};
-
-SampleFigures sample(const Reading& prev, const Reading& fresh, SoftnetReading prev_net = {},
-                     SoftnetReading fresh_net = {}) {
-    return compute_sample(prev.table, prev.count, fresh.table, fresh.count, prev_net, fresh_net);
-}
 
 const InterfaceRow* row_named(const SampleFigures& f, const std::string& name) {
     for (const InterfaceRow& r : f.rows)
@@ -480,102 +451,6 @@ TEST(ApplySample, PeakRisesOnlyOnAGreaterRateAndTotalAccumulates) {
     EXPECT_EQ(state.sample_count, 3);
     EXPECT_EQ(state.drop_history, (std::vector<double>{4.0, 4.0, 1.0}));
     EXPECT_EQ(state.softnet_history.size(), 3u);
-}
-
-// The histories and x labels come from the process-wide state; each test leaves it reset.
-class ProcessState : public ::testing::Test {
-  protected:
-    void SetUp() override { reset_monitor(); }
-    void TearDown() override { reset_monitor(); }
-};
-
-TEST_F(ProcessState, HistoriesStayAt120AndXLabelsCountFromTheOldestHeld) {
-    MonitorState& state = monitor_state();
-    for (int i = 0; i < 125; ++i) {
-        SampleFigures f;
-        f.drop_rate = i;
-        f.softnet_rate = 1000 + i;
-        apply_sample(state, f);
-    }
-    ASSERT_EQ(state.drop_history.size(), 120u);
-    ASSERT_EQ(state.softnet_history.size(), 120u);
-    EXPECT_EQ(state.drop_history.front(), 5.0);
-    EXPECT_EQ(state.drop_history.back(), 124.0);
-    EXPECT_EQ(state.softnet_history.front(), 1005.0);
-
-    refresh_widgets();
-    const MonitorView& view = monitor_view();
-    ASSERT_EQ(view.x_labels.size(), 120u);
-    // Every sample is labelled; the graph picks the labels it has room for.
-    for (std::size_t i = 0; i < 120; ++i)
-        EXPECT_EQ(view.x_labels[i], std::to_string(i) + "s") << i;
-    EXPECT_EQ(view.x_labels[110], "110s");
-    ASSERT_EQ(view.series.size(), 2u);
-    EXPECT_EQ(view.series[0].name, "drops/s");
-    EXPECT_EQ(view.series[0].values, state.drop_history);
-    EXPECT_EQ(view.series[1].name, "softnet/s");
-    EXPECT_EQ(view.series[1].colour.b, 200);
-    EXPECT_EQ(view.series[1].values, state.softnet_history);
-}
-
-TEST_F(ProcessState, RefreshFillsListRowsAndSummary) {
-    MonitorState& state = monitor_state();
-    MonitorView& view = monitor_view();
-    Reading prev{{"eth0", 1, 0, 0, 0, 0, 0, 500}, {"lo", 0, 0, 0, 0, 0, 0, 0}};
-    Reading fresh{{"eth0", 4, 2, 0, 0, 9, 1514, 500}, {"lo", 0, 0, 0, 0, 0, 0, 0}};
-    apply_sample(state, sample(prev, fresh));
-    state.live = true;
-    view.show_all = false;
-    const unsigned long runs = view.list_reset_count;
-    refresh_widgets();
-    ASSERT_EQ(view.list_rows.size(), 1u);
-    EXPECT_EQ(view.list_rows[0],
-              (std::vector<std::string>{"eth0", "500", "3.0", "2.0", "0.0", "0.0", "1514", "9"}));
-    EXPECT_TRUE(view.list_empty_lines.empty());
-    EXPECT_EQ(view.summary_text, "live: 1 samples; peak 5.00 drops/s, 14 total drops");
-
-    view.show_all = true;
-    refresh_widgets();
-    EXPECT_EQ(view.list_rows.size(), 2u);
-    view.show_all = false;
-    // A sample keeps the table's place; only a new run puts it back to the top.
-    EXPECT_EQ(view.list_reset_count, runs);
-
-    reset_monitor();
-    EXPECT_EQ(view.list_reset_count, runs + 1);
-    EXPECT_EQ(view.list_selected, 0);
-    EXPECT_EQ(view.list_top_row, 0);
-    refresh_widgets();
-    EXPECT_EQ(view.summary_text, "(no samples yet)");
-    EXPECT_TRUE(view.list_rows.empty());
-    EXPECT_TRUE(view.list_empty_lines.empty()); // nothing sampled yet: nothing to explain
-    EXPECT_TRUE(view.x_labels.empty());
-}
-
-// After a sample an empty table says why, in the report's own words, and while "Show all" is
-// unticked, how to see every interface.
-TEST_F(ProcessState, EmptyTableSaysWhy) {
-    struct Case {
-        Reading fresh;
-        bool show_all;
-        std::vector<std::string> lines;
-    };
-    const std::vector<Case> cases = {
-        {{{"eth0", 0, 0, 0, 0}}, false, {kNoDropsLine, kShowAllHint}},
-        {{{"eth0", 0, 0, 0, 0}}, true, {}}, // eth0 is listed
-        {{}, true, {kNoDropsLine}},         // no interface at all
-    };
-    MonitorView& view = monitor_view();
-    for (const Case& c : cases) {
-        reset_monitor();
-        MonitorState& state = monitor_state();
-        apply_sample(state, sample(c.fresh, c.fresh));
-        view.show_all = c.show_all;
-        refresh_widgets();
-        EXPECT_EQ(view.list_empty_lines, c.lines) << c.show_all;
-    }
-    view.show_all = false;
-    EXPECT_EQ(std::string(kShowAllHint), "(tick \"Show all\" to list every interface)");
 }
 
 TEST(SoftnetStatus, FormatsTheFiguresOrSaysNotAvailable) {

@@ -14,7 +14,7 @@
 
 #include <X11/Xlib.h>
 
-#include "common/capture.h"
+#include "draw/capture.h"
 #include "common/rounded_style.h"
 #include "common/theme.h"
 #include "draw/color_cache.h"

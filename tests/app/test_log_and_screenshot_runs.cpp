@@ -97,7 +97,7 @@ bool exists(const std::string& path) {
     return access(path.c_str(), F_OK) == 0;
 }
 
-class SamplerRun : public ::testing::Test {
+class LogAndScreenshotRun : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(server_.ok()); }
     ProcessResult run_binary(const std::vector<std::string>& args) {
@@ -117,7 +117,7 @@ class SmallScreenRun : public ::testing::Test {
 
 } // namespace
 
-TEST_F(SamplerRun, ScreenshotIsWrittenAndAnnounced) {
+TEST_F(LogAndScreenshotRun, ScreenshotIsWrittenAndAnnounced) {
     struct Case {
         const char* name;
         std::vector<std::string> extra;
@@ -153,7 +153,7 @@ TEST_F(SamplerRun, ScreenshotIsWrittenAndAnnounced) {
     }
 }
 
-TEST_F(SamplerRun, ScreenshotFailuresEndWithStatusOne) {
+TEST_F(LogAndScreenshotRun, ScreenshotFailuresEndWithStatusOne) {
     dir_.write("plain", "a regular file");
     mkdir(dir_.file("adir").c_str(), 0755);
     // A FIFO, with or without a reader, and devices are refused at once: the capture holds
@@ -185,7 +185,7 @@ TEST_F(SamplerRun, ScreenshotFailuresEndWithStatusOne) {
 }
 
 // A small tmpfs in a private mount namespace fills up part way through the file.
-TEST_F(SamplerRun, FullFileSystemRemovesThePartialFile) {
+TEST_F(LogAndScreenshotRun, FullFileSystemRemovesThePartialFile) {
     const std::string mount_point = dir_.file("small");
     ASSERT_EQ(mkdir(mount_point.c_str(), 0755), 0);
     const std::string shot = mount_point + "/shot.png";
@@ -206,7 +206,7 @@ TEST_F(SamplerRun, FullFileSystemRemovesThePartialFile) {
 }
 
 // The same with a picture already there: it stays as it was.
-TEST_F(SamplerRun, FullFileSystemKeepsTheOldPicture) {
+TEST_F(LogAndScreenshotRun, FullFileSystemKeepsTheOldPicture) {
     const std::string mount_point = dir_.file("small");
     ASSERT_EQ(mkdir(mount_point.c_str(), 0755), 0);
     const std::string shot = mount_point + "/shot.png";
@@ -229,7 +229,7 @@ TEST_F(SamplerRun, FullFileSystemKeepsTheOldPicture) {
 // A sticky directory that everyone may write, as /tmp is, with links that another user (made for
 // the test) put there; the host's fs.protected_symlinks may be 0. The picture never goes through
 // them to root's files.
-TEST_F(SamplerRun, ScreenshotInASharedDirectory) {
+TEST_F(LogAndScreenshotRun, ScreenshotInASharedDirectory) {
     ThrowawayUser other;
     ASSERT_NE(other.uid(), static_cast<uid_t>(-1)) << "useradd failed";
     const std::string shared = dir_.file("shared");
@@ -307,7 +307,7 @@ TEST_F(SmallScreenRun, WithoutAPictureAWindowLargerThanTheScreenFailsCleanly) {
     EXPECT_TRUE(s.shutdown_last);
 }
 
-TEST_F(SamplerRun, HalfSecondRowsThenScreenshotThenShutdown) {
+TEST_F(LogAndScreenshotRun, HalfSecondRowsThenScreenshotThenShutdown) {
     const std::string path = dir_.file("shot.png");
     const std::string log = dir_.file("run.csv");
     ProcessResult r =
@@ -324,7 +324,7 @@ TEST_F(SamplerRun, HalfSecondRowsThenScreenshotThenShutdown) {
     EXPECT_TRUE(testpng::decode_with_python(path).ok);
 }
 
-TEST_F(SamplerRun, StopSignalsEndTheLogWithShutdown) {
+TEST_F(LogAndScreenshotRun, StopSignalsEndTheLogWithShutdown) {
     // SIGHUP: the terminal was closed.
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(sig));
@@ -344,7 +344,7 @@ TEST_F(SamplerRun, StopSignalsEndTheLogWithShutdown) {
     }
 }
 
-TEST_F(SamplerRun, StopSignalBeforeTheScreenshotEndsTheRunWithoutOne) {
+TEST_F(LogAndScreenshotRun, StopSignalBeforeTheScreenshotEndsTheRunWithoutOne) {
     const std::string shot = dir_.file("early.png");
     const std::string log = dir_.file("early.csv");
     Process p(with_binary({"--screenshot", shot, "--logging", log}), env_for(server_));
@@ -361,7 +361,7 @@ TEST_F(SamplerRun, StopSignalBeforeTheScreenshotEndsTheRunWithoutOne) {
     EXPECT_TRUE(s.shutdown_last);
 }
 
-TEST_F(SamplerRun, EndlessIntervalsStillStopOnASignal) {
+TEST_F(LogAndScreenshotRun, EndlessIntervalsStillStopOnASignal) {
     // "inf" and 1e300 are numbers greater than 0: one row at the start, then a wait that
     // only a signal ends.
     for (const char* interval : {"inf", "1e300"}) {
@@ -379,7 +379,7 @@ TEST_F(SamplerRun, EndlessIntervalsStillStopOnASignal) {
     }
 }
 
-TEST_F(SamplerRun, WithoutLoggingOrScreenshotSignalsKeepTheirEffect) {
+TEST_F(LogAndScreenshotRun, WithoutLoggingOrScreenshotSignalsKeepTheirEffect) {
     Process p(with_binary({}), env_for(server_));
     XClient client(server_.display());
     ASSERT_NE(client.wait_for_window(kTitle), 0u);
@@ -388,7 +388,7 @@ TEST_F(SamplerRun, WithoutLoggingOrScreenshotSignalsKeepTheirEffect) {
     EXPECT_EQ(r.term_signal, SIGTERM);
 }
 
-TEST_F(SamplerRun, ClosingTheWindowWritesOneShutdownRow) {
+TEST_F(LogAndScreenshotRun, ClosingTheWindowWritesOneShutdownRow) {
     const std::string log = dir_.file("close.csv");
     Process p(with_binary({"--logging", log, "--interval", "0.5"}), env_for(server_));
     XClient client(server_.display());
@@ -404,7 +404,7 @@ TEST_F(SamplerRun, ClosingTheWindowWritesOneShutdownRow) {
     EXPECT_EQ(s.malformed, 0);
 }
 
-TEST_F(SamplerRun, StallWritesExactlyOneRowOnWaking) {
+TEST_F(LogAndScreenshotRun, StallWritesExactlyOneRowOnWaking) {
     const std::string log = dir_.file("stall.csv");
     Process p(with_binary({"--logging", log, "--interval", "1"}), env_for(server_));
     ASSERT_TRUE(wait_until([&] { return summarize(log).samples == 2; }, 10s));
@@ -421,7 +421,7 @@ TEST_F(SamplerRun, StallWritesExactlyOneRowOnWaking) {
     EXPECT_EQ(summarize(log).shutdowns, 1);
 }
 
-TEST_F(SamplerRun, ExistingLogsWithTheHeaderAreAppendedTo) {
+TEST_F(LogAndScreenshotRun, ExistingLogsWithTheHeaderAreAppendedTo) {
     const std::string row = "2025-03-01T09:05:07Z,sluicemon,sample,42,9";
     struct Case {
         const char* name;
@@ -448,7 +448,7 @@ TEST_F(SamplerRun, ExistingLogsWithTheHeaderAreAppendedTo) {
     }
 }
 
-TEST_F(SamplerRun, UnusableLogsAreRefusedWithStatusTwo) {
+TEST_F(LogAndScreenshotRun, UnusableLogsAreRefusedWithStatusTwo) {
     dir_.write("other.csv", "timestamp,app,event,files\r\n1,2,3,4\n");
     dir_.write("long.csv", std::string(5000, 'z') + "\n");
     dir_.write("plain", "x");
@@ -488,7 +488,7 @@ TEST_F(SamplerRun, UnusableLogsAreRefusedWithStatusTwo) {
     }
 }
 
-TEST_F(SamplerRun, LogsOnAFifoOrStandardOutputAreWrittenWithoutReadingThem) {
+TEST_F(LogAndScreenshotRun, LogsOnAFifoOrStandardOutputAreWrittenWithoutReadingThem) {
     // Standard output is the test's pipe: the header check would wait on it for ever.
     {
         ProcessResult r = run_binary(
@@ -525,7 +525,7 @@ TEST_F(SamplerRun, LogsOnAFifoOrStandardOutputAreWrittenWithoutReadingThem) {
     EXPECT_EQ(lines[2].substr(20), ",sluicemon,shutdown,,");
 }
 
-TEST_F(SamplerRun, AReaderOfTheReportThatGoesAwayEndsTheRunWithItsShutdownRow) {
+TEST_F(LogAndScreenshotRun, AReaderOfTheReportThatGoesAwayEndsTheRunWithItsShutdownRow) {
     // head reads one byte and exits; the next report then meets a pipe without a reader.
     const std::string log = dir_.file("piped.csv");
     const std::string status = dir_.file("status");

@@ -1,4 +1,4 @@
-// The sampler's schedule arithmetic: catching up after a stall, and poll timeouts; and the
+// The shared schedule arithmetic: catching up after a stall, and poll timeouts; and the
 // stop-signal handler called directly.
 #include <cerrno>
 #include <climits>
@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "common/sampler.h"
+#include "common/stop_signal.h"
 #include "common/schedule.h"
 
-TEST(SamplerSchedule, MissedRowsAreNotMadeUp) {
+TEST(Schedule, MissedRowsAreNotMadeUp) {
     struct Case {
         double next, elapsed, interval, expected;
     };
@@ -29,7 +29,7 @@ TEST(SamplerSchedule, MissedRowsAreNotMadeUp) {
             << c.next << " " << c.elapsed;
 }
 
-TEST(SamplerSchedule, PollTimeoutIsTruncatedPlusOne) {
+TEST(Schedule, PollTimeoutIsTruncatedPlusOne) {
     EXPECT_EQ(poll_timeout_ms(0.0004), 1);
     EXPECT_EQ(poll_timeout_ms(0.5), 501);
     EXPECT_EQ(poll_timeout_ms(1.9999), 2000);

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "app/actions.h"
+#include "app/example_data.h"
+#include "app/view_loader.h"
 #include "stats/monitor_view.h"
 #include "stats/report_writer.h"
-#include "stats/sampling.h"
+#include "stats/watch.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -230,7 +232,7 @@ TEST_F(Actions, ExampleRunFollowsShowAllAndTheTopLimit) {
     // Toggling "Show all" re-filters the last sample without printing.
     monitor_view().top_text = "20";
     monitor_view().show_all = false;
-    EXPECT_EQ(captured(refresh_widgets), "");
+    EXPECT_EQ(captured(load_view_from_state), "");
     EXPECT_EQ(monitor_view().list_rows.size(), 2u);
 }
 
@@ -258,7 +260,7 @@ TEST_F(Actions, StopRightAfterRefreshAndStopTwice) {
     EXPECT_EQ(monitor_view().summary_text, stop_line);
 
     // A "Show all" toggle afterwards puts the usual summary back.
-    refresh_widgets();
+    load_view_from_state();
     EXPECT_EQ(monitor_view().summary_text, "(no samples yet)");
 }
 

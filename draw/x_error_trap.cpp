@@ -1,5 +1,5 @@
 // Catching the X errors of a scope's own requests.
-#include "common/x_error_trap.h"
+#include "draw/x_error_trap.h"
 
 #include <atomic>
 

@@ -1,5 +1,5 @@
 // Window capture: XGetImage with its X errors trapped, the black-picture retry, PNG output.
-#include "common/capture.h"
+#include "draw/capture.h"
 
 #include <cstdint>
 #include <vector>
@@ -9,7 +9,7 @@
 
 #include "common/painted_picture.h"
 #include "common/png_writer.h"
-#include "common/x_error_trap.h"
+#include "draw/x_error_trap.h"
 
 namespace {
 

@@ -1,0 +1,161 @@
+// The watch: reads the host's counters once a sample, says once per run what it cannot read,
+// prints the report and keeps the process-wide sampling state.
+#include "stats/watch.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "stats/monitor_view.h"
+#include "stats/report.h"
+
+namespace {
+
+double monotonic_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+double (*sample_clock)() = monotonic_seconds;
+
+} // namespace
+
+double sample_clock_seconds() {
+    return sample_clock();
+}
+
+void set_sample_clock(double (*clock)()) {
+    sample_clock = clock ? clock : monotonic_seconds;
+}
+
+int read_watched_interfaces(InterfaceStats* table, const std::string& root,
+                            const MonitorState& state, bool* qdisc_known) {
+    static bool told_count = false;
+    static bool told_tc = false;
+    int seen = 0;
+    bool qdisc_failed = false;
+    const int count = read_interface_stats(table, root, &seen, &qdisc_failed);
+    if (seen > kMaxInterfaces && !told_count) {
+        told_count = true;
+        std::fprintf(stderr,
+                     "sluicemon: %d interfaces seen; only the first %d in listing order are "
+                     "watched\n",
+                     seen, kMaxInterfaces);
+    }
+    if (count < 0) return count;
+    const int error = counter_read_error();
+    static bool told_unread = false;
+    if (error != 0 && !told_unread) {
+        told_unread = true;
+        std::fprintf(stderr,
+                     "sluicemon: some counters could not be read (%s): each keeps its last value "
+                     "and adds nothing until it can be read again\n",
+                     std::strerror(error));
+    }
+    hold_unread_counters(table, count, state.snapshot, state.snapshot_count);
+    if (qdisc_failed && !told_tc) {
+        told_tc = true;
+        std::fprintf(stderr,
+                     "sluicemon: tc did not answer: qdisc figures held from the previous sample\n");
+    }
+    hold_qdisc_figures(table, count, !qdisc_failed, state.snapshot, state.snapshot_count,
+                       state.snapshot_qdisc_known, qdisc_known);
+    return count;
+}
+
+void keep_as_previous(MonitorState& state, const InterfaceStats* table, int count, double time,
+                      const SoftnetReading& softnet, const bool* qdisc_known) {
+    std::memcpy(state.snapshot, table, sizeof state.snapshot);
+    state.snapshot_count = std::clamp(count, 0, kMaxInterfaces);
+    std::copy(qdisc_known, qdisc_known + state.snapshot_count, state.snapshot_qdisc_known);
+    state.snapshot_time = time;
+    state.prev_softnet_dropped = softnet.dropped;
+    state.prev_softnet_squeezed = softnet.squeezed;
+    state.softnet_available = softnet.ok;
+}
+
+MonitorState& monitor_state() {
+    static MonitorState state;
+    return state;
+}
+
+void take_sample() {
+    take_sample_at("/");
+}
+
+void take_sample_at(const std::string& root) {
+    MonitorState& state = monitor_state();
+    // Static: a table of 128 records is too large for comfort on the stack, and the main
+    // thread is the only caller.
+    static InterfaceStats fresh[kMaxInterfaces];
+    static bool qdisc_known[kMaxInterfaces];
+    // Stamped just before the counters are read; tc's figures follow right after.
+    const double now = sample_clock_seconds();
+    const int count = read_watched_interfaces(fresh, root, state, qdisc_known);
+    // Said once each time the directory goes (the same condition at the start of a watch is an
+    // error of its own); the samples go on, and count again once it is back, from the last
+    // good reading.
+    static bool told_gone = false;
+    if (count < 0) {
+        monitor_view().status_text = "sluicemon: /sys/class/net went away";
+        if (!told_gone) {
+            told_gone = true;
+            const int error = counter_read_error();
+            if (error != 0)
+                std::fprintf(stderr,
+                             "sluicemon: /sys/class/net cannot be read (%s): no figures until "
+                             "it can\n",
+                             std::strerror(error));
+            else
+                std::fprintf(stderr,
+                             "sluicemon: /sys/class/net went away: no figures until it is back\n");
+        }
+        request_repaint();
+        return;
+    }
+    told_gone = false;
+    SoftnetReading softnet;
+    softnet.ok = read_softnet_stat(softnet.dropped, softnet.squeezed, root) == 0;
+    const SoftnetReading previous{state.prev_softnet_dropped, state.prev_softnet_squeezed,
+                                  state.softnet_available};
+    const double seconds = now - state.snapshot_time;
+    SampleFigures figures = compute_sample(state.snapshot, state.snapshot_count, fresh, count,
+                                           previous, softnet, seconds, state.snapshot_qdisc_known);
+
+    const std::vector<InterfaceRow> shown =
+        select_rows(figures.rows, top_limit(), monitor_view().show_all);
+    const uint64_t dropped_increase = per_second(figures.softnet_dropped_increase, seconds);
+    const uint64_t squeezed_increase = per_second(figures.softnet_squeezed_increase, seconds);
+    print_report(softnet.dropped, dropped_increase, softnet.squeezed, squeezed_increase, softnet.ok,
+                 shown);
+
+    apply_sample(state, std::move(figures));
+    monitor_view().status_text = softnet_status_text(softnet, dropped_increase, squeezed_increase);
+
+    keep_as_previous(state, fresh, count, now, softnet, qdisc_known);
+
+    view_state_changed();
+    request_repaint();
+}
+
+int top_limit() {
+    return parse_top_limit(monitor_view().top_text.c_str());
+}
+
+void reset_monitor() {
+    // A new run's table starts at its top, with its first row selected.
+    ++monitor_view().list_reset_count;
+    MonitorState& state = monitor_state();
+    state.drop_history.clear();
+    state.softnet_history.clear();
+    state.rows.clear();
+    state.sample_count = 0;
+    state.peak_drop_rate = 0.0;
+    state.total_drops = 0;
+    state.snapshot_count = 0;
+    state.prev_softnet_dropped = 0;
+    state.prev_softnet_squeezed = 0;
+    state.softnet_available = false;
+}

@@ -1,0 +1,113 @@
+// Loading the window's view from the sampling state: graph series and labels, table rows or
+// why the table is empty, the summary line.
+#include "app/view_loader.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "stats/monitor_view.h"
+#include "stats/report.h"
+#include "stats/watch.h"
+#include "tests/support/sample_reading.h"
+
+namespace {
+
+// The histories and x labels come from the process-wide state; each test leaves it reset.
+class ProcessState : public ::testing::Test {
+  protected:
+    void SetUp() override { reset_monitor(); }
+    void TearDown() override { reset_monitor(); }
+};
+
+TEST_F(ProcessState, HistoriesStayAt120AndXLabelsCountFromTheOldestHeld) {
+    MonitorState& state = monitor_state();
+    for (int i = 0; i < 125; ++i) {
+        SampleFigures f;
+        f.drop_rate = i;
+        f.softnet_rate = 1000 + i;
+        apply_sample(state, f);
+    }
+    ASSERT_EQ(state.drop_history.size(), 120u);
+    ASSERT_EQ(state.softnet_history.size(), 120u);
+    EXPECT_EQ(state.drop_history.front(), 5.0);
+    EXPECT_EQ(state.drop_history.back(), 124.0);
+    EXPECT_EQ(state.softnet_history.front(), 1005.0);
+
+    load_view_from_state();
+    const MonitorView& view = monitor_view();
+    ASSERT_EQ(view.x_labels.size(), 120u);
+    // Every sample is labelled; the graph picks the labels it has room for.
+    for (std::size_t i = 0; i < 120; ++i)
+        EXPECT_EQ(view.x_labels[i], std::to_string(i) + "s") << i;
+    EXPECT_EQ(view.x_labels[110], "110s");
+    ASSERT_EQ(view.series.size(), 2u);
+    EXPECT_EQ(view.series[0].name, "drops/s");
+    EXPECT_EQ(view.series[0].values, state.drop_history);
+    EXPECT_EQ(view.series[1].name, "softnet/s");
+    EXPECT_EQ(view.series[1].colour.b, 200);
+    EXPECT_EQ(view.series[1].values, state.softnet_history);
+}
+
+TEST_F(ProcessState, RefreshFillsListRowsAndSummary) {
+    MonitorState& state = monitor_state();
+    MonitorView& view = monitor_view();
+    Reading prev{{"eth0", 1, 0, 0, 0, 0, 0, 500}, {"lo", 0, 0, 0, 0, 0, 0, 0}};
+    Reading fresh{{"eth0", 4, 2, 0, 0, 9, 1514, 500}, {"lo", 0, 0, 0, 0, 0, 0, 0}};
+    apply_sample(state, sample(prev, fresh));
+    state.live = true;
+    view.show_all = false;
+    const unsigned long runs = view.list_reset_count;
+    load_view_from_state();
+    ASSERT_EQ(view.list_rows.size(), 1u);
+    EXPECT_EQ(view.list_rows[0],
+              (std::vector<std::string>{"eth0", "500", "3.0", "2.0", "0.0", "0.0", "1514", "9"}));
+    EXPECT_TRUE(view.list_empty_lines.empty());
+    EXPECT_EQ(view.summary_text, "live: 1 samples; peak 5.00 drops/s, 14 total drops");
+
+    view.show_all = true;
+    load_view_from_state();
+    EXPECT_EQ(view.list_rows.size(), 2u);
+    view.show_all = false;
+    // A sample keeps the table's place; only a new run puts it back to the top.
+    EXPECT_EQ(view.list_reset_count, runs);
+
+    reset_monitor();
+    EXPECT_EQ(view.list_reset_count, runs + 1);
+    EXPECT_EQ(view.list_selected, 0);
+    EXPECT_EQ(view.list_top_row, 0);
+    load_view_from_state();
+    EXPECT_EQ(view.summary_text, "(no samples yet)");
+    EXPECT_TRUE(view.list_rows.empty());
+    EXPECT_TRUE(view.list_empty_lines.empty()); // nothing sampled yet: nothing to explain
+    EXPECT_TRUE(view.x_labels.empty());
+}
+
+// After a sample an empty table says why, in the report's own words, and while "Show all" is
+// unticked, how to see every interface.
+TEST_F(ProcessState, EmptyTableSaysWhy) {
+    struct Case {
+        Reading fresh;
+        bool show_all;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {{{"eth0", 0, 0, 0, 0}}, false, {kNoDropsLine, kShowAllHint}},
+        {{{"eth0", 0, 0, 0, 0}}, true, {}}, // eth0 is listed
+        {{}, true, {kNoDropsLine}},         // no interface at all
+    };
+    MonitorView& view = monitor_view();
+    for (const Case& c : cases) {
+        reset_monitor();
+        MonitorState& state = monitor_state();
+        apply_sample(state, sample(c.fresh, c.fresh));
+        view.show_all = c.show_all;
+        load_view_from_state();
+        EXPECT_EQ(view.list_empty_lines, c.lines) << c.show_all;
+    }
+    view.show_all = false;
+    EXPECT_EQ(std::string(kShowAllHint), "(tick \"Show all\" to list every interface)");
+}
+
+} // namespace
