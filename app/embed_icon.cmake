@@ -1,5 +1,9 @@
-# Writes the package's icon into a C++ source as the window's embedded icon. Run as a script:
-#   cmake -DCONVERT=... -DSOURCE=icon.png -DOUTPUT=file.cpp -DSIZES=16,32,48 -P embed_icon.cmake
+# Writes the package's icon into a C++ source as the window's embedded icon. The build uses the
+# file it wrote, app/window_icon_data.cpp, as it is shipped, so building needs no image tools;
+# after a change of the icon, write it anew from the repository's root:
+#   cmake -DCONVERT=/usr/bin/convert -DSOURCE=packaging/sluicemon-48.png \
+#     -DOUTPUT=app/window_icon_data.cpp -DSIZES=16,32,48 -P app/embed_icon.cmake
+# and the test window_icon_data_matches_png checks that the shipped file is what this writes.
 # For each size ImageMagick's convert scales the icon and prints raw 8-bit RGBA, whose bytes
 # become 0xAARRGGBB pixels.
 string(REPLACE "," ";" sizes "${SIZES}")
@@ -29,7 +33,8 @@ foreach(size IN LISTS sizes)
   string(APPEND arrays "constexpr uint32_t kIcon${size}[] = {\n    ${pixels}\n};\n")
   string(APPEND table "    {${size}, ${size}, kIcon${size}},\n")
 endforeach()
-file(WRITE "${OUTPUT}.new" "// Written at build time by app/embed_icon.cmake from ${source_name}.
+file(WRITE "${OUTPUT}.new" "// Written by app/embed_icon.cmake from packaging/${source_name}; not edited by hand.
+// clang-format off
 #include \"app/window_icon.h\"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "common/theme.h"
 #include "draw/box_image.h"
 #include "draw/fonts.h"
-#include "tests/draw/gallery_styles.h"
+#include "tests/support/gallery_styles.h"
 #include "tests/support/xvfb.h"
 #include "widgets/button.h"
 #include "widgets/check_button.h"

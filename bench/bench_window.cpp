@@ -45,10 +45,9 @@
 #include "widgets/graph.h"
 #include "widgets/label.h"
 #include "widgets/list_view.h"
+#include "tests/support/window_title.h"
 
 namespace {
-
-const char* const kTitle = "sluicemon - panelkit";
 
 double now_ms() {
     timespec ts;
@@ -264,7 +263,7 @@ Window find_window(Display* d, double timeout_ms) {
                 char* name = nullptr;
                 XWindowAttributes a;
                 if (XFetchName(d, children[i], &name) && name) {
-                    if (std::strcmp(name, kTitle) == 0 &&
+                    if (std::strcmp(name, testsupport::kWindowTitle) == 0 &&
                         XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)
                         found = children[i];
                     XFree(name);
@@ -307,8 +306,7 @@ bool crosshair_at(Display* d, Window w, int x, unsigned long axis) {
 int storm_benchmarks() {
     constexpr int kMotions = 2000;
     constexpr int kCrossX = 400, kCrossY = 150; // inside the plot
-    std::printf("storm of %d pointer motions over the window (median of 3 storms)\n",
-                kMotions);
+    std::printf("storm of %d pointer motions over the window (median of 3 storms)\n", kMotions);
     struct Look {
         const char* name;
         std::vector<std::string> args;

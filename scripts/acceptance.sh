@@ -19,31 +19,11 @@ cd "$(dirname "$0")/.."
 harness_start acceptance
 mkdir -p "$out/shots"
 
-# ---- results -------------------------------------------------------------------------------
-
-names=()
-verdicts=()
-details=()
-record() { # held|FAILED NAME DETAIL
-  verdicts+=("$1")
-  names+=("$2")
-  details+=("$3")
-  printf '  %-7s %s: %s\n' "$1" "$2" "$3"
-}
-check() { # NAME DETAIL CONDITION...
-  local name=$1 detail=$2
-  shift 2
-  if "$@"; then record held "$name" "$detail"; else record FAILED "$name" "$detail"; fi
-}
-
 live_watch() {
   echo "== live watch in network namespaces"
   make_namespaces || { record FAILED "namespaces" "ip netns add failed"; return; }
   # vA: an htb tree (root, one class, a pfifo leaf of 5 packets).
-  veth_pair vA vB 231 &&
-    ip netns exec "$ns_a" tc qdisc add dev vA root handle 1: htb default 10 &&
-    ip netns exec "$ns_a" tc class add dev vA parent 1: classid 1:10 htb rate 16kbit ceil 16kbit burst 2k quantum 1514 &&
-    ip netns exec "$ns_a" tc qdisc add dev vA parent 1:10 handle 10: pfifo limit 5 ||
+  veth_pair vA vB 231 && htb_tree vA 16kbit ||
     { record FAILED "htb tree" "set-up failed"; return; }
   # vC: device drops (the peer's smaller MTU; frames of an unknown ethertype from the peer).
   veth_pair vC vD 232 && ip -n "$ns_b" link set vD mtu 576 ||
@@ -637,13 +617,4 @@ for section in "${sections[@]}"; do
   "$section"
 done
 
-echo
-echo "== acceptance: what held ($((SECONDS - started)) s)"
-printf '%-4s %-8s %-58s %s\n' '#' result what detail
-held=0
-for i in "${!names[@]}"; do
-  printf '%-4s %-8s %-58s %s\n' "$((i + 1))" "${verdicts[$i]}" "${names[$i]}" "${details[$i]}"
-  [ "${verdicts[$i]}" = held ] && held=$((held + 1))
-done
-echo "acceptance: ${held} passed, $((${#names[@]} - held)) failed"
-[ "$held" -eq "${#names[@]}" ]
+results_table acceptance "$((SECONDS - started)) s"

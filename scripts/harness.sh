@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Shared by scripts/acceptance.sh, soak.sh and bench.sh, which source it after `cd` to the
 # repository: the built program, private X servers, processes started in the background and
-# ended at exit, two network namespaces joined by veth pairs, and readers of the report.
+# ended at exit, two network namespaces joined by veth pairs (scripts/netns.sh), readers of
+# the report, and the rows of held and failed checks with their closing table.
 #
 #   harness_start NAME    checks the build and root, makes $work and an empty $out
 #                         (out/NAME, kept after the run), sets the exit trap
@@ -39,6 +40,36 @@ harness_cleanup() {
   rm -rf "$work"
 }
 
+# ---- results: one row per check, printed as it is made and again in the closing table ------
+
+names=()
+verdicts=()
+details=()
+record() { # held|FAILED NAME DETAIL
+  verdicts+=("$1")
+  names+=("$2")
+  details+=("$3")
+  printf '  %-7s %s: %s\n' "$1" "$2" "$3"
+}
+# Runs CONDITION as a command (no eval: its words are passed as they are) and records the row.
+check() { # NAME DETAIL CONDITION...
+  local name=$1 detail=$2
+  shift 2
+  if "$@"; then record held "$name" "$detail"; else record FAILED "$name" "$detail"; fi
+}
+# Prints every row and the closing "NAME: N passed, N failed"; fails unless every row held.
+results_table() { # NAME [WHAT]
+  local held=0 i
+  echo
+  echo "== $1: what held${2:+ ($2)}"
+  printf '%-4s %-8s %-58s %s\n' '#' result what detail
+  for i in "${!names[@]}"; do
+    printf '%-4s %-8s %-58s %s\n' "$((i + 1))" "${verdicts[$i]}" "${names[$i]}" "${details[$i]}"
+    [ "${verdicts[$i]}" = held ] && held=$((held + 1))
+  done
+  echo "$1: ${held} passed, $((${#names[@]} - held)) failed"
+  [ "$held" -eq "${#names[@]}" ]
+}
 
 # Polls COMMAND every 0.1 s until it succeeds or SECONDS pass.
 wait_for() { # SECONDS COMMAND...
@@ -165,27 +196,5 @@ print(root["drops"], root["backlog"], sum(q["drops"] for q in kids))'
 
 counter() { ip netns exec "$1" cat "/sys/class/net/$2/statistics/$3"; }
 
-# A veth pair DEV_A in A (10.S.0.1) and DEV_B in B (10.S.0.2) with fixed MAC addresses and
-# permanent neighbour entries, so no ARP passes through the qdiscs. Extra words go to the
-# "ip link add" of both ends (queue counts).
-veth_pair() { # DEV_A DEV_B SUBNET [LINK-ARGS...]
-  local da=$1 db=$2 s=$3 h
-  h=$(printf %02x "$3")
-  shift 3
-  ip -n "$ns_a" link add "$da" address "02:00:00:00:$h:01" "$@" type veth \
-    peer name "$db" address "02:00:00:00:$h:02" "$@" netns "$ns_b" &&
-    ip -n "$ns_a" addr add "10.$s.0.1/24" dev "$da" &&
-    ip -n "$ns_b" addr add "10.$s.0.2/24" dev "$db" &&
-    ip -n "$ns_a" link set "$da" up && ip -n "$ns_b" link set "$db" up &&
-    ip -n "$ns_a" neigh replace "10.$s.0.2" lladdr "02:00:00:00:$h:02" dev "$da" nud permanent &&
-    ip -n "$ns_b" neigh replace "10.$s.0.1" lladdr "02:00:00:00:$h:01" dev "$db" nud permanent
-}
-
-# Two namespaces, IPv6 off (its neighbour and router messages would add drops of their own).
-make_namespaces() {
-  ip netns add "$ns_a" && ip netns add "$ns_b" || return 1
-  for ns in "$ns_a" "$ns_b"; do
-    ip netns exec "$ns" sysctl -q -w net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1
-    ip -n "$ns" link set lo up
-  done
-}
+# Namespaces, veth pairs and the htb tree, shared with the end-to-end tests.
+. scripts/netns.sh

@@ -17,21 +17,9 @@ cd "$(dirname "$0")/.."
 harness_start soak
 soak_seconds=${SOAK_SECONDS:-600}
 theme=${SOAK_THEME:-github-dark}
-failures=0
-verdict() { # CONDITION-TEXT NAME DETAIL
-  if eval "$1"; then
-    printf '  %-7s %-34s %s\n' held "$2" "$3"
-  else
-    printf '  %-7s %-34s %s\n' FAILED "$2" "$3"
-    failures=$((failures + 1))
-  fi
-}
 
 make_namespaces || { echo "soak: cannot make namespaces" >&2; exit 1; }
-veth_pair vA vB 231 &&
-  ip netns exec "$ns_a" tc qdisc add dev vA root handle 1: htb default 10 &&
-  ip netns exec "$ns_a" tc class add dev vA parent 1: classid 1:10 htb rate 100kbit ceil 100kbit burst 2k quantum 1514 &&
-  ip netns exec "$ns_a" tc qdisc add dev vA parent 1:10 handle 10: pfifo limit 5 ||
+veth_pair vA vB 231 && htb_tree vA 100kbit ||
   { echo "soak: cannot set up the htb pair" >&2; exit 1; }
 
 # Every 3 s a new veth pair appears and the one made four steps earlier goes; every 5 s a
@@ -155,17 +143,20 @@ summary=$(awk -F, -v warm=60 -v late="$((soak_seconds / 3))" 'NR > 1 && $1 >= wa
   END { printf "%d %d %d %d %d %d %d %d %d %d\n", r0, r1, rmax, fmin, fmax, rep, n, rl, lmax, over }' "$out/figures.csv")
 read -r rss_warm rss_end rss_max fd_min fd_max reports points rss_late rss_late_max fd_over <<<"$summary"
 shutdowns=$(grep -c ',shutdown,' "$out/soak.csv")
-verdict "[ $alive = 1 ] && [ $status = 0 ]" "no crash, closes" \
-  "alive after $soak_seconds s; status $status after the close; $reports reports"
-verdict "[ $points -ge 2 ] && [ $((rss_max - rss_warm)) -lt 1024 ]" "resident memory flat" \
-  "after 60 s ${rss_warm} KiB, at the end ${rss_end} KiB, highest ${rss_max} KiB ($points readings)"
-verdict "[ $((rss_late_max - rss_late)) -le 16 ]" "resident memory flat late" \
-  "from $((soak_seconds / 3)) s ${rss_late} KiB, highest after ${rss_late_max} KiB"
-verdict "[ $fd_min = $fd_max ] && [ $fd_over = 0 ]" "open descriptors flat" \
-  "steady $fd_min..$fd_max besides the counter files; $fd_over readings with more than six counter files per interface"
-verdict "[ $max_zombies = 0 ] && [ $tc_left = 0 ]" "no zombie tc" \
-  "at most $max_zombies zombie children; $tc_left tc running after the end"
-verdict "[ $shutdowns = 1 ]" "log closed once" "$shutdowns shutdown row"
+check "no crash, closes" "alive after $soak_seconds s; status $status after the close; $reports reports" \
+  test "$alive" = 1 -a "$status" = 0
+check "resident memory flat" \
+  "after 60 s ${rss_warm} KiB, at the end ${rss_end} KiB, highest ${rss_max} KiB ($points readings)" \
+  test "$points" -ge 2 -a $((rss_max - rss_warm)) -lt 1024
+check "resident memory flat late" \
+  "from $((soak_seconds / 3)) s ${rss_late} KiB, highest after ${rss_late_max} KiB" \
+  test $((rss_late_max - rss_late)) -le 16
+check "open descriptors flat" \
+  "steady $fd_min..$fd_max besides the counter files; $fd_over readings with more than six counter files per interface" \
+  test "$fd_min" = "$fd_max" -a "$fd_over" = 0
+check "no zombie tc" "at most $max_zombies zombie children; $tc_left tc running after the end" \
+  test "$max_zombies" = 0 -a "$tc_left" = 0
+check "log closed once" "$shutdowns shutdown row" test "$shutdowns" = 1
 
 # ---- valgrind ------------------------------------------------------------------------------
 echo "== memcheck"
@@ -194,9 +185,9 @@ ends_within 120 "$vpid"
 status_of "$vpid"
 errors=$(awk '/ERROR SUMMARY:/ { print $4 }' "$vlog" | tail -n1)
 definite=$(awk '/definitely lost:/ { gsub(",", "", $4); print $4 }' "$vlog" | tail -n1)
-verdict "[ $status = 0 ] && [ '${errors:-x}' = 0 ] && [ '${definite:-0}' = 0 ]" "memcheck" \
-  "status $status; ${errors:-?} errors; ${definite:-0} bytes definitely lost; $(count_reports "$out/memcheck.out") reports"
+check "memcheck" \
+  "status $status; ${errors:-?} errors; ${definite:-0} bytes definitely lost; $(count_reports "$out/memcheck.out") reports" \
+  test "$status" = 0 -a "${errors:-x}" = 0 -a "${definite:-0}" = 0
 
 echo "soak: figures in $out/figures.csv, memcheck log $vlog"
-echo "soak: $((7 - failures)) passed, $failures failed"
-[ "$failures" -eq 0 ]
+results_table soak

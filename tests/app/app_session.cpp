@@ -6,11 +6,12 @@
 
 #include <X11/Xutil.h>
 
+#include "tests/support/window_title.h"
+
 namespace testsupport {
 
 namespace {
 
-const char* const kTitle = "sluicemon - panelkit";
 const char* const kFontName = "-misc-fixed-medium-r-normal--13-*";
 
 using Clock = std::chrono::steady_clock;
@@ -91,7 +92,7 @@ AppSession::AppSession(SessionSetup setup) {
     program_ = std::make_unique<Process>(argv, env);
     client_ = std::make_unique<XClient>(xvfb_->display());
     if (!client_->display()) return;
-    window_ = client_->wait_for_window(kTitle);
+    window_ = client_->wait_for_window(testsupport::kWindowTitle);
 }
 
 AppSession::~AppSession() {

@@ -9,17 +9,18 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/common/log_lines.h"
+#include "tests/support/log_lines.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "tests/app/x_client.h"
-#include "tests/common/test_png_decode.h"
+#include "tests/support/test_png_decode.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/throwaway_user.h"
+#include "tests/support/window_title.h"
 #include "tests/support/xvfb.h"
 
 using namespace testsupport;
@@ -28,7 +29,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const std::string kHeader = "timestamp,app,event,tcp_sockets,udp_sockets";
-const char* const kTitle = "sluicemon - panelkit";
 
 EnvChanges env_for(const Xvfb& server) {
     return {{"DISPLAY", server.display()},
@@ -382,7 +382,7 @@ TEST_F(LogAndScreenshotRun, EndlessIntervalsStillStopOnASignal) {
 TEST_F(LogAndScreenshotRun, WithoutLoggingOrScreenshotSignalsKeepTheirEffect) {
     Process p(with_binary({}), env_for(server_));
     XClient client(server_.display());
-    ASSERT_NE(client.wait_for_window(kTitle), 0u);
+    ASSERT_NE(client.wait_for_window(testsupport::kWindowTitle), 0u);
     p.signal(SIGTERM);
     ProcessResult r = p.wait(10s);
     EXPECT_EQ(r.term_signal, SIGTERM);
@@ -392,7 +392,7 @@ TEST_F(LogAndScreenshotRun, ClosingTheWindowWritesOneShutdownRow) {
     const std::string log = dir_.file("close.csv");
     Process p(with_binary({"--logging", log, "--interval", "0.5"}), env_for(server_));
     XClient client(server_.display());
-    Window w = client.wait_for_window(kTitle);
+    Window w = client.wait_for_window(testsupport::kWindowTitle);
     ASSERT_NE(w, 0u);
     ASSERT_TRUE(wait_until([&] { return summarize(log).samples >= 2; }, 10s));
     client.send_delete_request(w);

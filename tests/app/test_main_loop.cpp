@@ -15,6 +15,7 @@
 #include "tests/support/fixture_net.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/window_title.h"
 #include "tests/support/xvfb.h"
 
 using namespace testsupport;
@@ -22,7 +23,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const char* const kTitle = "sluicemon - panelkit";
 const std::string kReportHeader = "INTERFACE        TXQLEN";
 
 size_t count_reports(const std::string& out) {
@@ -70,7 +70,7 @@ ProcessResult close_window(XClient& client, Window w, Process& program) {
 struct FixtureRun {
     explicit FixtureRun(const FixtureNet& net, const std::vector<std::string>& args = {})
         : program(net.command(sluicemon_path(), args), net.env(xvfb.display())),
-          client(xvfb.display()), window(client.wait_for_window(kTitle)) {}
+          client(xvfb.display()), window(client.wait_for_window(testsupport::kWindowTitle)) {}
     Xvfb xvfb;
     Process program;
     XClient client;
@@ -84,7 +84,7 @@ TEST(MainLoop, PointerMotionPostponesSamplingUntilOneQuietSecond) {
     ASSERT_TRUE(xvfb.ok());
     Process program({sluicemon_path()}, {{"DISPLAY", xvfb.display()}});
     XClient client(xvfb.display());
-    Window w = client.wait_for_window(kTitle);
+    Window w = client.wait_for_window(testsupport::kWindowTitle);
     ASSERT_NE(w, 0u);
     Display* d = client.display();
 
@@ -112,7 +112,7 @@ TEST(MainLoop, QuietWindowSamplesOncePerSecond) {
     ASSERT_TRUE(xvfb.ok());
     Process program({sluicemon_path()}, {{"DISPLAY", xvfb.display()}});
     XClient client(xvfb.display());
-    Window w = client.wait_for_window(kTitle);
+    Window w = client.wait_for_window(testsupport::kWindowTitle);
     ASSERT_NE(w, 0u);
     std::this_thread::sleep_for(3500ms);
     size_t n = count_reports(program.out_so_far());
@@ -130,7 +130,7 @@ TEST(MainLoop, NoInterfaceDirectoryMeansNoSamplesButTheWindowRuns) {
                      sluicemon_path()},
                     {{"DISPLAY", xvfb.display()}});
     XClient client(xvfb.display());
-    Window w = client.wait_for_window(kTitle);
+    Window w = client.wait_for_window(testsupport::kWindowTitle);
     ASSERT_NE(w, 0u) << program.wait(1s).err;
     std::this_thread::sleep_for(2500ms);
     EXPECT_EQ(count_reports(program.out_so_far()), 0u);
@@ -149,7 +149,7 @@ TEST(MainLoop, TwoThousandInheritedDescriptorsKeepSampling) {
          sluicemon_path()},
         {{"DISPLAY", xvfb.display()}});
     XClient client(xvfb.display());
-    Window w = client.wait_for_window(kTitle);
+    Window w = client.wait_for_window(testsupport::kWindowTitle);
     ASSERT_NE(w, 0u) << program.wait(1s).err;
     EXPECT_TRUE(wait_for_reports(program, 2, 10s)) << program.out_so_far();
     ProcessResult r = close_window(client, w, program);
@@ -170,7 +170,7 @@ TEST(MainLoop, ClosedStandardDescriptorsAtStart) {
                          sluicemon_path(), log},
                         {{"DISPLAY", xvfb.display()}});
         XClient client(xvfb.display());
-        Window w = client.wait_for_window(kTitle);
+        Window w = client.wait_for_window(testsupport::kWindowTitle);
         ASSERT_NE(w, 0u);
         // Samples go on and the window still answers the server after them.
         const auto deadline = std::chrono::steady_clock::now() + 3s;

@@ -12,7 +12,7 @@
 
 #include "common/theme.h"
 #include "tests/app/app_session.h"
-#include "tests/common/test_png_decode.h"
+#include "tests/support/test_png_decode.h"
 #include "tests/support/temp_dir.h"
 
 using namespace testsupport;

@@ -13,13 +13,12 @@
 
 #include "tests/app/x_client.h"
 #include "tests/support/process.h"
+#include "tests/support/window_title.h"
 #include "tests/support/xvfb.h"
 
 using namespace testsupport;
 
 namespace {
-
-const char* const kTitle = "sluicemon - panelkit";
 
 struct Geometry {
     int x, y, width, height, border;
@@ -42,7 +41,7 @@ void run_and_close(const Xvfb& xvfb, std::vector<std::string> args, Check check,
     Process program(args, env);
     XClient client(xvfb.display());
     ASSERT_NE(client.display(), nullptr);
-    Window w = client.wait_for_window(kTitle);
+    Window w = client.wait_for_window(testsupport::kWindowTitle);
     ASSERT_NE(w, 0u) << "no window appeared; stderr: " << program.wait(std::chrono::seconds(1)).err;
     check(client.display(), w);
     client.send_delete_request(w);
@@ -186,7 +185,7 @@ TEST(Window, OtherClientMessagesDoNotClose) {
 TEST(Window, IdentityAndHintsAsXpropShowsThem) {
     char host[256] = {};
     ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
-    const std::string title = "\"sluicemon - panelkit\"";
+    const std::string title = std::string("\"") + testsupport::kWindowTitle + "\"";
     // Every run shows these; {pid} is the program's own.
     const std::vector<std::string> always = {
         "WM_NAME(STRING) = " + title,
@@ -231,7 +230,7 @@ TEST(Window, IdentityAndHintsAsXpropShowsThem) {
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         Process program(argv, {{"DISPLAY", xvfb.display()}});
         XClient client(xvfb.display());
-        const Window w = client.wait_for_window(kTitle);
+        const Window w = client.wait_for_window(testsupport::kWindowTitle);
         ASSERT_NE(w, 0u);
         const ProcessResult xprop =
             run({"xprop", "-id", std::to_string(w)}, {{"DISPLAY", xvfb.display()}});

@@ -15,14 +15,13 @@
 #include "tests/app/x_client.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/window_title.h"
 #include "tests/support/xvfb.h"
 
 using namespace testsupport;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-const char* const kTitle = "sluicemon - panelkit";
 
 struct Size {
     int width = 0, height = 0;
@@ -155,8 +154,8 @@ class Managed {
                 if (!XQueryTree(d, w, &root, &parent, &children, &count)) continue;
                 for (unsigned i = 0; i < count; ++i) {
                     char* name = nullptr;
-                    const bool match =
-                        XFetchName(d, children[i], &name) && name && kTitle == std::string(name);
+                    const bool match = XFetchName(d, children[i], &name) && name &&
+                                       testsupport::kWindowTitle == std::string(name);
                     if (name) XFree(name);
                     if (match) {
                         const Window found = children[i];
@@ -211,7 +210,7 @@ TEST(WindowManager, FullScreenCoversTheScreenWithoutAFrame) {
         long pid = 0;
         int x = -1, y = -1, w = 0, h = 0;
         fields >> id >> desktop >> pid >> x >> y >> w >> h;
-        if (line.find(kTitle) == std::string::npos) continue;
+        if (line.find(testsupport::kWindowTitle) == std::string::npos) continue;
         found = true;
         EXPECT_EQ(pid, m.program().pid()) << line;
         EXPECT_EQ(x, 0) << line;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "tests/app/x_client.h"
+#include "tests/support/window_title.h"
 
 int main(int argc, char** argv) {
     if (argc != 2 || (std::strcmp(argv[1], "close") != 0 && std::strcmp(argv[1], "expose") != 0)) {
@@ -15,7 +16,7 @@ int main(int argc, char** argv) {
     }
     const char* display_name = std::getenv("DISPLAY");
     testsupport::XClient client(display_name ? display_name : "");
-    const Window window = client.wait_for_window("sluicemon - panelkit");
+    const Window window = client.wait_for_window(testsupport::kWindowTitle);
     if (window == 0) {
         std::fputs("x_tool: no sluicemon window\n", stderr);
         return 1;

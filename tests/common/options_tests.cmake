@@ -6,8 +6,3 @@ gtest_discover_tests(test_common_options DISCOVERY_TIMEOUT 30)
 add_executable(test_common_theme test_theme.cpp)
 target_link_libraries(test_common_theme PRIVATE common_core test_support GTest::gtest_main)
 gtest_discover_tests(test_common_theme DISCOVERY_TIMEOUT 30)
-
-# The real binary's command line; needs no X server.
-add_executable(test_common_cli test_cli.cpp)
-target_link_libraries(test_common_cli PRIVATE common_core test_support GTest::gtest_main)
-gtest_discover_tests(test_common_cli DISCOVERY_TIMEOUT 30)

@@ -1,7 +1,4 @@
 # CSV event log, PNG encoder and writer, the shared schedule and the stop signals.
-add_library(test_png_decode STATIC test_png_decode.cpp)
-target_link_libraries(test_png_decode PUBLIC test_support)
-
 add_executable(test_common_png test_png.cpp)
 target_link_libraries(test_common_png PRIVATE common_core test_png_decode GTest::gtest_main)
 gtest_discover_tests(test_common_png DISCOVERY_TIMEOUT 30)

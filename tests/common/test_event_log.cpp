@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/common/log_lines.h"
+#include "tests/support/log_lines.h"
 
 #include "common/event_log.h"
 #include "common/socket_count.h"

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/common/theme_list_text.h"
+#include "tests/support/theme_list_text.h"
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "common/png_writer.h"
-#include "tests/common/test_png_decode.h"
+#include "tests/support/test_png_decode.h"
 #include "tests/support/temp_dir.h"
 
 using testsupport::TempDir;

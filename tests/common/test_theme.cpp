@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/common/theme_list_text.h"
+#include "tests/support/theme_list_text.h"
 
 #include "common/render_mode.h"
 #include "common/rounded_style.h"

@@ -9,9 +9,8 @@ add_executable(test_draw_x
   test_color_cache.cpp
   test_fonts.cpp
   test_primitives.cpp
-  x_canvas.cpp
   text_width_counter.cpp)
-target_link_libraries(test_draw_x PRIVATE draw test_support GTest::gtest_main ${CMAKE_DL_LIBS})
+target_link_libraries(test_draw_x PRIVATE draw x_canvas GTest::gtest_main ${CMAKE_DL_LIBS})
 gtest_discover_tests(test_draw_x DISCOVERY_TIMEOUT 30
   PROPERTIES LABELS gui ENVIRONMENT "FENNEL_NO_CACHE=;FENNEL_ROUNDED=")
 

@@ -11,6 +11,6 @@ add_executable(test_raster_enabled test_raster_enabled.cpp)
 target_link_libraries(test_raster_enabled PRIVATE draw GTest::gtest_main)
 gtest_discover_tests(test_raster_enabled DISCOVERY_TIMEOUT 30)
 
-add_executable(test_repaint test_repaint.cpp x_canvas.cpp)
-target_link_libraries(test_repaint PRIVATE draw test_support GTest::gtest_main X11::X11)
+add_executable(test_repaint test_repaint.cpp)
+target_link_libraries(test_repaint PRIVATE draw x_canvas GTest::gtest_main X11::X11)
 gtest_discover_tests(test_repaint PROPERTIES LABELS gui DISCOVERY_TIMEOUT 30)

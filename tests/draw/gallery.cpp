@@ -16,7 +16,7 @@
 #include "draw/color_cache.h"
 #include "draw/fonts.h"
 #include "draw/primitives.h"
-#include "tests/draw/gallery_styles.h"
+#include "tests/support/gallery_styles.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "draw/capture.h"
 #include "common/options.h"
-#include "tests/common/test_png_decode.h"
+#include "tests/support/test_png_decode.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xvfb.h"
 

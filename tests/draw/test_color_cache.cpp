@@ -13,7 +13,7 @@
 #include "draw/cache_switch.h"
 #include "draw/color_cache.h"
 #include "draw/fonts.h"
-#include "tests/draw/x_canvas.h"
+#include "tests/support/x_canvas.h"
 #include "tests/support/process.h"
 #include "tests/support/xvfb.h"
 

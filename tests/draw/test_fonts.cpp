@@ -10,7 +10,7 @@
 
 #include "draw/cache_switch.h"
 #include "draw/fonts.h"
-#include "tests/draw/x_canvas.h"
+#include "tests/support/x_canvas.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xvfb.h"
 

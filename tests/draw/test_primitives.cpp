@@ -15,7 +15,7 @@
 #include "draw/fonts.h"
 #include "draw/primitives.h"
 #include "draw/rasterizer.h"
-#include "tests/draw/x_canvas.h"
+#include "tests/support/x_canvas.h"
 
 using drawtest::Canvas;
 using drawtest::requests_since;

@@ -8,7 +8,7 @@
 
 #include "common/painted_picture.h"
 #include "common/render_mode.h"
-#include "tests/draw/x_canvas.h"
+#include "tests/support/x_canvas.h"
 #include "tests/support/xvfb.h"
 
 using drawtest::Canvas;

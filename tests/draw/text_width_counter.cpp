@@ -4,7 +4,7 @@
 
 #include <X11/Xlib.h>
 
-#include "tests/draw/x_canvas.h"
+#include "tests/support/x_canvas.h"
 
 namespace {
 unsigned long calls = 0;

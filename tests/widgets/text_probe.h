@@ -7,7 +7,7 @@
 #include <X11/Xlib.h>
 
 #include "common/rgb.h"
-#include "tests/draw/x_canvas.h"
+#include "tests/support/x_canvas.h"
 
 namespace widgettest {
 

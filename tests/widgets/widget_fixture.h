@@ -13,7 +13,7 @@
 #include "common/rounded_style.h"
 #include "common/theme.h"
 #include "draw/fonts.h"
-#include "tests/draw/x_canvas.h"
+#include "tests/support/x_canvas.h"
 
 namespace widgettest {
 

@@ -1,5 +1,5 @@
 // Runs python3 and ImageMagick on a PNG file and returns what they read.
-#include "tests/common/test_png_decode.h"
+#include "tests/support/test_png_decode.h"
 
 #include <sstream>
 

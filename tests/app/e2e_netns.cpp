@@ -32,8 +32,9 @@ void must(const std::string& command) {
     ASSERT_EQ(r.status, 0) << command << "\n" << r.out << r.err;
 }
 
-// Two namespaces joined by a veth pair vA (10.77.0.1, in A) and vB (10.77.0.2, in B), with fixed
-// MAC addresses and a permanent neighbour entry so no ARP traffic runs through vA's qdisc.
+// Two namespaces joined by a veth pair vA (10.77.0.1, in A) and vB (10.77.0.2, in B), set up by
+// the same script as the acceptance run and the soak (scripts/netns.sh): fixed MAC addresses
+// and permanent neighbour entries, so no ARP traffic runs through vA's qdisc, and no IPv6.
 // More pairs can be added.
 class VethPair {
   public:
@@ -43,29 +44,17 @@ class VethPair {
             "smb2-" + std::to_string(getpid()) + "-" + std::to_string(serial++) + "-" + tag;
         a = base + "-a";
         b = base + "-b";
-        must("ip netns add " + a);
-        must("ip netns add " + b);
-        // No IPv6: its neighbour and router messages would add drops of their own.
-        for (const std::string& ns : {a, b})
-            must("ip netns exec " + ns +
-                 " sysctl -q -w net.ipv6.conf.all.disable_ipv6=1 "
-                 "net.ipv6.conf.default.disable_ipv6=1");
+        must(script("make_namespaces"));
         link("vA", "vB", 77);
     }
 
     // Adds a veth pair: dev_a in A (10.S.0.1), dev_b in B (10.S.0.2), S = subnet.
     void link(const std::string& dev_a, const std::string& dev_b, int subnet) {
-        const std::string s = std::to_string(subnet);
-        const std::string mac_b = "02:00:00:00:" + s + ":02";
-        must("ip -n " + a + " link add " + dev_a + " address 02:00:00:00:" + s +
-             ":01 type veth peer name " + dev_b + " netns " + b + " address " + mac_b);
-        must("ip -n " + a + " addr add 10." + s + ".0.1/24 dev " + dev_a);
-        must("ip -n " + b + " addr add 10." + s + ".0.2/24 dev " + dev_b);
-        must("ip -n " + a + " link set " + dev_a + " up");
-        must("ip -n " + b + " link set " + dev_b + " up");
-        must("ip -n " + a + " neigh replace 10." + s + ".0.2 lladdr " + mac_b + " dev " + dev_a +
-             " nud permanent");
+        must(script("veth_pair " + dev_a + " " + dev_b + " " + std::to_string(subnet)));
     }
+    // An htb root on vA with a pfifo leaf of five packets, which drops most of a burst.
+    void add_dropping_htb() { must(script("htb_tree vA 100kbit")); }
+
     ~VethPair() {
         sh("ip netns del " + a);
         sh("ip netns del " + b);
@@ -76,6 +65,10 @@ class VethPair {
     // Runs a command inside namespace A.
     std::string in_a(const std::string& command) const {
         return "ip netns exec " + a + " " + command;
+    }
+    // One function of the shared namespace script, run on this pair's namespaces.
+    std::string script(const std::string& call) const {
+        return "ns_a=" + a + " ns_b=" + b + " " SLUICEMON_SOURCE_DIR "/scripts/netns.sh " + call;
     }
 
     std::string a, b;
@@ -194,19 +187,11 @@ std::string burst(const VethPair& net, const std::string& address, int count, in
                     std::to_string(size));
 }
 
-// An htb root on vA with a pfifo leaf of five packets, which drops most of a burst.
-void add_dropping_htb(const VethPair& net) {
-    must(net.in_a("tc qdisc add dev vA root handle 1: htb default 10"));
-    must(net.in_a("tc class add dev vA parent 1: classid 1:10 htb rate 100kbit ceil 100kbit "
-                  "burst 2k"));
-    must(net.in_a("tc qdisc add dev vA parent 1:10 handle 10: pfifo limit 5"));
-}
-
 TEST(NetnsEndToEnd, AnOrdinaryUserSeesTheQdiscDropsWithoutSbinOnPath) {
     testsupport::Xvfb x;
     ASSERT_TRUE(x.ok());
     VethPair net("user");
-    add_dropping_htb(net);
+    net.add_dropping_htb();
     // A copy the user can reach, wherever the build tree lives.
     const std::string binary = "/tmp/sluicemon-e2e-" + std::to_string(getpid());
     must("cp '" + testsupport::sluicemon_path() + "' " + binary + " && chmod 755 " + binary);
@@ -234,7 +219,7 @@ TEST(NetnsEndToEnd, QdiscDropsAreCountedOnceAndRankTheInterfaceFirst) {
     testsupport::Xvfb x;
     ASSERT_TRUE(x.ok());
     VethPair net("qdisc");
-    add_dropping_htb(net);
+    net.add_dropping_htb();
     // A second interface with fewer drops, to be ranked below vA.
     net.link("vC", "vD", 78);
     must("ip -n " + net.b + " link set vD mtu 576");

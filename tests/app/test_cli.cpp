@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/common/theme_list_text.h"
+#include "tests/support/theme_list_text.h"
 
 #include "app/headless.h"
 #include "common/options.h"

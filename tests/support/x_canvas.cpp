@@ -1,5 +1,5 @@
 // Drawing-test helpers: kept connections, a mapped window, read-back and request counts.
-#include "tests/draw/x_canvas.h"
+#include "tests/support/x_canvas.h"
 
 #include "draw/rasterizer.h"
 
