@@ -75,7 +75,9 @@ HeadlessEnd run_without_window(const CommonOptions& options, const char* app_nam
     else
         stop_watch();
     const bool written = finish_standard_output();
-    if (!written || standard_output_lost()) std::fprintf(stderr, "%s\n", message.c_str());
+    // The stop line is said where the messages go when the report's reader cannot take it.
+    if (!written || standard_output_lost() || standard_output_pending())
+        std::fprintf(stderr, "%s\n", message.c_str());
     close_with_shutdown();
     return written ? HeadlessEnd::stopped : HeadlessEnd::report_lost;
 }

@@ -193,6 +193,10 @@ bool finish_standard_output(int timeout_ms) {
     return state.error == 0;
 }
 
+bool standard_output_pending() {
+    return report_output().state().waiting != 0;
+}
+
 bool standard_output_lost() {
     return output_lost || report_output().state().reader_gone;
 }

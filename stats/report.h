@@ -44,6 +44,9 @@ void print_output_text(const std::string& text);
 // is seen.
 bool finish_standard_output(int timeout_ms = kFinishOutputMs);
 
+// True while texts for standard output still wait (a reader that does not read).
+bool standard_output_pending();
+
 // True once a write to standard output failed because its reader has gone.
 bool standard_output_lost();
 

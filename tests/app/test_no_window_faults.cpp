@@ -178,8 +178,8 @@ TEST(NoWindowFaults, ReportOutputThatStallsOrFails) {
         EXPECT_EQ(program.wait(), c.status) << read_file(err);
         const std::string said = read_file(err);
         EXPECT_EQ(count_of(said, c.said), 1) << said;
-        EXPECT_EQ(count_lines_starting(said, "sluicemon: stopped after "), c.status == 0 ? 0 : 1)
-            << "the stop line goes where the messages go when the report cannot be written";
+        EXPECT_EQ(count_lines_starting(said, "sluicemon: stopped after "), 1)
+            << "the stop line goes where the messages go when the report cannot take it";
         EXPECT_EQ(count_of(read_file(log), ",sluicemon,shutdown,"), 1) << read_file(log);
         close(out);
         if (fds[0] >= 0) close(fds[0]);
