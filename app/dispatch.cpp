@@ -9,8 +9,7 @@
 #include "app/event_batch.h"
 #include "app/focus_order.h"
 #include "app/window.h"
-#include "common/render_mode.h"
-#include "draw/repaint.h"
+#include "draw/picture.h"
 #include "draw/x_error_trap.h"
 #include "widgets/button.h"
 #include "widgets/check_button.h"
@@ -20,8 +19,6 @@
 #include "widgets/list_view.h"
 
 namespace {
-
-constexpr unsigned kButton1 = 1;
 
 // The three push buttons, in the order every event kind asks them.
 std::array<Button*, 3> push_buttons(AppHandles& h) {
@@ -122,10 +119,10 @@ bool button_press(AppHandles& h, const XButtonEvent& event) {
 // True when the release asks for a repaint.
 bool button_release(AppHandles& h, const XButtonEvent& event) {
     const int x = event.x, y = event.y;
-    const bool first = event.button == kButton1;
+    const bool first = event.button == static_cast<unsigned>(kPointerButton1);
     for (Button* b : push_buttons(h)) {
         if (first && b && b->pressed) {
-            b->pointer_release(x, y, kButton1);
+            b->pointer_release(x, y, kPointerButton1);
             return true;
         }
     }
@@ -135,7 +132,7 @@ bool button_release(AppHandles& h, const XButtonEvent& event) {
         return true;
     }
     if (h.show_all_check && h.show_all_check->pressed) {
-        h.show_all_check->pointer_release(x, y, kButton1);
+        h.show_all_check->pointer_release(x, y, kPointerButton1);
         return true;
     }
     if (h.rate_graph && h.rate_graph->dragging) {
@@ -242,7 +239,7 @@ void answer_batch(AppHandles& h, BatchAnswer& answer) {
             repaint_all();
     }
     if (answer.exposed_by_another) {
-        const RenderState& r = render_state();
+        const Picture& r = window_picture();
         if (r.window_width > 0 && r.window_height > 0)
             answer.exposed.push_back({0, 0, static_cast<unsigned short>(r.window_width),
                                       static_cast<unsigned short>(r.window_height)});
@@ -250,12 +247,13 @@ void answer_batch(AppHandles& h, BatchAnswer& answer) {
     if (end_repaint_batch()) return;
     if (answer.hover) repaint_graph_hover();
     for (const XRectangle& r : answer.exposed) {
-        if (!restore_from_backing(h.display, h.window, r.x, r.y, r.width, r.height)) {
+        const ExposeAnswer done = answer_expose(h.display, h.window, r.x, r.y, r.width, r.height);
+        if (done == ExposeAnswer::Repaint) {
             repaint_all();
             return;
         }
         // The whole picture went onto the window: the other rectangles are in it.
-        if (current_render_mode() == RenderMode::Retained) return;
+        if (done == ExposeAnswer::CopiedWhole) return;
     }
 }
 

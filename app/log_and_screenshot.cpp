@@ -15,10 +15,10 @@
 #include "draw/capture.h"
 #include "common/child_group.h"
 #include "common/event_log.h"
-#include "common/painted_picture.h"
 #include "common/schedule.h"
 #include "common/sample_row.h"
 #include "common/stop_signal.h"
+#include "draw/picture.h"
 
 namespace {
 

@@ -15,8 +15,10 @@
 #include "app/headless.h"
 #include "app/log_and_screenshot.h"
 #include "app/window.h"
+#include "app/window_hints.h"
 #include "common/options.h"
 #include "common/theme.h"
+#include "draw/color_cache.h"
 #include "stats/report.h"
 #include "stats/watch.h"
 
@@ -40,17 +42,6 @@ CommonOptions options;
 [[noreturn]] void end_run(ThreadEnd end) {
     const bool written = finish_standard_output();
     _exit(end == ThreadEnd::screenshot_failed || !written ? 1 : 0);
-}
-
-unsigned long background_pixel(Display* display, int screen) {
-    if (!options.theme) return WhitePixel(display, screen);
-    XColor c{};
-    c.red = static_cast<unsigned short>(options.theme->background.r * 257);
-    c.green = static_cast<unsigned short>(options.theme->background.g * 257);
-    c.blue = static_cast<unsigned short>(options.theme->background.b * 257);
-    c.flags = DoRed | DoGreen | DoBlue;
-    if (XAllocColor(display, DefaultColormap(display, screen), &c)) return c.pixel;
-    return WhitePixel(display, screen);
 }
 
 // Opens /dev/null onto each of standard input, output and error that is closed. Otherwise the
@@ -109,10 +100,10 @@ int main(int argc, char** argv) {
     h.screen = DefaultScreen(display);
     h.gc = DefaultGC(display, h.screen);
 
-    unsigned long background = background_pixel(display, h.screen);
+    unsigned long background = background_pixel(display, h.screen, options.theme);
     int x = 20, y = 20;
-    unsigned width = options.width ? static_cast<unsigned>(options.width) : 960;
-    unsigned height = options.height ? static_cast<unsigned>(options.height) : 680;
+    unsigned width = static_cast<unsigned>(options.width ? options.width : kLayoutWidth);
+    unsigned height = static_cast<unsigned>(options.height ? options.height : kLayoutHeight);
     if (options.fullscreen) {
         x = 0;
         y = 0;

@@ -18,7 +18,7 @@
 #include "draw/color_cache.h"
 #include "draw/primitives.h"
 #include "draw/rasterizer.h"
-#include "draw/repaint.h"
+#include "draw/picture.h"
 #include "stats/monitor_view.h"
 #include "stats/watch.h"
 #include "widgets/button.h"
@@ -34,7 +34,8 @@ const char* const kFontName = "-misc-fixed-medium-r-normal--13-*";
 constexpr int kStyleRadius = 6;
 constexpr int kStyleLineWidth = 1;
 
-// The fixed places of the widgets, laid out for the default 960 x 680 window.
+// The fixed places of the widgets, laid out for the default window (kLayoutWidth x
+// kLayoutHeight).
 struct Place {
     int x, y, w, h;
 };
@@ -74,25 +75,17 @@ Rgb theme_rgb(const AppHandles& h, int slot) {
     return theme_slot_rgb(*h.theme, slot);
 }
 
+// The one style every widget draws with (they keep an empty style name): the registry's
+// first, so that its default index 0 finds it.
 void add_styles(AppHandles& h) {
     FontRegistry& f = h.fonts;
     f.display = h.display;
-    f.window = h.window;
     f.screen = h.screen;
-    f.gc = h.gc;
     f.default_index = 0;
     f.add_style("default", theme_color_or(kSlotSurface, {225, 225, 225}),
                 theme_color_or(kSlotBorder, {120, 120, 120}),
                 theme_color_or(kSlotText, {60, 60, 60}), theme_color_or(kSlotText, {20, 20, 20}),
                 kStyleRadius, kStyleLineWidth, kFontName);
-    f.add_style("dark", {45, 45, 48}, {20, 20, 22}, {200, 200, 200}, {240, 240, 240}, kStyleRadius,
-                kStyleLineWidth, kFontName);
-    for (std::size_t i = 0; i < f.styles.size(); ++i) {
-        if (f.styles[i].name == "default") {
-            f.default_index = static_cast<int>(i);
-            break;
-        }
-    }
 }
 
 Label* make_label(AppHandles& h, Place p, const std::string& text) {
@@ -245,53 +238,25 @@ void clear_changing_areas(AppHandles& h) {
         clear_area(w, reach, reach);
 }
 
-// Points every widget at the drawable of the present paint.
+// Points the window's drawing context, and with it every widget, at the drawable of the
+// present paint.
 void paint_into(AppHandles& h, Drawable target) {
     paint_target = target;
-    h.fonts.window = target;
-    Widget* widgets[] = {h.title_label, h.status_label,   h.rate_graph,     h.interface_list,
-                         h.top_label,   h.top_entry,      h.show_all_check, h.refresh_button,
-                         h.stop_button, h.example_button, h.summary_label};
-    for (Widget* w : widgets)
-        if (w) w->window = target;
+    if (h.canvas) h.canvas->drawable = target;
 }
 
-// The graph's part of the picture as its last whole paint left it, without the crosshair: the
-// pointer's motion over the graph puts it back and draws only the crosshair and the readout.
-struct PlotCopy {
-    Pixmap pixmap = 0;
-    int x = 0, y = 0, w = 0, h = 0;
-    bool valid = false;
-};
-PlotCopy plot_copy;
-
-// The graph's rectangle with its one-pixel frame, where a hover draw may paint.
-void graph_area(const Graph& g, int& x, int& y, int& w, int& ht) {
-    x = g.left;
-    y = g.top;
-    w = g.width() + 1;
-    ht = g.height() + 1;
-}
-
-void keep_plot(AppHandles& h, Drawable target) {
-    plot_copy.valid = false;
-    if (!h.rate_graph || target == h.window) return;
-    int x, y, w, ht;
-    graph_area(*h.rate_graph, x, y, w, ht);
-    if (w <= 0 || ht <= 0) return;
-    if (!plot_copy.pixmap || plot_copy.w != w || plot_copy.h != ht) {
-        if (plot_copy.pixmap) XFreePixmap(h.display, plot_copy.pixmap);
-        plot_copy.pixmap =
-            XCreatePixmap(h.display, target, static_cast<unsigned>(w), static_cast<unsigned>(ht),
-                          static_cast<unsigned>(DefaultDepth(h.display, h.screen)));
-    }
-    plot_copy = {plot_copy.pixmap, x, y, w, ht, save_picture_part(plot_copy.pixmap, x, y, w, ht)};
+// Keeps the graph's part of the picture as this whole paint leaves it, without the crosshair:
+// the pointer's motion over the graph puts it back and draws only the crosshair and the
+// readout. The part is the graph's rectangle with its one-pixel frame, where a hover draw may
+// paint.
+void keep_plot(const Graph& g, Drawable target) {
+    keep_part(target, g.left, g.top, g.width() + 1, g.height() + 1);
 }
 
 void paint_hover(Drawable target) {
     AppHandles& h = app_handles();
     paint_into(h, target);
-    restore_picture_part(plot_copy.pixmap, plot_copy.x, plot_copy.y, plot_copy.w, plot_copy.h);
+    put_back_kept_part();
     h.rate_graph->draw_hover();
 }
 
@@ -391,13 +356,12 @@ void build_window_contents() {
     loaded_refresh = 0;
     loaded_list_reset = monitor_view().list_reset_count;
     add_styles(h);
+    h.canvas = canvas_for(h.display, h.screen, h.window, h.gc, &h.fonts);
     create_widgets(h);
     // The window's own background, as the entry chose it: what the picture starts with and
     // what a cleared area shows.
-    const unsigned long background =
-        h.theme ? alloc_color(h.display, h.screen, theme_rgb(h, kSlotBackground))
-                : WhitePixel(h.display, h.screen);
-    set_repaint_target(h.display, h.window, &paint_window, background);
+    set_repaint_target(h.display, h.window, &paint_window,
+                       background_pixel(h.display, h.screen, h.theme));
     set_repaint_hook(&repaint_all);
 }
 
@@ -411,7 +375,7 @@ void paint_window(Drawable target) {
     draw(h.status_label);
     if (h.rate_graph) {
         h.rate_graph->draw_plot();
-        keep_plot(h, target);
+        keep_plot(*h.rate_graph, target);
         h.rate_graph->draw_hover();
     }
     draw(h.interface_list);
@@ -426,11 +390,7 @@ void paint_window(Drawable target) {
 
 void repaint_graph_hover() {
     AppHandles& h = app_handles();
-    if (!h.rate_graph || !plot_copy.valid) {
-        repaint_all();
-        return;
-    }
-    repaint_part(plot_copy.x, plot_copy.y, plot_copy.w, plot_copy.h, &paint_hover);
+    if (!h.rate_graph || !repaint_kept_part(&paint_hover)) repaint_all();
 }
 
 void entry_text_to_view() {
@@ -442,7 +402,7 @@ void release_window_contents() {
     AppHandles& h = app_handles();
     set_repaint_hook(nullptr);
     set_repaint_target(nullptr, 0, nullptr, 0);
-    plot_copy = {};
+    if (h.canvas) h.canvas->drawable = h.window;
     h.fonts.styles.clear();
     h.fonts.styles.shrink_to_fit();
 }

@@ -1,4 +1,7 @@
-// The window's contents: the two drawing styles, the eleven widgets at their fixed places, the
+// app/: the program itself: the entry, the main loop and the event dispatch, the window's
+// contents and layout, the actions. It may include every other folder and the X headers.
+//
+// The window's contents: the drawing style, the eleven widgets at their fixed places, the
 // callbacks that connect the controls to the actions, and the painting of the whole window in
 // its fixed order (installed as the repaint's paint function).
 #pragma once
@@ -8,6 +11,7 @@
 #include <X11/Xlib.h>
 
 #include "app/window_icon.h"
+#include "draw/canvas.h"
 #include "draw/fonts.h"
 
 struct Theme;
@@ -26,6 +30,7 @@ struct AppHandles {
     GC gc = nullptr;
     Atom delete_atom = 0;
     FontRegistry fonts;
+    Canvas* canvas = nullptr; // the window's one drawing context, which every widget draws through
     const Theme* theme = nullptr;
 
     Label* title_label = nullptr;

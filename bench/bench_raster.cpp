@@ -53,7 +53,7 @@ void fill_content() {
 void BM_CachedBoxOverContent(benchmark::State& state) {
     fill_content();
     for (auto _ : state) {
-        if (!rasterize_box(display, window, gc, kX0, kY0, kX1, kY1, kRadius, kTop, kBottom, kBorder,
+        if (!rasterize_box(display, window, kX0, kY0, kX1, kY1, kRadius, kTop, kBottom, kBorder,
                            1.0, std::nullopt))
             state.SkipWithError("rasterize_box declined");
         XSync(display, False);
@@ -78,7 +78,7 @@ void BM_BoxAndFloorPaired(benchmark::State& state) {
     double box = 0, bare = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        if (!rasterize_box(display, window, gc, kX0, kY0, kX1, kY1, kRadius, kTop, kBottom, kBorder,
+        if (!rasterize_box(display, window, kX0, kY0, kX1, kY1, kRadius, kTop, kBottom, kBorder,
                            1.0, std::nullopt))
             state.SkipWithError("rasterize_box declined");
         XSync(display, False);

@@ -136,7 +136,7 @@ struct Widgets {
 
 void add_cases(Widgets& w, const Theme* theme) {
     set_look(theme);
-    register_window_styles(w.fonts, display, window, screen);
+    register_window_styles(w.fonts, display, screen);
     const char* look = theme ? "styled" : "flat";
     Label title(display, screen, window, gc, &w.fonts, 20, 12, 920, 26);
     title.selection_colour = theme_color_or(kSlotSurface, title.selection_colour);

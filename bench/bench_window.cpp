@@ -33,7 +33,7 @@
 #include "draw/box_image.h"
 #include "draw/fonts.h"
 #include "draw/primitives.h"
-#include "draw/repaint.h"
+#include "draw/picture.h"
 #include "stats/counters.h"
 #include "stats/monitor_view.h"
 #include "stats/watch.h"
@@ -90,7 +90,7 @@ template <typename Fill> void build_contents(const LocalWindow& w, const Theme* 
     testsupport::build_local_contents(w.display, w.window, theme);
     quietly(fill);
     // The first Expose, as the program answers it (from the picture the fill painted).
-    if (!restore_from_backing(w.display, w.window, 0, 0, 960, 680)) repaint_all();
+    if (answer_expose(w.display, w.window, 0, 0, 960, 680) == ExposeAnswer::Repaint) repaint_all();
     XSync(w.display, False);
 }
 
@@ -189,7 +189,7 @@ int repaint_benchmarks() {
             bare_get_and_put(w, boxes);
             XSync(d, False);
             double t2 = now_ms();
-            restore_from_backing(d, w.window, 0, 0, 960, 680);
+            answer_expose(d, w.window, 0, 0, 960, 680);
             XSync(d, False);
             double t3 = now_ms();
             repaint.push_back(t1 - t0);
@@ -233,6 +233,7 @@ pid_t spawn(const std::vector<std::string>& argv, const std::string& display) {
         setenv("DISPLAY", display.c_str(), 1);
         unsetenv("FENNEL_THEME");
         unsetenv("FENNEL_ROUNDED");
+        reread_rounded_env();
         unsetenv("FENNEL_RENDER_MODE");
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
@@ -312,9 +313,7 @@ int storm_benchmarks() {
         std::vector<std::string> args;
         unsigned long axis; // the graph's axis and crosshair colour
     };
-    const ThemeColor muted = find_theme("nord")->muted;
-    const unsigned long nord_axis = static_cast<unsigned long>(muted.r) << 16 |
-                                    static_cast<unsigned long>(muted.g) << 8 | muted.b;
+    const unsigned long nord_axis = pack_rgb(find_theme("nord")->muted);
     for (const Look& look :
          {Look{"flat", {}, 0x969696}, Look{"themed (nord)", {"--theme", "nord"}, nord_axis}}) {
         testsupport::Xvfb server;

@@ -138,7 +138,7 @@ std::string build_usage(const char* app_name, const char* app_help,
              "  --verbose / --quiet    log verbosity\n"
              "  --render-mode MODE     immediate|dirty|retained (default retained;\n"
              "                         FENNEL_RENDER_MODE env fallback)\n"
-             "  --prerender            retained + warm caches on first frame\n";
+             "  --prerender            retained, whatever --render-mode says\n";
     if (!log_columns.empty()) {
         usage += "  --logging FILE.csv     CSV log (append; header timestamp,app,event";
         for (const std::string& column : log_columns) {

@@ -1,3 +1,7 @@
+// common/: what every application of the toolkit family shares: options, themes and the
+// rounded look's settings, the CSV log, the PNG writer, the schedule and the stop signals. It
+// includes nothing from the other folders and links no X.
+//
 // The common command line of the toolkit family: parsing, usage text, usage errors.
 #pragma once
 

@@ -27,3 +27,10 @@ extern RoundedStyle rounded_style;
 
 // Switches the rounded look on for `theme` unless theme is null or FENNEL_ROUNDED is "0"/"off".
 void apply_rounded_style(const Theme* theme);
+
+// False when FENNEL_ROUNDED is exactly "0" or "off": the look stays flat whatever the theme.
+// The environment is read once, at the first call.
+bool rounded_look_allowed();
+
+// Forgets what FENNEL_ROUNDED said, so that the next call reads it again (tests that change it).
+void reread_rounded_env();

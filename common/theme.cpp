@@ -8,10 +8,9 @@
 namespace {
 
 // A colour slot written as 0xRRGGBB.
-constexpr ThemeColor hex(uint32_t rrggbb) {
-    return ThemeColor{static_cast<uint8_t>((rrggbb >> 16) & 0xff),
-                      static_cast<uint8_t>((rrggbb >> 8) & 0xff),
-                      static_cast<uint8_t>(rrggbb & 0xff)};
+constexpr Rgb hex(uint32_t rrggbb) {
+    return Rgb{static_cast<int32_t>((rrggbb >> 16) & 0xff),
+               static_cast<int32_t>((rrggbb >> 8) & 0xff), static_cast<int32_t>(rrggbb & 0xff)};
 }
 
 } // namespace
@@ -232,7 +231,7 @@ void print_theme_list(FILE* stream) {
 
 // Slots outside 0..17 read as black; theme_color_or never asks for them.
 Rgb theme_slot_rgb(const Theme& theme, int slot) {
-    const ThemeColor* c = nullptr;
+    const Rgb* c = nullptr;
     switch (slot) {
     case kSlotBackground:
         c = &theme.background;
@@ -269,8 +268,7 @@ Rgb theme_slot_rgb(const Theme& theme, int slot) {
             c = &theme.palette[slot - kSlotPalette0];
         break;
     }
-    if (!c) return Rgb{0, 0, 0};
-    return Rgb{c->r, c->g, c->b};
+    return c ? *c : Rgb{0, 0, 0};
 }
 
 Rgb theme_color_or(int slot, Rgb fallback) {

@@ -6,27 +6,22 @@
 
 #include "common/rgb.h"
 
-// One colour slot: red, green, blue.
-struct ThemeColor {
-    uint8_t r, g, b;
-};
-
 struct Theme {
     const char* name;         // key typed after --theme; unique
     const char* display_name; // title (not shown by this program)
     const char* description;  // one line, printed in theme lists
     bool dark;
-    ThemeColor background; // slot 0
-    ThemeColor text;       // slot 1
-    ThemeColor surface;    // slot 2
-    ThemeColor accent;     // slot 3
-    ThemeColor selection;  // slot 4
-    ThemeColor border;     // slot 5
-    ThemeColor muted;      // slot 6
-    ThemeColor success;    // slot 7
-    ThemeColor warning;    // slot 8
-    ThemeColor error;      // slot 9
-    ThemeColor palette[8]; // slots 10..17
+    Rgb background; // slot 0; each slot holds components 0..255
+    Rgb text;       // slot 1
+    Rgb surface;    // slot 2
+    Rgb accent;     // slot 3
+    Rgb selection;  // slot 4
+    Rgb border;     // slot 5
+    Rgb muted;      // slot 6
+    Rgb success;    // slot 7
+    Rgb warning;    // slot 8
+    Rgb error;      // slot 9
+    Rgb palette[8]; // slots 10..17
 };
 
 // Slot numbers for theme_color_or.

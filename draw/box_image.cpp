@@ -7,36 +7,20 @@
 #include <functional>
 #include <unordered_map>
 
+#include "common/fnv.h"
+#include "common/round_half.h"
 #include "common/rounded_style.h"
 
 namespace {
 
-constexpr uint64_t kFnvOffsetBasis = 14695981039346656037ull;
-constexpr uint64_t kFnvPrime = 1099511628211ull;
 constexpr std::size_t kCacheLimit = 1024;
 
-uint64_t pack_rgb(Rgb c) {
-    return (static_cast<uint64_t>(static_cast<uint32_t>(c.r)) << 16) |
-           (static_cast<uint64_t>(static_cast<uint32_t>(c.g)) << 8) |
-           static_cast<uint64_t>(static_cast<uint32_t>(c.b));
-}
-
-// Rounds half away from zero, exactly as std::lround, without a library call: the
-// fraction v - trunc(v) is exact for the small values met here.
-long round_half_away(double v) {
-    long t = static_cast<long>(v);
-    double fraction = v - static_cast<double>(t);
-    if (fraction >= 0.5) return t + 1;
-    if (fraction <= -0.5) return t - 1;
-    return t;
-}
-
 int round_channel(double v) {
-    return static_cast<int>(round_half_away(v));
+    return round_half_away(v);
 }
 
-uint32_t clamp_byte(long v) {
-    return static_cast<uint32_t>(std::clamp(v, 0L, 255L));
+uint32_t clamp_byte(int v) {
+    return static_cast<uint32_t>(std::clamp(v, 0, 255));
 }
 
 uint32_t pack_pixel(uint32_t a, int r, int g, int b) {
@@ -121,35 +105,6 @@ PixelDistances distances(const BoxKey& key, int x, int y) {
     return {d, ds};
 }
 
-// For every distinct end width e of the rows' opaque middles, the tallest run of rows whose
-// middles cover [e, W - e); a run no taller than the one of a smaller width is left out.
-std::vector<ImageRect> opaque_rects_of(const std::vector<int>& edge, int W) {
-    std::vector<int> widths;
-    for (int e : edge)
-        if (2 * e < W) widths.push_back(e);
-    std::sort(widths.begin(), widths.end());
-    widths.erase(std::unique(widths.begin(), widths.end()), widths.end());
-    std::vector<ImageRect> rects;
-    const int H = static_cast<int>(edge.size());
-    for (int e : widths) {
-        int best0 = 0, best1 = 0;
-        for (int j = 0; j < H;) {
-            if (edge[j] > e) {
-                ++j;
-                continue;
-            }
-            int k = j;
-            while (k < H && edge[k] <= e)
-                ++k;
-            if (k - j > best1 - best0) best0 = j, best1 = k;
-            j = k;
-        }
-        if (!rects.empty() && best1 - best0 <= rects.back().y1 - rects.back().y0) continue;
-        rects.push_back(ImageRect{e, best0, W - e, best1});
-    }
-    return rects;
-}
-
 } // namespace
 
 BoxKey box_key_for(int w, int h, int radius, double strength, Rgb top, Rgb bottom, Rgb border,
@@ -185,7 +140,7 @@ uint64_t box_key_hash(const BoxKey& key) {
                                pack_rgb(key.background)};
     uint64_t h = kFnvOffsetBasis;
     for (uint64_t v : values)
-        h = (h ^ v) * kFnvPrime;
+        h = fnv_mix(h, v);
     return h;
 }
 
@@ -238,21 +193,6 @@ uint32_t box_pixel(const BoxKey& key, int x, int y) {
     return paint(key, coverage(key, pd.d, pd.ds), box_row_color(key, y));
 }
 
-uint32_t box_fallback_pixel(const BoxKey& key, int x, int y) {
-    Rgb row = box_row_color(key, y);
-    if (box_interior(key, x, y)) return opaque(row);
-    PixelDistances pd = distances(key, x, y);
-    Coverage cov = coverage(key, pd.d, pd.ds);
-    Rgb bg = key.background;
-    Rgb shadowed{round_channel(bg.r - bg.r * cov.shadow), round_channel(bg.g - bg.g * cov.shadow),
-                 round_channel(bg.b - bg.b * cov.shadow)};
-    if (cov.c <= 0) return opaque(shadowed);
-    Rgb colour = bordered(key, cov, row);
-    return opaque(Rgb{round_channel(shadowed.r + (colour.r - shadowed.r) * cov.c),
-                      round_channel(shadowed.g + (colour.g - shadowed.g) * cov.c),
-                      round_channel(shadowed.b + (colour.b - shadowed.b) * cov.c)});
-}
-
 // The image is mirror-symmetric left to right, so only the left half (with the centre column)
 // is computed. Within a half row two runs need no distance per pixel: the flat interior, and
 // the centre run where the horizontal excess is below both vertical ones, so that the distance
@@ -269,8 +209,6 @@ BoxImage build_box_image(const BoxKey& key) {
     if (W <= 0 || H <= 0) return image;
     image.pixels.resize(static_cast<std::size_t>(W) * H);
     image.clear_run.resize(H);
-    // Per row: the pixels at each end that lie outside the row's fully opaque middle.
-    std::vector<int> opaque_edge(H);
 
     const bool shadow = key.shadow_strength > 0;
     const double w = key.width, h = key.height, r = key.radius;
@@ -323,15 +261,7 @@ BoxImage build_box_image(const BoxKey& key) {
         while (clear < half && (out[clear] >> 24) == 0)
             ++clear;
         image.clear_run[j] = clear == half ? W : clear; // a clear left half: a clear row
-        // The opaque middle of the row, found by walking out from the flat interior (known
-        // opaque) or, in rows without one, from the centre column.
-        const BoxSpan span = box_interior_span(key, y);
-        int edge = span.begin < span.end ? pad + span.begin : half;
-        while (edge > 0 && (out[edge - 1] >> 24) == 255)
-            --edge;
-        opaque_edge[j] = edge;
     }
-    image.opaque_rects = opaque_rects_of(opaque_edge, W);
     for (int j = 0; j < H; ++j) {
         if (image.clear_run[j] >= W) continue;
         if (image.visible.y1 == 0) image.visible = ImageRect{W, j, 0, j};
@@ -340,18 +270,6 @@ BoxImage build_box_image(const BoxKey& key) {
         image.visible.x1 = std::max(image.visible.x1, W - image.clear_run[j]);
     }
     return image;
-}
-
-std::vector<uint32_t> build_fallback_image(const BoxKey& key) {
-    const int pad = box_pad(key);
-    const int W = key.width + 2 * pad, H = key.height + 2 * pad;
-    std::vector<uint32_t> pixels;
-    if (W <= 0 || H <= 0) return pixels;
-    pixels.resize(static_cast<std::size_t>(W) * H);
-    for (int j = 0; j < H; ++j)
-        for (int i = 0; i < W; ++i)
-            pixels[static_cast<std::size_t>(j) * W + i] = box_fallback_pixel(key, i - pad, j - pad);
-    return pixels;
 }
 
 namespace {

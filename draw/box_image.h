@@ -1,4 +1,4 @@
-// Pure image maths of the shaded rounded box: cache key, ARGB image, opaque fallback, blending.
+// Pure image maths of the shaded rounded box: cache key, ARGB image, blending.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +21,7 @@ struct BoxKey {
     Rgb top;                      // gradient colour of the box's first row
     Rgb bottom;                   // gradient colour of the box's last row
     Rgb border;
-    Rgb background; // only the opaque fallback image uses it
+    Rgb background; // what the box is composed over where no earlier box lies
     friend bool operator==(const BoxKey&, const BoxKey&) = default;
 };
 
@@ -55,10 +55,6 @@ struct BoxImage {
     // Per row: how many pixels at each end are fully transparent (rows are mirror-symmetric),
     // so that drawing need not look at them.
     std::vector<int> clear_run;
-    // Rectangles in which every pixel is fully opaque, each centred left to right, the widest
-    // (and lowest) first, each later one narrower and taller. Drawing needs the window's pixels
-    // only outside one of them.
-    std::vector<ImageRect> opaque_rects;
     // The smallest rectangle holding every pixel that is not fully transparent; drawing leaves
     // the window alone outside it. Empty when the whole image is transparent.
     ImageRect visible;
@@ -95,15 +91,8 @@ void fill_pixels(uint32_t* out, int n, uint32_t value);
 // without the interior shortcut.
 uint32_t box_pixel(const BoxKey& key, int x, int y);
 
-// The opaque 0x00RRGGBB value of the fallback image at box coordinates (x, y): the box drawn
-// over the key's background with the shadow darkening it.
-uint32_t box_fallback_pixel(const BoxKey& key, int x, int y);
-
 // Builds the ARGB image of `key` (pad, sizes, pixels, hash).
 BoxImage build_box_image(const BoxKey& key);
-
-// Builds the opaque fallback image, same geometry as build_box_image.
-std::vector<uint32_t> build_fallback_image(const BoxKey& key);
 
 // Blends ARGB `source` over the 0x??RRGGBB `dest` pixel in integer arithmetic; returns
 // 0x00RRGGBB: each channel is (source * A + dest * (255 - A)) / 255, truncated. Red and blue

@@ -7,8 +7,8 @@
 #include <unistd.h>
 #include <X11/Xutil.h>
 
-#include "common/painted_picture.h"
 #include "common/png_writer.h"
+#include "draw/picture.h"
 #include "draw/x_error_trap.h"
 
 namespace {

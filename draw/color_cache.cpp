@@ -4,6 +4,7 @@
 #include <map>
 #include <tuple>
 
+#include "common/theme.h"
 #include "draw/cache_switch.h"
 
 namespace {
@@ -19,18 +20,13 @@ std::map<ColorKey, unsigned long>& color_cache() {
 
 } // namespace
 
-uint32_t packed_color(int r, int g, int b) {
-    return (static_cast<uint32_t>(r) & 0xFFu) << 16 | (static_cast<uint32_t>(g) & 0xFFu) << 8 |
-           (static_cast<uint32_t>(b) & 0xFFu);
-}
-
 unsigned short xcolor_component(int c) {
     return static_cast<unsigned short>((static_cast<uint32_t>(c) << 8) & 0xFFFFu);
 }
 
 unsigned long alloc_color(Display* display, int screen, int r, int g, int b) {
     auto& cache = color_cache();
-    const ColorKey key{reinterpret_cast<std::uintptr_t>(display), screen, packed_color(r, g, b)};
+    const ColorKey key{reinterpret_cast<std::uintptr_t>(display), screen, pack_rgb({r, g, b})};
     const bool use_cache = !caches_disabled();
     if (use_cache) {
         auto it = cache.find(key);
@@ -53,4 +49,8 @@ unsigned long alloc_color(Display* display, int screen, Rgb colour) {
 
 std::size_t color_cache_size() {
     return color_cache().size();
+}
+
+unsigned long background_pixel(Display* display, int screen, const Theme* theme) {
+    return theme ? alloc_color(display, screen, theme->background) : WhitePixel(display, screen);
 }

@@ -15,12 +15,13 @@
 unsigned long alloc_color(Display* display, int screen, int r, int g, int b);
 unsigned long alloc_color(Display* display, int screen, Rgb colour);
 
-// The cache key's colour: (r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF).
-uint32_t packed_color(int r, int g, int b);
-
 // The 16-bit XColor component for an 8-bit one: c shifted left 8 and cut to 16 bits
 // (255 becomes 0xFF00).
 unsigned short xcolor_component(int c);
+
+// The window's background: the theme's background colour, white without a theme.
+struct Theme;
+unsigned long background_pixel(Display* display, int screen, const Theme* theme);
 
 // Number of colours the process-wide cache holds.
 std::size_t color_cache_size();

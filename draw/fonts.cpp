@@ -116,20 +116,27 @@ int text_width(XFontStruct* font, const std::string& text) {
     return width;
 }
 
-std::string fit_text_with(const std::string& text, int width,
-                          const std::function<int(const std::string&)>& measure) {
-    if (width <= 0) return std::string();
+std::string shorten_to_fit(const std::string& text, int width,
+                           const std::function<int(const std::string&)>& measure,
+                           const std::string& mark, NarrowRoom narrow) {
+    const bool bare = narrow == NarrowRoom::BarePrefix;
+    if (bare && width <= 0) return std::string();
     if (measure(text) <= width) return text;
     std::string rest = text;
-    if (width < measure("...")) {
-        // Too narrow for an ellipsis: a bare prefix, never a partial "...".
+    if (bare && width < measure(mark)) {
+        // Too narrow for the mark: a bare prefix, never a partial mark.
         while (!rest.empty() && measure(rest) > width)
             rest.pop_back();
         return rest;
     }
-    while (!rest.empty() && measure(rest + "...") > width)
+    while (!rest.empty() && measure(rest + mark) > width)
         rest.pop_back();
-    return rest + "...";
+    return rest + mark;
+}
+
+std::string fit_text_with(const std::string& text, int width,
+                          const std::function<int(const std::string&)>& measure) {
+    return shorten_to_fit(text, width, measure, "...", NarrowRoom::BarePrefix);
 }
 
 std::string fit_text(const Style& style, const std::string& text, int width) {

@@ -1,5 +1,5 @@
 // Named drawing styles (font + colours + shape metrics), the font and text-width caches, and
-// the three-dot ellipsis rule.
+// the shortening rule with its marks.
 #pragma once
 
 #include <cstddef>
@@ -29,10 +29,8 @@ struct Style {
 
 struct FontRegistry {
     std::vector<Style> styles;
-    Display* display = nullptr;
-    Window window = 0;
+    Display* display = nullptr; // where the fonts load and the colours are allocated
     int screen = 0;
-    GC gc = nullptr;
     int default_index = 0;
 
     // Appends a style, or prints the font failure message and appends nothing.
@@ -52,7 +50,20 @@ int text_width(XFontStruct* font, const std::string& text);
 // `text`, shortened with "..." to fit `width` pixels in the style's font.
 std::string fit_text(const Style& style, const std::string& text, int width);
 
-// The pure rule behind fit_text: `measure` gives the width of a text in pixels.
+// What a shortened text shows when not even its mark fits.
+enum class NarrowRoom {
+    BarePrefix, // the longest prefix that fits without a mark (nothing for a width of 0 or less)
+    MarkAlone,  // the mark by itself
+};
+
+// The one shortening rule of the toolkit: `text` when it fits `width` pixels by `measure`, else
+// its longest prefix followed by `mark` that fits, else what `narrow` says.
+std::string shorten_to_fit(const std::string& text, int width,
+                           const std::function<int(const std::string&)>& measure,
+                           const std::string& mark, NarrowRoom narrow);
+
+// The pure rule behind fit_text ("..." with a bare prefix when too narrow): `measure` gives the
+// width of a text in pixels.
 std::string fit_text_with(const std::string& text, int width,
                           const std::function<int(const std::string&)>& measure);
 

@@ -9,9 +9,6 @@
 #include "draw/box_image.h"
 #include "draw/rasterizer.h"
 
-bool last_box_styled = false;
-StyledPanelRecord last_styled_panel;
-
 namespace {
 
 // Xlib arc angles are in 1/64 degree.
@@ -53,40 +50,32 @@ void corners(int x0, int y0, int x1, int y1, int r, Corner out[4]) {
     out[3] = {x0, y1 - 2 * r, kDeg180};
 }
 
-void flat_fill(Display* display, Window window, GC gc, const Style& style, int x0, int y0, int x1,
-               int y1) {
+void flat_fill(const Canvas& canvas, const Style& style, int x0, int y0, int x1, int y1) {
     const int w = x1 - x0, h = y1 - y0;
-    XSetForeground(display, gc, style.fill_pixel);
+    canvas.set_colour(style.fill_pixel);
     // An empty or inverted box draws nothing; Xlib would wrap a negative size to 16 bits.
     if (w <= 0 || h <= 0) return;
     const int r = style.radius;
     if (r > 0 && 2 * r < std::min(w, h)) {
-        XFillRectangle(display, window, gc, x0 + r, y0, static_cast<unsigned>(w - 2 * r),
-                       static_cast<unsigned>(h));
-        XFillRectangle(display, window, gc, x0, y0 + r, static_cast<unsigned>(w),
-                       static_cast<unsigned>(h - 2 * r));
+        canvas.fill_rect(x0 + r, y0, w - 2 * r, h);
+        canvas.fill_rect(x0, y0 + r, w, h - 2 * r);
         Corner c[4];
         corners(x0, y0, x1, y1, r, c);
         for (const Corner& k : c)
-            XFillArc(display, window, gc, k.x, k.y, static_cast<unsigned>(2 * r),
-                     static_cast<unsigned>(2 * r), k.angle, kDeg90);
+            canvas.fill_quarter_arc(k.x, k.y, r, k.angle);
     } else {
-        XFillRectangle(display, window, gc, x0, y0, static_cast<unsigned>(w),
-                       static_cast<unsigned>(h));
+        canvas.fill_rect(x0, y0, w, h);
     }
 }
 
-bool styled_panel(Display* display, Window window, GC gc, const Style& style, int x0, int y0,
-                  int x1, int y1, int radius, double strength) {
-    return rasterize_box(display, window, gc, x0, y0, x1, y1, radius, lighter_color(style.fill_rgb),
-                         darker_color(style.fill_rgb), style.border_rgb, strength, std::nullopt);
+bool styled_panel(const Canvas& canvas, const Style& style, int x0, int y0, int x1, int y1,
+                  int radius, double strength) {
+    return rasterize_box(canvas.display, canvas.drawable, x0, y0, x1, y1, radius,
+                         lighter_color(style.fill_rgb), darker_color(style.fill_rgb),
+                         style.border_rgb, strength, std::nullopt);
 }
 
 } // namespace
-
-int round_half_away(double c) {
-    return static_cast<int>(std::lround(c));
-}
 
 Rgb lighter_color(Rgb c) {
     const double k = rounded_style.highlight;
@@ -155,108 +144,89 @@ bool hit_rounded_rect(int px, int py, int x0, int y0, int x1, int y1, int radius
     return dx * dx + dy * dy <= static_cast<long>(r) * r;
 }
 
-void fill_styled_box(Display* display, Window window, GC gc, const Style& style, Rgb colour,
-                     bool styled, double shadow_strength, int x0, int y0, int x1, int y1,
+bool fill_styled_box(const Canvas& canvas, const Style& style, Rgb colour, bool styled,
+                     double shadow_strength, int x0, int y0, int x1, int y1,
                      bool substitute_white) {
-    last_box_styled = false;
     const bool rounding = rounding_enabled();
     if (substitute_white && rounding && styled && style.rounded && colour == Rgb{255, 255, 255})
         colour = style.fill_rgb;
     if (rounding && styled) {
         const Rgb border = style.rounded ? style.border_rgb : edge_color(colour);
         const int radius = style_radius(x1 - x0, y1 - y0, font_height(style));
-        if (rasterize_box(display, window, gc, x0, y0, x1, y1, radius, lighter_color(colour),
-                          darker_color(colour), border, shadow_strength, std::nullopt)) {
-            last_box_styled = true;
-            return;
-        }
+        if (rasterize_box(canvas.display, canvas.drawable, x0, y0, x1, y1, radius,
+                          lighter_color(colour), darker_color(colour), border, shadow_strength,
+                          std::nullopt))
+            return true;
     }
-    const int w = x1 - x0, h = y1 - y0;
-    if (w <= 0 || h <= 0) return;
-    XFillRectangle(display, window, gc, x0, y0, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    canvas.fill_rect(x0, y0, x1 - x0, y1 - y0);
+    return false;
 }
 
-void fill_panel(Display* display, Window window, GC gc, const Style& style, int x0, int y0, int x1,
-                int y1) {
+bool fill_panel(const Canvas& canvas, const Style& style, int x0, int y0, int x1, int y1) {
     if (rounding_enabled() && style.rounded &&
-        styled_panel(display, window, gc, style, x0, y0, x1, y1,
-                     style_radius(x1 - x0, y1 - y0, font_height(style)), kPanelShadow)) {
-        last_styled_panel = {true, x0, y0, x1, y1};
-        return;
-    }
-    last_styled_panel = {false, x0, y0, x1, y1};
-    flat_fill(display, window, gc, style, x0, y0, x1, y1);
+        styled_panel(canvas, style, x0, y0, x1, y1,
+                     style_radius(x1 - x0, y1 - y0, font_height(style)), kPanelShadow))
+        return true;
+    flat_fill(canvas, style, x0, y0, x1, y1);
+    return false;
 }
 
-void outline_panel(Display* display, Window window, GC gc, const Style& style, int x0, int y0,
-                   int x1, int y1) {
-    const StyledPanelRecord record = last_styled_panel;
-    last_styled_panel.styled = false;
-    if (record.styled && record.x0 == x0 && record.y0 == y0 && record.x1 == x1 && record.y1 == y1 &&
-        style.line_width < 2)
+void outline_panel(const Canvas& canvas, const Style& style, int x0, int y0, int x1, int y1,
+                   bool over_styled_fill) {
+    if (over_styled_fill && style.line_width < 2)
         return; // the styled fill already drew a one-pixel border
-    XSetForeground(display, gc, style.border_pixel);
-    XGCValues values{};
-    values.line_width = style.line_width;
-    XChangeGC(display, gc, GCLineWidth, &values);
+    canvas.set_colour(style.border_pixel);
+    canvas.set_line_width(style.line_width);
     const int w = x1 - x0, h = y1 - y0;
     const int r = style.radius;
     if (r <= 0) {
         // An inverted box would wrap to a huge size in the 16-bit protocol fields. The lines
         // and arcs below take corners, not sizes, so they stay well defined when inverted.
-        if (w < 0 || h < 0) return;
-        XDrawRectangle(display, window, gc, x0, y0, static_cast<unsigned>(w),
-                       static_cast<unsigned>(h));
+        canvas.draw_rect(x0, y0, w, h);
         return;
     }
-    XDrawLine(display, window, gc, x0 + r, y0, x1 - r, y0);
-    XDrawLine(display, window, gc, x1, y0 + r, x1, y1 - r);
-    XDrawLine(display, window, gc, x0, y0 + r, x0, y1 - r);
-    XDrawLine(display, window, gc, x0 + r, y1, x1 - r, y1);
+    canvas.line(x0 + r, y0, x1 - r, y0);
+    canvas.line(x1, y0 + r, x1, y1 - r);
+    canvas.line(x0, y0 + r, x0, y1 - r);
+    canvas.line(x0 + r, y1, x1 - r, y1);
     Corner c[4];
     corners(x0, y0, x1, y1, r, c);
     for (const Corner& k : c)
-        XDrawArc(display, window, gc, k.x, k.y, static_cast<unsigned>(2 * r),
-                 static_cast<unsigned>(2 * r), k.angle, kDeg90);
+        canvas.quarter_arc(k.x, k.y, r, k.angle);
 }
 
 namespace {
 
 // A whole panel: styled with `styled_radius` and a full shadow when it can be, else a fill and
 // an outline (the fill may itself succeed styled, and the outline then skips its thin line).
-void whole_panel(Display* display, Window window, GC gc, const Style& style, int x0, int y0, int x1,
-                 int y1, int styled_radius) {
+void whole_panel(const Canvas& canvas, const Style& style, int x0, int y0, int x1, int y1,
+                 int styled_radius) {
     if (rounding_enabled() && style.rounded &&
-        styled_panel(display, window, gc, style, x0, y0, x1, y1, styled_radius, kFullShadow))
+        styled_panel(canvas, style, x0, y0, x1, y1, styled_radius, kFullShadow))
         return;
-    fill_panel(display, window, gc, style, x0, y0, x1, y1);
-    outline_panel(display, window, gc, style, x0, y0, x1, y1);
+    const bool styled = fill_panel(canvas, style, x0, y0, x1, y1);
+    outline_panel(canvas, style, x0, y0, x1, y1, styled);
 }
 
 } // namespace
 
-void draw_panel(Display* display, Window window, GC gc, const Style& style, int x0, int y0, int x1,
-                int y1) {
-    whole_panel(display, window, gc, style, x0, y0, x1, y1,
-                style_radius(x1 - x0, y1 - y0, font_height(style)));
+void draw_panel(const Canvas& canvas, const Style& style, int x0, int y0, int x1, int y1) {
+    whole_panel(canvas, style, x0, y0, x1, y1, style_radius(x1 - x0, y1 - y0, font_height(style)));
 }
 
-void draw_button_face(Display* display, Window window, GC gc, const Style& style, int x0, int y0,
-                      int x1, int y1) {
-    whole_panel(display, window, gc, style, x0, y0, x1, y1,
+void draw_button_face(const Canvas& canvas, const Style& style, int x0, int y0, int x1, int y1) {
+    whole_panel(canvas, style, x0, y0, x1, y1,
                 button_face_radius(x1 - x0, y1 - y0, font_height(style)));
 }
 
-void draw_text_in_box(Display* display, Window window, GC gc, const Style& style, int x0, int y0,
-                      int x1, int y1, const std::string& text) {
+void draw_text_in_box(const Canvas& canvas, const Style& style, int x0, int y0, int x1, int y1,
+                      const std::string& text) {
     if (!style.font || text.empty()) return;
     const int p =
         rounding_enabled() ? std::max(kFlatTextPadding, text_padding(style)) : kFlatTextPadding;
     const std::string shown = fit_text(style, text, x1 - x0 - 2 * p);
     if (shown.empty()) return;
-    XSetFont(display, gc, style.font->fid);
-    XSetForeground(display, gc, style.text_pixel);
     const int x = text_x_in_box(x0, x1, p, text_width(style.font, shown));
     const int y = text_baseline_in_box(y0, y1, style.font->ascent, style.font->descent);
-    XDrawString(display, window, gc, x, y, shown.data(), static_cast<int>(shown.size()));
+    canvas.text(style.font, style.text_pixel, x, y, shown);
 }

@@ -4,30 +4,12 @@
 
 #include <string>
 
-#include <X11/Xlib.h>
-
 #include "common/rgb.h"
+#include "common/round_half.h"
+#include "draw/canvas.h"
 #include "draw/fonts.h"
 
-// Set by fill_styled_box when the rasteriser drew its box (the box then carries its own
-// border, so the caller skips its plain outline); cleared on every fill_styled_box call.
-extern bool last_box_styled;
-
-// The rectangle of the last fill_panel and whether that fill was styled; outline_panel reads
-// and clears it.
-struct StyledPanelRecord {
-    bool styled = false;
-    int x0 = 0;
-    int y0 = 0;
-    int x1 = 0;
-    int y1 = 0;
-};
-extern StyledPanelRecord last_styled_panel;
-
 // Pure maths, callable without a display.
-
-// c rounded half away from zero to an int.
-int round_half_away(double c);
 
 // Gradient and edge colours of a base colour: lighter by RoundedStyle.highlight, darker by
 // RoundedStyle.shade, edge 22 % darker.
@@ -58,34 +40,33 @@ int text_baseline_in_box(int y0, int y1, int ascent, int descent);
 // by `radius` while styled drawing is on; a plain rectangle test otherwise.
 bool hit_rounded_rect(int px, int py, int x0, int y0, int x1, int y1, int radius);
 
-// Drawing on `window` with the shared `gc`. Boxes cover columns x0..x1-1 and rows y0..y1-1;
+// Drawing through the canvas. Boxes cover columns x0..x1-1 and rows y0..y1-1;
 // outlines run along x0, x1, y0 and y1.
 
 // A box in `colour`: styled when `styled` and rounding is on, otherwise a rectangle in the GC's
 // current foreground (which the caller sets). With `substitute_white`, a styled white box is
-// painted in the style's fill colour.
-void fill_styled_box(Display* display, Window window, GC gc, const Style& style, Rgb colour,
-                     bool styled, double shadow_strength, int x0, int y0, int x1, int y1,
-                     bool substitute_white);
+// painted in the style's fill colour. True when the rasteriser drew the box: it then carries
+// its own border, and the caller skips its plain outline.
+bool fill_styled_box(const Canvas& canvas, const Style& style, Rgb colour, bool styled,
+                     double shadow_strength, int x0, int y0, int x1, int y1, bool substitute_white);
 
-// The style's fill: styled with a light shadow, or flat with quarter-disc corners.
-void fill_panel(Display* display, Window window, GC gc, const Style& style, int x0, int y0, int x1,
-                int y1);
+// The style's fill: styled with a light shadow, or flat with quarter-disc corners. True when
+// it was styled (the styled box carries a one-pixel border).
+bool fill_panel(const Canvas& canvas, const Style& style, int x0, int y0, int x1, int y1);
 
-// The style's border: lines and quarter arcs in its line width (the GC keeps that width);
-// skipped after a styled fill_panel of the same rectangle when the line width is below 2.
-void outline_panel(Display* display, Window window, GC gc, const Style& style, int x0, int y0,
-                   int x1, int y1);
+// The style's border: lines and quarter arcs in its line width (the GC keeps that width).
+// `over_styled_fill`: the rectangle is the one a styled fill_panel just drew, whose own border
+// stands for a line width below 2, so nothing is drawn then.
+void outline_panel(const Canvas& canvas, const Style& style, int x0, int y0, int x1, int y1,
+                   bool over_styled_fill = false);
 
 // A whole panel: styled with a full shadow, else fill_panel then outline_panel.
-void draw_panel(Display* display, Window window, GC gc, const Style& style, int x0, int y0, int x1,
-                int y1);
+void draw_panel(const Canvas& canvas, const Style& style, int x0, int y0, int x1, int y1);
 
 // A button's face: like draw_panel with a radius that does not grow with the box.
-void draw_button_face(Display* display, Window window, GC gc, const Style& style, int x0, int y0,
-                      int x1, int y1);
+void draw_button_face(const Canvas& canvas, const Style& style, int x0, int y0, int x1, int y1);
 
 // `text` in the style's font and text colour, shortened with "..." to fit, centred in the box.
 // Draws nothing without a font or text.
-void draw_text_in_box(Display* display, Window window, GC gc, const Style& style, int x0, int y0,
-                      int x1, int y1, const std::string& text);
+void draw_text_in_box(const Canvas& canvas, const Style& style, int x0, int y0, int x1, int y1,
+                      const std::string& text);

@@ -11,16 +11,14 @@
 
 #include <X11/Xutil.h>
 
+#include "common/fnv.h"
 #include "common/rounded_style.h"
 #include "draw/x_error_trap.h"
 #include "draw/box_image.h"
 #include "draw/quiet_gc.h"
 
 bool rounding_enabled() {
-    if (!rounded_style.enabled) return false;
-    const char* value = std::getenv("FENNEL_ROUNDED");
-    if (value && (std::strcmp(value, "0") == 0 || std::strcmp(value, "off") == 0)) return false;
-    return true;
+    return rounded_style.enabled && rounded_look_allowed();
 }
 
 namespace {
@@ -72,17 +70,13 @@ struct ComposedKey {
     friend bool operator==(const ComposedKey&, const ComposedKey&) = default;
 };
 
-uint64_t mix(uint64_t h, uint64_t v) {
-    return (h ^ v) * 1099511628211ull;
-}
-
 struct ComposedKeyHash {
     std::size_t operator()(const ComposedKey& k) const {
-        uint64_t h = 14695981039346656037ull;
+        uint64_t h = kFnvOffsetBasis;
         auto add = [&h](const LayerBox& b) {
-            h = mix(h,
-                    b.kind == LayerKind::Box ? box_key_hash(b.key) : static_cast<uint64_t>(b.kind));
-            h = mix(mix(h, static_cast<uint64_t>(b.x0)), static_cast<uint64_t>(b.y0));
+            h = fnv_mix(h, b.kind == LayerKind::Box ? box_key_hash(b.key)
+                                                    : static_cast<uint64_t>(b.kind));
+            h = fnv_mix(fnv_mix(h, static_cast<uint64_t>(b.x0)), static_cast<uint64_t>(b.y0));
         };
         add(k.box);
         for (const LayerBox& u : k.under)
@@ -146,10 +140,6 @@ Rect reach_of(const BoxImage& image, int x0, int y0) {
                 oy + image.visible.y1};
 }
 
-uint32_t packed(Rgb c) {
-    return static_cast<uint32_t>((c.r & 0xFF) << 16 | (c.g & 0xFF) << 8 | (c.b & 0xFF));
-}
-
 // Fills the part of `rect` inside `area` of `canvas` (which holds the pixels of `area`).
 void fill_into(const Rect& rect, uint32_t value, const Rect& area, std::vector<uint32_t>& canvas) {
     const Rect part = intersect(area, rect);
@@ -161,7 +151,7 @@ void fill_into(const Rect& rect, uint32_t value, const Rect& area, std::vector<u
 // Puts a flat rectangle into `canvas`: filled, or its thin outline one pixel beyond the fill
 // on the right and bottom, as XDrawRectangle draws it.
 void flat_into(const LayerBox& flat, const Rect& area, std::vector<uint32_t>& canvas) {
-    const uint32_t v = packed(flat.colour);
+    const uint32_t v = pack_rgb(flat.colour);
     const int x0 = flat.x0, y0 = flat.y0, x1 = flat.x0 + flat.w, y1 = flat.y0 + flat.h;
     if (flat.kind == LayerKind::Fill) {
         fill_into({x0, y0, x1, y1}, v, area, canvas);
@@ -217,7 +207,7 @@ bool put_pixels(Display* display, Drawable drawable, std::vector<uint32_t>& pixe
 const Composed* compose(Display* display, Drawable drawable, ComposedCache& cache,
                         const ComposedKey& key, const Rect& reach, bool& drawn_directly) {
     const int w = reach.width(), h = reach.height();
-    std::vector<uint32_t> canvas(static_cast<std::size_t>(w) * h, packed(key.box.key.background));
+    std::vector<uint32_t> canvas(static_cast<std::size_t>(w) * h, pack_rgb(key.box.key.background));
     for (const LayerBox& u : key.under)
         blend_into(u, reach, canvas);
     blend_into(key.box, reach, canvas);
@@ -264,8 +254,8 @@ std::size_t composed_box_count() {
     return composed().boxes.size();
 }
 
-bool rasterize_box(Display* display, Drawable drawable, GC, int x0, int y0, int x1, int y1,
-                   int radius, Rgb top, Rgb bottom, Rgb border, double strength,
+bool rasterize_box(Display* display, Drawable drawable, int x0, int y0, int x1, int y1, int radius,
+                   Rgb top, Rgb bottom, Rgb border, double strength,
                    std::optional<Rgb> background) {
     const int w = x1 - x0, h = y1 - y0;
     if (w <= 2 || h <= 2) return false;

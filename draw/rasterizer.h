@@ -10,7 +10,8 @@
 
 #include "common/rgb.h"
 
-// True when RoundedStyle.enabled is set and FENNEL_ROUNDED is neither "0" nor "off".
+// True when RoundedStyle.enabled is set and FENNEL_ROUNDED is neither "0" nor "off" (read once:
+// see rounded_look_allowed).
 bool rounding_enabled();
 
 // Draws a shaded rounded box covering columns x0..x1-1, rows y0..y1-1 of `drawable` (shadow
@@ -19,11 +20,10 @@ bool rounding_enabled();
 // it, never over pixels read back: the program knows what it painted there. The composed
 // rectangle is kept as a pixmap keyed by all of that, so a repaint of the same picture only
 // copies it (XCopyArea). Returns true when drawn; false when the caller must draw the shape
-// flat (small box, unsuitable visual, failed image). `gc` is not used: the copy goes through
-// a GC without graphics exposures.
-bool rasterize_box(Display* display, Drawable drawable, GC gc, int x0, int y0, int x1, int y1,
-                   int radius, Rgb top, Rgb bottom, Rgb border, double strength,
-                   std::optional<Rgb> background);
+// flat (small box, unsuitable visual, failed image). The copy goes through a GC without
+// graphics exposures.
+bool rasterize_box(Display* display, Drawable drawable, int x0, int y0, int x1, int y1, int radius,
+                   Rgb top, Rgb bottom, Rgb border, double strength, std::optional<Rgb> background);
 
 // Starts a new picture: the boxes drawn from now on lie over the background alone until they
 // lie over each other. A box drawn again at the place and in the look it already has in the

@@ -38,6 +38,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(saved_err)));
     unsetenv("FENNEL_THEME");
     unsetenv("FENNEL_ROUNDED");
+    reread_rounded_env();
     unsetenv("FENNEL_RENDER_MODE");
     return 0;
 }

@@ -1,3 +1,7 @@
+// stats/: the counters and what is made of them: the readers of the kernel's counters, the
+// per-sample maths, the watch and the text report. It may include common/ only: no X header,
+// no draw/, widgets/ or app/.
+//
 // Readers of the kernel's queue counters: /sys/class/net, `tc -s qdisc show`, softnet_stat.
 #pragma once
 

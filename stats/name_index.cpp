@@ -3,16 +3,16 @@
 
 #include <cstring>
 
+#include "common/fnv.h"
+
 bool same_name(const InterfaceStats& a, const InterfaceStats& b) {
     return std::strncmp(a.name, b.name, sizeof a.name) == 0;
 }
 
 uint64_t name_key(const InterfaceStats& s) {
-    uint64_t h = 14695981039346656037ull;
-    for (std::size_t i = 0; i < sizeof s.name && s.name[i] != '\0'; ++i) {
-        h ^= static_cast<unsigned char>(s.name[i]);
-        h *= 1099511628211ull;
-    }
+    uint64_t h = kFnvOffsetBasis;
+    for (std::size_t i = 0; i < sizeof s.name && s.name[i] != '\0'; ++i)
+        h = fnv_mix(h, static_cast<unsigned char>(s.name[i]));
     return h;
 }
 

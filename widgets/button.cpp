@@ -56,17 +56,16 @@ void Button::draw() {
         std::swap(style.fill_pixel, style.active_pixel);
         style.fill_rgb = style.active_rgb;
     }
-    draw_button_face(display, window, gc, style, left, top, right, bottom);
+    draw_button_face(*canvas, style, left, top, right, bottom);
     if (highlighted) {
-        XSetForeground(display, gc, style.border_pixel);
+        canvas->set_colour(style.border_pixel);
         draw_rect(highlight_frame());
     }
-    draw_text_in_box(display, window, gc, style, left, top, right, bottom, text);
+    draw_text_in_box(*canvas, style, left, top, right, bottom, text);
     if (shows_focus()) {
         if (const std::optional<Rect> mark = focus_mark()) {
-            XSetForeground(display, gc, style.border_pixel);
+            canvas->set_colour(style.border_pixel);
             draw_rect(*mark);
         }
     }
-    XFlush(display);
 }

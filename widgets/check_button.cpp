@@ -65,34 +65,29 @@ void CheckButton::draw() {
     const CheckGeometry g = geometry();
     const int bx = g.box_x, by = g.box_y, cy = g.centre_y;
 
-    XSetForeground(display, gc, pixel(box_colour));
-    fill_styled_box(display, window, gc, style, box_colour, true, 0.0, bx, by, bx + kBox, by + kBox,
-                    true);
-    XSetForeground(display, gc, style.border_pixel);
+    canvas->set_colour(pixel(box_colour));
+    const bool styled =
+        fill_styled_box(*canvas, style, box_colour, true, 0.0, bx, by, bx + kBox, by + kBox, true);
+    canvas->set_colour(style.border_pixel);
     set_line_width(1);
-    if (last_box_styled) {
-        last_box_styled = false; // the anti-aliased box carries its own edge
-    } else {
-        XDrawRectangle(display, window, gc, bx, by, kBox, kBox);
-    }
+    if (!styled) draw_rect({bx, by, kBox, kBox}); // else the anti-aliased box carries its edge
 
     if (mixed || checked) {
-        XSetForeground(display, gc, style.text_pixel);
+        canvas->set_colour(style.text_pixel);
         set_line_width(kMarkWidth);
         if (mixed) {
-            XDrawLine(display, window, gc, bx + 3, cy, g.mark_right - 3, cy);
+            canvas->line(bx + 3, cy, g.mark_right - 3, cy);
         } else {
             const int mx = (bx + g.mark_right) / 2;
-            XDrawLine(display, window, gc, mx - 5, cy, mx - 1, cy + 5);
-            XDrawLine(display, window, gc, mx - 1, cy + 5, mx + 5, cy - 5);
+            canvas->line(mx - 5, cy, mx - 1, cy + 5);
+            canvas->line(mx - 1, cy + 5, mx + 5, cy - 5);
         }
         set_line_width(1);
     }
 
     if (style.font)
-        draw_style_text(display, window, gc, style, g.caption_x,
+        draw_style_text(*canvas, style, g.caption_x,
                         top + (height() + style.font->ascent - style.font->descent) / 2, text);
 
-    if (shows_focus()) outline_panel(display, window, gc, style, left, top, right, bottom);
-    XFlush(display);
+    if (shows_focus()) outline_panel(*canvas, style, left, top, right, bottom);
 }

@@ -274,7 +274,7 @@ void Entry::draw() {
     field.fill_rgb = enabled ? background_colour : disabled_background;
     field.fill_pixel = pixel(field.fill_rgb);
     field.rounded = true;
-    fill_panel(display, window, gc, field, left, top, right, bottom);
+    const bool styled = fill_panel(*canvas, field, left, top, right, bottom);
 
     if (shows_focus()) {
         Style ring = style;
@@ -282,14 +282,14 @@ void Entry::draw() {
         ring.border_pixel = pixel(focus_colour);
         ring.line_width = kFocusLineWidth;
         ring.rounded = true;
-        outline_panel(display, window, gc, ring, left, top, right, bottom);
+        outline_panel(*canvas, ring, left, top, right, bottom, styled);
     } else {
-        outline_panel(display, window, gc, style, left, top, right, bottom);
+        outline_panel(*canvas, style, left, top, right, bottom, styled);
     }
 
     const EntryLayout placed = layout(m);
     if (placed.selection) {
-        XSetForeground(display, gc, pixel(selection_colour));
+        canvas->set_colour(pixel(selection_colour));
         fill_rect(placed.selection_box);
     }
 
@@ -299,17 +299,14 @@ void Entry::draw() {
         if (!text.empty()) {
             const unsigned long ink = enabled ? style.text_pixel : pixel(disabled_colour);
             for (const EntryGlyph& g : placed.glyphs)
-                draw_text_line(display, window, gc, font, ink, g.x, baseline, {&g.shown, 1});
+                canvas->text(font, ink, g.x, baseline, {&g.shown, 1});
         } else {
-            draw_text_line(display, window, gc, font, pixel(placeholder_colour), text_x(m),
-                           baseline, placeholder);
+            canvas->text(font, pixel(placeholder_colour), text_x(m), baseline, placeholder);
         }
     }
 
     if (placed.caret) {
-        XSetForeground(display, gc, pixel(caret_colour));
-        XDrawLine(display, window, gc, placed.caret_x, top + kCaretInset, placed.caret_x,
-                  bottom - kCaretInset);
+        canvas->set_colour(pixel(caret_colour));
+        canvas->line(placed.caret_x, top + kCaretInset, placed.caret_x, bottom - kCaretInset);
     }
-    XFlush(display);
 }

@@ -10,15 +10,6 @@
 #include "widgets/keys.h"
 #include "widgets/style_text.h"
 
-namespace {
-
-// Xlib sends rectangle sizes as 16-bit fields; a larger size would wrap.
-unsigned size_of(int n) {
-    return static_cast<unsigned>(std::clamp(n, 0, 32767));
-}
-
-} // namespace
-
 Graph::Graph(Display* display_, int screen_, Window window_, GC gc_, FontRegistry* fonts_, int x,
              int y, int w, int h)
     : Widget(display_, screen_, window_, gc_, fonts_, x, y, w, h, "XGraph", "Graph"),
@@ -167,16 +158,6 @@ std::string Graph::readout_text(const Mapping& map, IndexRange in_view, int poin
     return out;
 }
 
-void Graph::clip_to(int x, int y, int w, int h) {
-    XRectangle r{static_cast<short>(to_coord(x)), static_cast<short>(to_coord(y)),
-                 static_cast<unsigned short>(size_of(w)), static_cast<unsigned short>(size_of(h))};
-    XSetClipRectangles(display, gc, 0, 0, &r, 1, Unsorted);
-}
-
-void Graph::unclip() {
-    XSetClipMask(display, gc, None);
-}
-
 void Graph::draw_series(const Series& s, const Mapping& map, IndexRange in_view) {
     const auto count = static_cast<int64_t>(drawn_count(s));
     const int64_t from = std::max<int64_t>(in_view.first, 0);
@@ -184,12 +165,11 @@ void Graph::draw_series(const Series& s, const Mapping& map, IndexRange in_view)
     if (s.kind == SeriesKind::Line) {
         // One polyline per run of finite values: a missing value leaves a gap, so the usual
         // series is a single request.
-        XSetForeground(display, gc, pixel(s.colour));
+        canvas->set_colour(pixel(s.colour));
         set_line_width(2);
         auto flush = [this] {
             if (points_.size() >= 2)
-                XDrawLines(display, window, gc, points_.data(), static_cast<int>(points_.size()),
-                           CoordModeOrigin);
+                canvas->lines(points_.data(), static_cast<int>(points_.size()));
             points_.clear();
         };
         points_.clear();
@@ -211,17 +191,17 @@ void Graph::draw_series(const Series& s, const Mapping& map, IndexRange in_view)
     for (int64_t i = from; i < to; ++i) {
         if (!has_point(s, i)) continue;
         const Candle& c = s.candles[static_cast<std::size_t>(i)];
-        XSetForeground(display, gc, pixel(c.close >= c.open ? s.up_colour : s.down_colour));
+        canvas->set_colour(pixel(c.close >= c.open ? s.up_colour : s.down_colour));
         const int x = map.x(static_cast<double>(i));
-        XDrawLine(display, window, gc, x, map.y(c.high), x, map.y(c.low));
+        canvas->line(x, map.y(c.high), x, map.y(c.low));
         if (s.kind == SeriesKind::Bars) {
-            XDrawLine(display, window, gc, to_coord(x - tick), map.y(c.open), x, map.y(c.open));
-            XDrawLine(display, window, gc, x, map.y(c.close), to_coord(x + tick), map.y(c.close));
+            canvas->line(to_coord(x - tick), map.y(c.open), x, map.y(c.open));
+            canvas->line(x, map.y(c.close), to_coord(x + tick), map.y(c.close));
         } else {
             const int top_offset = map.offset(std::max(c.open, c.close));
             const int height = std::max(1, map.offset(std::min(c.open, c.close)) - top_offset);
-            XFillRectangle(display, window, gc, to_coord(x - body / 2),
-                           to_coord(map.plot.top + top_offset), size_of(body), size_of(height));
+            canvas->fill_rect(to_coord(x - body / 2), to_coord(map.plot.top + top_offset), body,
+                              height);
         }
     }
 }
@@ -236,47 +216,41 @@ void Graph::draw_x_labels(const Style& style, const Mapping& map, IndexRange in_
                 std::max(widest, text_width(style.font, x_labels[static_cast<std::size_t>(i)]));
     const int64_t step = x_label_step(map.plot.width, count_in_view(), widest);
     const int bottom_y = map.plot.bottom();
-    XSetForeground(display, gc, axis);
+    canvas->set_colour(axis);
     for (int64_t i = first_label_index(in_view.first, step); i < end; i += step) {
         const int x = map.x(static_cast<double>(i));
-        XDrawLine(display, window, gc, x, bottom_y, x, bottom_y + 4);
+        canvas->line(x, bottom_y, x, bottom_y + 4);
         const std::string& label = x_labels[static_cast<std::size_t>(i)];
         if (!style.font || label.empty()) continue;
         const int label_width = text_width(style.font, label);
-        draw_text_line(display, window, gc, style.font, label_pixel, to_coord(x - label_width / 2),
-                       bottom_y + 16, label);
-        XSetForeground(display, gc, axis);
+        canvas->text(style.font, label_pixel, to_coord(x - label_width / 2), bottom_y + 16, label);
+        canvas->set_colour(axis);
     }
 }
 
 void Graph::draw_crosshair(const Style& style, const Mapping& map, IndexRange in_view,
                            unsigned long background, unsigned long axis) {
     const PlotRect& p = map.plot;
-    XGCValues dashed{};
-    dashed.line_style = LineOnOffDash;
-    XChangeGC(display, gc, GCLineStyle, &dashed);
-    XSetForeground(display, gc, axis);
-    XDrawLine(display, window, gc, hover_x, p.top, hover_x, p.bottom());
-    XDrawLine(display, window, gc, p.left, hover_y, p.right(), hover_y);
-    XGCValues solid{};
-    solid.line_style = LineSolid;
-    XChangeGC(display, gc, GCLineStyle, &solid);
+    canvas->set_dashed(true);
+    canvas->set_colour(axis);
+    canvas->line(hover_x, p.top, hover_x, p.bottom());
+    canvas->line(p.left, hover_y, p.right(), hover_y);
+    canvas->set_dashed(false);
 
     const std::string readout = readout_text(map, in_view, hover_x, hover_y);
     const int readout_width = text_width(style.font, readout);
     const int box_x = readout_x(hover_x, p.right(), readout_width);
     const int box_y = readout_top(top, series.size());
-    XSetForeground(display, gc, background);
-    XFillRectangle(display, window, gc, box_x, box_y, size_of(readout_width + 8), 16);
-    XSetForeground(display, gc, axis);
-    XDrawRectangle(display, window, gc, box_x, box_y, size_of(readout_width + 8), 16);
-    draw_style_text(display, window, gc, style, box_x + 4, box_y + 12, readout);
+    canvas->set_colour(background);
+    canvas->fill_rect(box_x, box_y, readout_width + 8, 16);
+    canvas->set_colour(axis);
+    canvas->draw_rect(box_x, box_y, readout_width + 8, 16);
+    draw_style_text(*canvas, style, box_x + 4, box_y + 12, readout);
 }
 
 void Graph::draw() {
     draw_plot();
     draw_hover();
-    XFlush(display);
 }
 
 bool Graph::hover_shown() const {
@@ -306,9 +280,9 @@ void Graph::draw_plot() {
     const unsigned long axis = pixel(axis_colour);
     set_line_width(1);
 
-    XSetForeground(display, gc, background);
-    fill_styled_box(display, window, gc, style, background_colour, true, 1.0, left, top, right,
-                    bottom, true);
+    canvas->set_colour(background);
+    const bool framed = fill_styled_box(*canvas, style, background_colour, true, 1.0, left, top,
+                                        right, bottom, true);
 
     const IndexRange in_view = view();
     const YRange range = compute_range();
@@ -329,43 +303,39 @@ void Graph::draw_plot() {
     if (p.usable()) {
         for (const AxisTick& t : ticks) {
             const int y = map.y(t.value);
-            XSetForeground(display, gc, grid);
-            XDrawLine(display, window, gc, p.left, y, p.right(), y);
-            draw_style_text(display, window, gc, style,
-                            p.left - text_width(style.font, t.label) - 6, y + 4, t.label);
+            canvas->set_colour(grid);
+            canvas->line(p.left, y, p.right(), y);
+            draw_style_text(*canvas, style, p.left - text_width(style.font, t.label) - 6, y + 4,
+                            t.label);
         }
         // A view that starts or ends part-way through a slot takes in the index beyond each
         // edge, whose point lies outside the plot by up to half a slot (a fifth of the plot
         // wide when zoomed in): the lines stop at the plot's frame, and the ticks and labels
         // of those indices at the widget's own edges, which the next draw paints over.
-        clip_to(p.left, p.top, p.width + 1, p.height + 1);
+        canvas->clip(p.left, p.top, p.width + 1, p.height + 1);
         for (const Series& s : series)
             draw_series(s, map, in_view);
-        unclip();
-        XSetForeground(display, gc, axis);
-        XDrawLine(display, window, gc, p.left, p.bottom(), p.right(), p.bottom());
-        clip_to(left, top, width(), height());
+        canvas->unclip();
+        canvas->set_colour(axis);
+        canvas->line(p.left, p.bottom(), p.right(), p.bottom());
+        canvas->clip(left, top, width(), height());
         draw_x_labels(style, map, in_view, axis, style.text_pixel);
-        unclip();
-        XSetForeground(display, gc, axis);
-        XDrawRectangle(display, window, gc, p.left, p.top, size_of(p.width), size_of(p.height));
+        canvas->unclip();
+        canvas->set_colour(axis);
+        canvas->draw_rect(p.left, p.top, p.width, p.height);
 
         for (std::size_t k = 0; k < series.size(); ++k) {
             const int y = to_coord(top + 22.0 + kLegendPitch * static_cast<double>(k));
-            XSetForeground(display, gc, pixel(series[k].colour));
+            canvas->set_colour(pixel(series[k].colour));
             set_line_width(2);
-            XDrawLine(display, window, gc, p.left + 8, y - 4, p.left + 26, y - 4);
+            canvas->line(p.left + 8, y - 4, p.left + 26, y - 4);
             set_line_width(1);
-            draw_style_text(display, window, gc, style, p.left + 32, y, legend_text(series[k]));
+            draw_style_text(*canvas, style, p.left + 32, y, legend_text(series[k]));
         }
     }
 
-    XSetForeground(display, gc, style.border_pixel);
-    if (last_box_styled) {
-        last_box_styled = false;
-    } else {
-        draw_rect({left, top, width(), height()});
-    }
+    canvas->set_colour(style.border_pixel);
+    if (!framed) draw_rect({left, top, width(), height()}); // else the styled box is the frame
     // Its box is a styled one while rounding is on.
     if (shows_focus()) draw_focus_ring(focus_colour, rounding_enabled());
 }

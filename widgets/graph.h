@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <X11/Xlib.h>
-
 #include "common/rgb.h"
 #include "widgets/graph_model.h"
 #include "widgets/widget.h"
@@ -91,10 +89,5 @@ struct Graph : Widget {
                        unsigned long axis, unsigned long label_pixel);
     void draw_crosshair(const Style& style, const Mapping& map, IndexRange in_view,
                         unsigned long background, unsigned long axis);
-    // Keeps what follows inside x, y, w, h until unclip(); the GC is shared, so every clip is
-    // undone before the draw ends.
-    void clip_to(int x, int y, int w, int h);
-    void unclip();
-
     std::vector<XPoint> points_; // reused by every line series
 };

@@ -1,8 +1,9 @@
 // The X keysyms the widgets and the input dispatch understand, by value, so that the state
-// machines need no X header to be driven. Every key the program acts on is named here.
+// machines are driven without a server. Every key the program acts on is named here; the
+// KeySym type comes with the drawing context's header, as every X type the widgets see.
 #pragma once
 
-#include <X11/X.h>
+#include "draw/canvas.h"
 
 constexpr KeySym kKeySpace = 0x20;
 constexpr KeySym kKeyPlus = 0x2b;

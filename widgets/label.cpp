@@ -119,11 +119,9 @@ void Label::draw() {
     for (std::size_t i = 0; i < placed.lines.size(); ++i) {
         const LabelLine& line = placed.lines[i];
         if (i == 0 && placed.highlight && placed.highlight_box.w > 0) {
-            XSetForeground(display, gc, pixel(selection_colour));
+            canvas->set_colour(pixel(selection_colour));
             fill_rect(placed.highlight_box);
         }
-        if (font)
-            draw_style_text(display, window, gc, style, line.x, line.top + font->ascent, line.text);
+        if (font) draw_style_text(*canvas, style, line.x, line.top + font->ascent, line.text);
     }
-    XFlush(display);
 }

@@ -101,7 +101,7 @@ bool ListView::key(KeySym keysym) {
 }
 
 void ListView::fill_selection(unsigned long selection, int x, int y, int w, int h) {
-    XSetForeground(display, gc, selection);
+    canvas->set_colour(selection);
     fill_rect({x, y, w, h}); // a tiny list has nothing to fill, never a wrapped size
 }
 
@@ -121,10 +121,9 @@ void ListView::draw_report(const Style& style, const Style& text_style, unsigned
     const int title_y =
         to_coord(int64_t{top} + (int64_t{header_height} + ascent - descent - 1) / 2 + 1);
     for (std::size_t j = 0; j < columns.size(); ++j) {
-        draw_panel(display, window, gc, style, to_coord(column_x[j]), top + 1,
+        draw_panel(*canvas, style, to_coord(column_x[j]), top + 1,
                    to_coord(column_x[j] + columns[j].width), header_bottom);
-        draw_style_text(display, window, gc, text_style, to_coord(column_x[j] + 5), title_y,
-                        columns[j].title);
+        draw_style_text(*canvas, text_style, to_coord(column_x[j] + 5), title_y, columns[j].title);
     }
     const TextMeasure measure = style_measure(text_style);
     const int shown = visible_row_count();
@@ -132,7 +131,7 @@ void ListView::draw_report(const Style& style, const Style& text_style, unsigned
         const int room = width() - 14;
         for (int i = 0; i < shown && i < static_cast<int>(empty_lines.size()); ++i) {
             const int64_t y = int64_t{top} + header_height + int64_t{i} * row_height + 2;
-            draw_style_text(display, window, gc, text_style, left + 7,
+            draw_style_text(*canvas, text_style, left + 7,
                             to_coord(y + (row_height + ascent - descent) / 2),
                             fit_two_dots(empty_lines[static_cast<std::size_t>(i)], room, measure));
         }
@@ -143,15 +142,15 @@ void ListView::draw_report(const Style& style, const Style& text_style, unsigned
         if (r >= static_cast<int64_t>(rows.size())) break;
         const int y = to_int32(int64_t{top} + header_height + int64_t{i} * row_height + 2);
         if (r == selected) fill_selection(selection, left + 2, y, width() - 4, row_height);
-        XSetForeground(display, gc, grid);
-        XDrawLine(display, window, gc, left + 2, y + row_height, right - 2, y + row_height);
+        canvas->set_colour(grid);
+        canvas->line(left + 2, y + row_height, right - 2, y + row_height);
         if (!text_style.font) continue;
         const std::vector<std::string>& cells = rows[static_cast<std::size_t>(r)];
         const int baseline = y + (row_height + ascent - descent) / 2;
         for (std::size_t j = 0; j < columns.size() && j < cells.size(); ++j) {
             const int room = report_cell_room(columns[j].width);
             if (room <= 7) continue;
-            draw_style_text(display, window, gc, text_style, to_coord(column_x[j] + 5), baseline,
+            draw_style_text(*canvas, text_style, to_coord(column_x[j] + 5), baseline,
                             fit_two_dots(cells[j], room, measure));
         }
     }
@@ -173,12 +172,11 @@ void ListView::draw_list(const Style& style, const Style& text_style, unsigned l
         if (r >= static_cast<int64_t>(rows.size())) break;
         const int y = to_int32(int64_t{top} + 2 + int64_t{i} * pitch);
         if (r == selected) fill_selection(selection, left + 2, y, width() - 4, pitch);
-        draw_panel(display, window, gc, style, left + 6, y + icon_y, left + 6 + icon,
-                   y + icon_y + icon);
+        draw_panel(*canvas, style, left + 6, y + icon_y, left + 6 + icon, y + icon_y + icon);
         const std::vector<std::string>& cells = rows[static_cast<std::size_t>(r)];
         if (!cells.empty())
-            draw_style_text(display, window, gc, text_style, text_x,
-                            y + (ascent + pitch - descent) / 2, cells[0]);
+            draw_style_text(*canvas, text_style, text_x, y + (ascent + pitch - descent) / 2,
+                            cells[0]);
     }
 }
 
@@ -198,10 +196,10 @@ void ListView::draw_icon_grid(const Style& style, const Style& text_style,
             static_cast<int64_t>(n % static_cast<std::size_t>(per_line)) * kIconCellWidth + 4);
         const int y = to_int32(cell_y);
         if (static_cast<int64_t>(n) == selected) fill_selection(selection, x, y, 74, 62);
-        draw_panel(display, window, gc, style, x + 20, y + 3, x + 54, y + 37);
+        draw_panel(*canvas, style, x + 20, y + 3, x + 54, y + 37);
         if (rows[n].empty() || !text_style.font) continue;
         const std::string caption = fit_two_dots(rows[n][0], kIconTextRoom, measure);
-        draw_style_text(display, window, gc, text_style, x + floor_half(74 - measure(caption)),
+        draw_style_text(*canvas, text_style, x + floor_half(74 - measure(caption)),
                         y + 40 + floor_half(22 + ascent - descent), caption);
     }
 }
@@ -214,9 +212,9 @@ void ListView::draw() {
     const unsigned long grid = pixel(grid_colour);
     const int w = width(), h = height();
 
-    XSetForeground(display, gc, background);
+    canvas->set_colour(background);
     fill_rect({left, top, w, h});
-    XSetForeground(display, gc, style.border_pixel);
+    canvas->set_colour(style.border_pixel);
     set_line_width(std::max(0, style.line_width));
     draw_rect({left, top, w - 1, h - 1});
     // The header's shaded boxes lie on this flat panel.
@@ -238,5 +236,4 @@ void ListView::draw() {
     }
     // Square, as the list's own border always is.
     if (shows_focus()) draw_focus_ring(focus_colour, false);
-    XFlush(display);
 }

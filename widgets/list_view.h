@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <X11/Xlib.h>
-
 #include "common/rgb.h"
 #include "widgets/list_view_layout.h"
 #include "widgets/widget.h"

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "draw/fonts.h"
+
 int row_pitch(const ListGeometry& g) {
     switch (g.view_style) {
     case ViewStyle::Report:
@@ -105,13 +107,7 @@ int64_t moved_selection(const ListGeometry& g, int64_t selected, int64_t row_cou
 
 std::string fit_two_dots(const std::string& text, int room,
                          const std::function<int(const std::string&)>& measure) {
-    if (measure(text) <= room) return text;
-    std::string rest = text;
-    while (!rest.empty()) {
-        rest.pop_back();
-        if (measure(rest + "..") <= room) break;
-    }
-    return rest + "..";
+    return shorten_to_fit(text, room, measure, "..", NarrowRoom::MarkAlone);
 }
 
 int report_cell_room(int column_width) {

@@ -1,7 +1,6 @@
 // The widget base: construction, hit test, press acceptance and the disabled-colour rule.
 #include "widgets/widget.h"
 
-#include "draw/color_cache.h"
 #include "draw/primitives.h"
 
 namespace {
@@ -17,8 +16,8 @@ TextMeasure style_measure(const Style& style) {
 
 Widget::Widget(Display* display_, int screen_, Window window_, GC gc_, FontRegistry* fonts_, int x,
                int y, int w, int h, std::string class_name_, std::string text_)
-    : display(display_), screen(screen_), window(window_), gc(gc_), fonts(fonts_), left(x), top(y),
-      right(x + w), bottom(y + h), class_name(std::move(class_name_)), text(std::move(text_)) {}
+    : canvas(canvas_for(display_, screen_, window_, gc_, fonts_)), left(x), top(y), right(x + w),
+      bottom(y + h), class_name(std::move(class_name_)), text(std::move(text_)) {}
 
 bool Widget::contains(int x, int y) const {
     const int radius = style_radius(width(), height(), 0);
@@ -30,7 +29,7 @@ bool Widget::accepts_press(int x, int y, int button) const {
 }
 
 Style Widget::base_style() const {
-    return fonts ? find_style(*fonts, style_name) : Style{};
+    return canvas->fonts ? find_style(*canvas->fonts, style_name) : Style{};
 }
 
 Style Widget::style_for_draw(Rgb disabled) const {
@@ -40,25 +39,19 @@ Style Widget::style_for_draw(Rgb disabled) const {
 }
 
 unsigned long Widget::pixel(Rgb colour) const {
-    return alloc_color(display, screen, colour);
+    return canvas->pixel(colour);
 }
 
 void Widget::fill_rect(Rect r) const {
-    if (r.w <= 0 || r.h <= 0) return;
-    XFillRectangle(display, window, gc, r.x, r.y, static_cast<unsigned>(r.w),
-                   static_cast<unsigned>(r.h));
+    canvas->fill_rect(r.x, r.y, r.w, r.h);
 }
 
 void Widget::draw_rect(Rect r) const {
-    if (r.w < 0 || r.h < 0) return;
-    XDrawRectangle(display, window, gc, r.x, r.y, static_cast<unsigned>(r.w),
-                   static_cast<unsigned>(r.h));
+    canvas->draw_rect(r.x, r.y, r.w, r.h);
 }
 
 void Widget::set_line_width(int width) const {
-    XGCValues values{};
-    values.line_width = width;
-    XChangeGC(display, gc, GCLineWidth, &values);
+    canvas->set_line_width(width);
 }
 
 void Widget::draw_focus_ring(Rgb colour, bool rounded) const {
@@ -70,7 +63,7 @@ void Widget::draw_focus_ring(Rgb colour, bool rounded) const {
     ring.radius = rounded ? style_radius(width(), height(), 0) : 0;
     // A two-pixel line is centred on its path: drawn two pixels in, it covers the two pixels
     // next to the outermost row and column on every side, and leaves the border there be.
-    outline_panel(display, window, gc, ring, left + 2, top + 2, right - 2, bottom - 2);
+    outline_panel(*canvas, ring, left + 2, top + 2, right - 2, bottom - 2);
     set_line_width(1);
 }
 

@@ -1,9 +1,14 @@
+// widgets/: the toolkit's widgets, each a plain object that keeps its state, answers input and
+// draws itself through the window's drawing context. It may include draw/ and common/ and no X
+// header of its own (Xlib's types come with draw/canvas.h); it calls no Xlib function.
+//
 // Widget: the fields every widget of the toolkit begins with, the shared hit test, the shared
 // acceptance of a pointer press, the disabled-colour rule and the colour-slot helpers.
 //
 // Widgets are plain objects with public fields and no virtual functions. Each class derives
-// from Widget (so these fields come first, in this order) and paints itself straight onto the
-// one top-level window through the shared connection and default GC.
+// from Widget (so these fields come first, in this order) and paints itself through the
+// window's one drawing context (draw/canvas.h), made from the handles it is built with; where
+// the context draws (the window or its picture) is the application's choice, not the widget's.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +16,8 @@
 #include <string>
 #include <utility>
 
-#include <X11/Xlib.h>
-
 #include "common/rgb.h"
+#include "draw/canvas.h"
 #include "draw/fonts.h"
 
 // Width in pixels of a text, as a widget measures it: text_width with the style's font in a
@@ -39,11 +43,7 @@ constexpr int kWheelUp = 4;
 constexpr int kWheelDown = 5;
 
 struct Widget {
-    Display* display = nullptr; // borrowed
-    int32_t screen = 0;
-    Window window = 0;
-    GC gc = nullptr;               // the screen's default GC, borrowed and shared
-    FontRegistry* fonts = nullptr; // borrowed
+    Canvas* canvas = nullptr; // the window's drawing context, shared by all its widgets
     int32_t left = 0;
     int32_t top = 0;
     int32_t right = 0;  // left + width
@@ -86,12 +86,12 @@ struct Widget {
     // slot changed after construction shows at the next draw.
     unsigned long pixel(Rgb colour) const;
 
-    // XFillRectangle / XDrawRectangle of `r` in the GC's foreground. A negative size is skipped
-    // (Xlib would wrap it to a stripe across the window); a fill of size 0 is skipped too.
+    // A filled / outlined rectangle `r` in the current colour. A negative size is skipped (Xlib
+    // would wrap it to a stripe across the window); a fill of size 0 is skipped too.
     void fill_rect(Rect r) const;
     void draw_rect(Rect r) const;
 
-    // Sets the shared GC's line width for the lines that follow.
+    // Sets the context's line width for the lines that follow.
     void set_line_width(int width) const;
 
     // The focus ring of a widget without a focus mark of its own (the graph and the list): a

@@ -5,7 +5,7 @@
 #include "common/render_mode.h"
 #include "common/rounded_style.h"
 #include "common/theme.h"
-#include "draw/repaint.h"
+#include "draw/picture.h"
 #include "stats/monitor_view.h"
 #include "stats/watch.h"
 #include "widgets/button.h"
@@ -48,7 +48,7 @@ void build_local_contents(Display* display, Window window, const Theme* theme) {
                                  static_cast<unsigned long>(c.b));
         XClearWindow(display, window);
     }
-    reset_render_state();
+    reset_picture();
     current_render_mode() = RenderMode::Retained;
     monitor_view() = MonitorView{};
     reset_monitor();

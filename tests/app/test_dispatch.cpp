@@ -17,7 +17,7 @@
 #include "common/render_mode.h"
 #include "common/rounded_style.h"
 #include "common/theme.h"
-#include "draw/repaint.h"
+#include "draw/picture.h"
 #include "stats/monitor_view.h"
 #include "app/view_loader.h"
 #include "stats/watch.h"
@@ -172,7 +172,7 @@ TEST_F(Dispatch, WidgetsSitAtTheirFixedPlacesWithTheirFirstContent) {
     EXPECT_FALSE(static_cast<bool>(h.top_entry->on_change));
     EXPECT_TRUE(static_cast<bool>(h.top_entry->on_activate)); // Return applies the limit
 
-    ASSERT_EQ(h.fonts.styles.size(), 2u);
+    ASSERT_EQ(h.fonts.styles.size(), 1u);
     const Style& style = h.fonts.styles[0];
     EXPECT_EQ(style.name, "default");
     EXPECT_EQ(h.fonts.default_index, 0);
@@ -180,8 +180,6 @@ TEST_F(Dispatch, WidgetsSitAtTheirFixedPlacesWithTheirFirstContent) {
     EXPECT_EQ(style.active_rgb, (Rgb{120, 120, 120}));
     EXPECT_EQ(style.border_rgb, (Rgb{60, 60, 60}));
     EXPECT_EQ(style.text_rgb, (Rgb{20, 20, 20}));
-    EXPECT_EQ(h.fonts.styles[1].name, "dark");
-    EXPECT_EQ(h.fonts.styles[1].fill_rgb, (Rgb{45, 45, 48}));
 }
 
 TEST_F(Dispatch, ATakesTheThemeColoursIntoItsSlots) {

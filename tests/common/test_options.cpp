@@ -163,6 +163,7 @@ Outcome parse(const std::vector<std::string>& args, const EnvChanges& env = {},
             else
                 unsetenv(name.c_str());
         }
+        reread_rounded_env();
         current_theme = nullptr;
         rounded_style = RoundedStyle{};
         reset_render_mode();
@@ -261,7 +262,7 @@ TEST(Usage, SluicemonTextIsExact) {
         "  --verbose / --quiet    log verbosity\n"
         "  --render-mode MODE     immediate|dirty|retained (default retained;\n"
         "                         FENNEL_RENDER_MODE env fallback)\n"
-        "  --prerender            retained + warm caches on first frame\n"
+        "  --prerender            retained, whatever --render-mode says\n"
         "  --logging FILE.csv     CSV log (append; header "
         "timestamp,app,event,tcp_sockets,udp_sockets)\n"
         "  --interval SECONDS     logging sample interval (default 5, at least 0.1)\n";
@@ -273,7 +274,7 @@ TEST(Usage, WithoutLogColumnsOrHelp) {
     const std::string head = "usage: tool [common options] [app options]\ncommon options:\n";
     EXPECT_EQ(usage.substr(0, head.size()), head) << "an empty help text adds no line";
     const std::string tail =
-        "  --prerender            retained + warm caches on first frame\n"
+        "  --prerender            retained, whatever --render-mode says\n"
         "  --logging/--interval   not supported by this app: one-shot file/content\n"
         "operation, no sampled state (see README)\n";
     ASSERT_GE(usage.size(), tail.size());

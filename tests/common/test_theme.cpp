@@ -154,6 +154,7 @@ class ToolkitState : public ::testing::Test {
         current_theme = nullptr;
         rounded_style = RoundedStyle{};
         reset_render_mode();
+        reread_rounded_env();
     }
 };
 
@@ -271,6 +272,7 @@ TEST_F(ToolkitState, RoundedStyleStartsFlat) {
     EXPECT_EQ(theme_at_start, nullptr) << "no theme is selected before the options are parsed";
 
     ScopedEnv env("FENNEL_ROUNDED", std::nullopt);
+    reread_rounded_env();
     apply_rounded_style(nullptr);
     EXPECT_FALSE(rounded_style.enabled);
     EXPECT_EQ(rounded_style.backdrop, (Rgb{13, 17, 23}));
@@ -283,6 +285,7 @@ TEST_F(ToolkitState, ApplyRoundedStylePerThemeKind) {
         Rgb backdrop;
     };
     ScopedEnv env("FENNEL_ROUNDED", std::nullopt);
+    reread_rounded_env();
     for (const Case& c :
          {Case{"solarized-light", 0.18, {0xfd, 0xf6, 0xe3}}, Case{"nord", 0.45, {0x2e, 0x34, 0x40}},
           Case{"github-light", 0.18, {0xff, 0xff, 0xff}},
@@ -313,6 +316,7 @@ TEST_F(ToolkitState, FennelRoundedOnlyZeroOrOffKeepsItFlat) {
         SCOPED_TRACE(c.value.value_or("(unset)"));
         rounded_style = RoundedStyle{};
         ScopedEnv env("FENNEL_ROUNDED", c.value);
+        reread_rounded_env();
         apply_rounded_style(find_theme("dracula"));
         EXPECT_EQ(rounded_style.enabled, c.enabled);
         if (!c.enabled) {

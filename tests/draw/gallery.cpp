@@ -30,6 +30,8 @@ struct Gallery {
     int screen;
     FontRegistry* registry;
     Rgb background;
+
+    Canvas canvas() const { return Canvas{display, screen, window, window, gc, registry}; }
 };
 
 void caption(const Gallery& g, const Style& style, int x, int y, const char* text) {
@@ -45,10 +47,7 @@ void caption(const Gallery& g, const Style& style, int x, int y, const char* tex
 void check_box(const Gallery& g, const Style& style, int x, int y, bool checked) {
     const Rgb white{255, 255, 255};
     XSetForeground(g.display, g.gc, alloc_color(g.display, g.screen, white));
-    fill_styled_box(g.display, g.window, g.gc, style, white, true, 0.0, x, y, x + 16, y + 16, true);
-    if (last_box_styled) {
-        last_box_styled = false;
-    } else {
+    if (!fill_styled_box(g.canvas(), style, white, true, 0.0, x, y, x + 16, y + 16, true)) {
         XSetForeground(g.display, g.gc, style.border_pixel);
         XDrawRectangle(g.display, g.window, g.gc, x, y, 16, 16);
     }
@@ -63,7 +62,7 @@ void check_box(const Gallery& g, const Style& style, int x, int y, bool checked)
 void paint(const Gallery& g) {
     Display* d = g.display;
     XSetForeground(d, g.gc, alloc_color(d, g.screen, g.background));
-    XFillRectangle(d, g.window, g.gc, 0, 0, kWidth, kHeight);
+    XFillRectangle(g.display, g.window, g.gc, 0, 0, kWidth, kHeight);
     const Style def = find_style(*g.registry, "");
     const Style dark = find_style(*g.registry, "dark");
 
@@ -74,35 +73,35 @@ void paint(const Gallery& g) {
 
     // Row 1: panel fill, outline, both, a focused entry, a short panel.
     caption(g, def, 20, 52, "fill_panel");
-    fill_panel(d, g.window, g.gc, def, 20, 60, 180, 120);
+    fill_panel(g.canvas(), def, 20, 60, 180, 120);
     caption(g, def, 210, 52, "outline_panel");
-    outline_panel(d, g.window, g.gc, def, 210, 60, 370, 120);
+    outline_panel(g.canvas(), def, 210, 60, 370, 120);
     caption(g, def, 400, 52, "fill_panel + outline_panel");
-    fill_panel(d, g.window, g.gc, def, 400, 60, 560, 120);
-    outline_panel(d, g.window, g.gc, def, 400, 60, 560, 120);
+    fill_panel(g.canvas(), def, 400, 60, 560, 120);
+    outline_panel(g.canvas(), def, 400, 60, 560, 120);
     caption(g, def, 590, 52, "focused entry (width 2)");
     Style focused = def;
     focused.border_rgb = theme_color_or(kSlotAccent, {40, 90, 200});
     focused.border_pixel = alloc_color(d, g.screen, focused.border_rgb);
     focused.line_width = 2;
-    fill_panel(d, g.window, g.gc, focused, 590, 60, 750, 88);
-    outline_panel(d, g.window, g.gc, focused, 590, 60, 750, 88);
+    fill_panel(g.canvas(), focused, 590, 60, 750, 88);
+    outline_panel(g.canvas(), focused, 590, 60, 750, 88);
     XGCValues thin{};
     thin.line_width = 1;
     XChangeGC(d, g.gc, GCLineWidth, &thin);
-    draw_text_in_box(d, g.window, g.gc, def, 590, 60, 750, 88, "typed text");
+    draw_text_in_box(g.canvas(), def, 590, 60, 750, 88, "typed text");
     caption(g, def, 780, 52, "short side 12");
-    fill_panel(d, g.window, g.gc, def, 780, 60, 880, 72);
-    outline_panel(d, g.window, g.gc, def, 780, 84, 880, 96);
+    fill_panel(g.canvas(), def, 780, 60, 880, 72);
+    outline_panel(g.canvas(), def, 780, 84, 880, 96);
 
     // Row 2: whole panels, small and large, in both registered styles.
     caption(g, def, 20, 152, "draw_panel");
-    draw_panel(d, g.window, g.gc, def, 20, 160, 180, 220);
+    draw_panel(g.canvas(), def, 20, 160, 180, 220);
     caption(g, def, 210, 152, "draw_panel, large");
-    draw_panel(d, g.window, g.gc, def, 210, 160, 520, 270);
+    draw_panel(g.canvas(), def, 210, 160, 520, 270);
     caption(g, def, 550, 152, "draw_panel, style \"dark\"");
-    draw_panel(d, g.window, g.gc, dark, 550, 160, 860, 270);
-    draw_text_in_box(d, g.window, g.gc, dark, 550, 160, 860, 270, "text in the dark style");
+    draw_panel(g.canvas(), dark, 550, 160, 860, 270);
+    draw_text_in_box(g.canvas(), dark, 550, 160, 860, 270, "text in the dark style");
 
     // Row 3: buttons with labels, one too narrow for its label, one pressed.
     caption(g, def, 20, 302, "draw_button_face + draw_text_in_box");
@@ -110,18 +109,18 @@ void paint(const Gallery& g) {
     const int widths[] = {100, 80, 170};
     int x = 20;
     for (int i = 0; i < 3; ++i) {
-        draw_button_face(d, g.window, g.gc, def, x, 310, x + widths[i], 338);
-        draw_text_in_box(d, g.window, g.gc, def, x, 310, x + widths[i], 338, labels[i]);
+        draw_button_face(g.canvas(), def, x, 310, x + widths[i], 338);
+        draw_text_in_box(g.canvas(), def, x, 310, x + widths[i], 338, labels[i]);
         x += widths[i] + 20;
     }
-    draw_button_face(d, g.window, g.gc, def, x, 310, x + 90, 338);
-    draw_text_in_box(d, g.window, g.gc, def, x, 310, x + 90, 338, "Show example data");
+    draw_button_face(g.canvas(), def, x, 310, x + 90, 338);
+    draw_text_in_box(g.canvas(), def, x, 310, x + 90, 338, "Show example data");
     x += 110;
     Style pressed = def;
     std::swap(pressed.fill_pixel, pressed.active_pixel);
     std::swap(pressed.fill_rgb, pressed.active_rgb);
-    draw_button_face(d, g.window, g.gc, pressed, x, 310, x + 100, 338);
-    draw_text_in_box(d, g.window, g.gc, pressed, x, 310, x + 100, 338, "pressed");
+    draw_button_face(g.canvas(), pressed, x, 310, x + 100, 338);
+    draw_text_in_box(g.canvas(), pressed, x, 310, x + 100, 338, "pressed");
 
     // Row 4: styled boxes as the check box and the graph frame use them.
     caption(g, def, 20, 372, "fill_styled_box: check boxes (strength 0)");
@@ -132,18 +131,17 @@ void paint(const Gallery& g) {
     caption(g, def, 330, 372, "fill_styled_box: graph frame (strength 1)");
     const Rgb graph_fill = theme_color_or(kSlotBackground, {255, 255, 255});
     XSetForeground(d, g.gc, alloc_color(d, g.screen, graph_fill));
-    fill_styled_box(d, g.window, g.gc, def, graph_fill, true, 1.0, 330, 384, 860, 520, true);
-    const bool framed = last_box_styled;
-    last_box_styled = false;
+    const bool framed =
+        fill_styled_box(g.canvas(), def, graph_fill, true, 1.0, 330, 384, 860, 520, true);
     if (!framed) {
         XSetForeground(d, g.gc, def.border_pixel);
-        XDrawRectangle(d, g.window, g.gc, 330, 384, 530, 136);
+        XDrawRectangle(g.display, g.window, g.gc, 330, 384, 530, 136);
     }
     XSetForeground(d, g.gc, alloc_color(d, g.screen, theme_color_or(kSlotAccent, {40, 90, 200})));
     int prev = 500;
     for (int i = 1; i < 50; ++i) {
         const int y = 505 - (i * 37 % 23) * 3 - i;
-        XDrawLine(d, g.window, g.gc, 340 + (i - 1) * 10, prev, 340 + i * 10, y);
+        XDrawLine(g.display, g.window, g.gc, 340 + (i - 1) * 10, prev, 340 + i * 10, y);
         prev = y;
     }
     caption(g, def, 20, 450, current_theme ? "styled drawing on" : "flat drawing");
@@ -186,9 +184,9 @@ int main(int argc, char** argv) {
     XMapWindow(display, window);
 
     FontRegistry registry;
-    register_window_styles(registry, display, window, screen);
+    register_window_styles(registry, display, screen);
 
-    Gallery gallery{display, window, registry.gc, screen, &registry, background};
+    Gallery gallery{display, window, DefaultGC(display, screen), screen, &registry, background};
     bool announced = false;
     for (;;) {
         XEvent event;

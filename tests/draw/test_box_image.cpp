@@ -119,31 +119,6 @@ TEST(BoxImageMaths, KnownPixelsOfAShadowedBox) {
         EXPECT_EQ(box_pixel(k, c.x, c.y), c.expected) << c.x << "," << c.y;
 }
 
-TEST(BoxImageMaths, FallbackPixels) {
-    const BoxKey k = shadowed_key();
-    // Interior: the row colour.
-    Rgb row = box_row_color(k, 10);
-    EXPECT_EQ(box_fallback_pixel(k, 20, 10),
-              static_cast<uint32_t>(row.r << 16 | row.g << 8 | row.b));
-    // Beyond the shadow: the background.
-    EXPECT_EQ(box_fallback_pixel(k, 20, 40), 0x285078u);
-    // In the shadow: background darkened by the shadow alpha.
-    double t = 0.5 + 3.5 / 16;
-    double sa = 0.45 * t * t * (3 - 2 * t);
-    uint32_t r = std::lround(40 - 40 * sa), g = std::lround(80 - 80 * sa),
-             b = std::lround(120 - 120 * sa);
-    EXPECT_EQ(box_fallback_pixel(k, 20, 22), r << 16 | g << 8 | b);
-    // The fallback equals the ARGB image blended over the background up to rounding.
-    BoxImage image = build_box_image(k);
-    std::vector<uint32_t> fallback = build_fallback_image(k);
-    ASSERT_EQ(fallback.size(), image.pixels.size());
-    for (std::size_t n = 0; n < fallback.size(); ++n) {
-        uint32_t blended = blend_pixel(image.pixels[n], 0x285078u);
-        for (int shift : {0, 8, 16})
-            EXPECT_NEAR(int(blended >> shift & 255), int(fallback[n] >> shift & 255), 2) << n;
-    }
-}
-
 // Keys of different shapes: the built image must equal the per-pixel distance computation
 // everywhere, which also proves the interior shortcut and the runs the builder takes.
 TEST(BoxImageMaths, BuiltImageEqualsPerPixelComputation) {

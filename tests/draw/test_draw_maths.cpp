@@ -21,6 +21,7 @@ class RoundedLook : public ::testing::Test {
     void SetUp() override {
         saved_ = rounded_style;
         unsetenv("FENNEL_ROUNDED");
+        reread_rounded_env();
     }
     void TearDown() override { rounded_style = saved_; }
     void styled() { rounded_style.enabled = true; }
@@ -42,7 +43,7 @@ TEST(ColorKey, PackedColourKeepsLowEightBits) {
                                      {266, -1, 511, 0x0AFFFF}, {-256, 0x1FF, 0, 0x00FF00},
                                      {0, 0, 0x7FFFFFFF, 0xFF}};
     for (const Case& c : cases)
-        EXPECT_EQ(packed_color(c.r, c.g, c.b), c.packed) << c.r << "," << c.g << "," << c.b;
+        EXPECT_EQ(pack_rgb({c.r, c.g, c.b}), c.packed) << c.r << "," << c.g << "," << c.b;
 }
 
 TEST(ColorKey, XColorComponentIsShiftedAndCutToSixteenBits) {
@@ -276,10 +277,12 @@ TEST_F(RoundedLook, HitRoundedRect) {
     EXPECT_FALSE(hit_rounded_rect(1, 1, 0, 0, 40, 30, 100));
 
     setenv("FENNEL_ROUNDED", "off", 1);
+    reread_rounded_env();
     EXPECT_TRUE(hit_rounded_rect(0, 0, 0, 0, 40, 30, 8));
     EXPECT_TRUE(hit_rounded_rect(40, 30, 0, 0, 40, 30, 8));
     EXPECT_FALSE(hit_rounded_rect(41, 30, 0, 0, 40, 30, 8));
     unsetenv("FENNEL_ROUNDED");
+    reread_rounded_env();
     flat();
     EXPECT_TRUE(hit_rounded_rect(0, 0, 0, 0, 40, 30, 8));
 }

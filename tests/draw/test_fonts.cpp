@@ -24,8 +24,6 @@ FontRegistry registry_on(Display* d) {
     FontRegistry registry;
     registry.display = d;
     registry.screen = DefaultScreen(d);
-    registry.window = RootWindow(d, registry.screen);
-    registry.gc = DefaultGC(d, registry.screen);
     return registry;
 }
 

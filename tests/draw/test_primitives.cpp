@@ -17,7 +17,7 @@
 #include "draw/rasterizer.h"
 #include "tests/support/x_canvas.h"
 
-using drawtest::Canvas;
+using drawtest::ProbeWindow;
 using drawtest::requests_since;
 
 namespace {
@@ -34,9 +34,10 @@ class Primitives : public ::testing::Test {
     void SetUp() override {
         saved_ = rounded_style;
         unsetenv("FENNEL_ROUNDED");
+        reread_rounded_env();
         display_ = drawtest::shared_display();
         ASSERT_NE(display_, nullptr);
-        canvas_ = std::make_unique<Canvas>(display_);
+        canvas_ = std::make_unique<ProbeWindow>(display_);
         style_.fill_rgb = kFill;
         style_.border_rgb = kBorder;
         style_.text_rgb = kText;
@@ -55,6 +56,7 @@ class Primitives : public ::testing::Test {
     void TearDown() override {
         rounded_style = saved_;
         unsetenv("FENNEL_ROUNDED");
+        reread_rounded_env();
     }
 
     void styled() {
@@ -64,10 +66,12 @@ class Primitives : public ::testing::Test {
     Display* d() { return display_; }
     Window w() { return canvas_->window(); }
     GC gc() { return canvas_->gc(); }
-    Canvas& canvas() { return *canvas_; }
+    ProbeWindow& canvas() { return *canvas_; }
+    // The drawing context of the test window.
+    Canvas ctx() { return Canvas{d(), 0, w(), w(), gc(), nullptr}; }
 
     Display* display_ = nullptr;
-    std::unique_ptr<Canvas> canvas_;
+    std::unique_ptr<ProbeWindow> canvas_;
     Style style_;
 
   private:
@@ -79,7 +83,7 @@ struct Extent {
     int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1, count = 0;
 };
 
-Extent extent_of_not(Canvas& canvas, Rgb background, int x0, int y0, int x1, int y1) {
+Extent extent_of_not(ProbeWindow& canvas, Rgb background, int x0, int y0, int x1, int y1) {
     Extent e;
     const std::vector<Rgb> pixels = canvas.area(x0, y0, x1, y1);
     for (int y = y0; y < y1; ++y)
@@ -107,10 +111,7 @@ Rgb gradient_row(Rgb c, int y, int h) {
 } // namespace
 
 TEST_F(Primitives, FlatPanelHasQuarterDiscCorners) {
-    fill_panel(d(), w(), gc(), style_, 20, 20, 120, 70);
-    EXPECT_FALSE(last_styled_panel.styled);
-    EXPECT_EQ(last_styled_panel.x0, 20);
-    EXPECT_EQ(last_styled_panel.y1, 70);
+    EXPECT_FALSE(fill_panel(ctx(), style_, 20, 20, 120, 70));
     // The corner pixels themselves stay background, and so do those a step in along the
     // diagonal outside the radius-6 discs (X centres its arcs on pixel corners, so the disc at
     // the bottom right reaches one step further); two steps further in are inside.
@@ -144,21 +145,21 @@ TEST_F(Primitives, FlatPanelHasQuarterDiscCorners) {
 TEST_F(Primitives, ShortSideOfTwelveOrLessIsAPlainRectangle) {
     for (int h : {12, 7}) {
         canvas().clear(kBlack);
-        fill_panel(d(), w(), gc(), style_, 20, 20, 120, 20 + h);
+        fill_panel(ctx(), style_, 20, 20, 120, 20 + h);
         EXPECT_EQ(canvas().count(kFill, 0, 0, 480, 100), 100 * h) << h;
         EXPECT_EQ(canvas().pixel(20, 20), kFill);
         EXPECT_EQ(canvas().pixel(119, 19 + h), kFill);
     }
     // Its outline still has rounded corners.
     canvas().clear(kBlack);
-    outline_panel(d(), w(), gc(), style_, 20, 20, 120, 32);
+    outline_panel(ctx(), style_, 20, 20, 120, 32);
     EXPECT_EQ(canvas().pixel(20, 20), kBlack);
     EXPECT_EQ(canvas().pixel(70, 20), kBorder);
     EXPECT_GT(canvas().count(kBorder, 20, 20, 26, 26), 2);
 }
 
 TEST_F(Primitives, FlatOutlineIsLinesAndQuarterArcs) {
-    outline_panel(d(), w(), gc(), style_, 20, 20, 120, 70);
+    outline_panel(ctx(), style_, 20, 20, 120, 70);
     EXPECT_EQ(canvas().count(kBorder, 26, 20, 115, 21), 89);  // top: x 26..114
     EXPECT_EQ(canvas().count(kBorder, 26, 70, 115, 71), 89);  // bottom, on y1 itself
     EXPECT_EQ(canvas().count(kBorder, 20, 26, 21, 65), 39);   // left: y 26..64
@@ -175,7 +176,7 @@ TEST_F(Primitives, FlatOutlineIsLinesAndQuarterArcs) {
     // Radius 0: a plain rectangle outline including its corners.
     canvas().clear(kBlack);
     style_.radius = 0;
-    outline_panel(d(), w(), gc(), style_, 20, 20, 120, 70);
+    outline_panel(ctx(), style_, 20, 20, 120, 70);
     EXPECT_EQ(canvas().pixel(20, 20), kBorder);
     EXPECT_EQ(canvas().pixel(120, 70), kBorder);
     EXPECT_EQ(canvas().count(kBorder, 0, 0, 480, 320), 2 * 101 + 2 * 49);
@@ -183,7 +184,7 @@ TEST_F(Primitives, FlatOutlineIsLinesAndQuarterArcs) {
 
 TEST_F(Primitives, OutlineLeavesItsLineWidthInTheGc) {
     style_.line_width = 2;
-    outline_panel(d(), w(), gc(), style_, 20, 20, 120, 70);
+    outline_panel(ctx(), style_, 20, 20, 120, 70);
     XGCValues values{};
     ASSERT_TRUE(XGetGCValues(d(), gc(), GCLineWidth, &values));
     EXPECT_EQ(values.line_width, 2);
@@ -194,40 +195,37 @@ TEST_F(Primitives, OutlineAfterStyledFillIsSkippedOnlyForThinLines) {
         const char* what;
         bool styled;
         int line_width;
-        int ox0, oy0, ox1, oy1; // rectangle of the outline; the fill is always 40,40,240,140
         bool drawn;
     };
     const std::vector<Case> cases = {
-        {"styled, width 1, same box", true, 1, 40, 40, 240, 140, false},
-        {"styled, width 2, same box", true, 2, 40, 40, 240, 140, true},
-        {"styled, width 1, other box", true, 1, 40, 40, 240, 141, true},
-        {"flat, width 1, same box", false, 1, 40, 40, 240, 140, true},
+        {"styled, width 1", true, 1, false},
+        {"styled, width 2", true, 2, true},
+        {"flat, width 1", false, 1, true},
     };
     for (const Case& c : cases) {
         rounded_style = RoundedStyle{};
         if (c.styled) styled();
         style_.line_width = c.line_width;
         canvas().clear(kBlack);
-        fill_panel(d(), w(), gc(), style_, 40, 40, 240, 140);
-        EXPECT_EQ(last_styled_panel.styled, c.styled) << c.what;
+        const bool filled_styled = fill_panel(ctx(), style_, 40, 40, 240, 140);
+        EXPECT_EQ(filled_styled, c.styled) << c.what;
         canvas().clear(kBlack); // only what the outline draws remains
-        outline_panel(d(), w(), gc(), style_, c.ox0, c.oy0, c.ox1, c.oy1);
-        EXPECT_FALSE(last_styled_panel.styled) << c.what;
+        outline_panel(ctx(), style_, 40, 40, 240, 140, filled_styled);
         EXPECT_EQ(canvas().count(kBorder, 0, 0, 480, 320) > 0, c.drawn) << c.what;
-        // The record has been cleared, so a second outline always draws.
+        // An outline not told of a styled fill always draws.
         canvas().clear(kBlack);
-        outline_panel(d(), w(), gc(), style_, c.ox0, c.oy0, c.ox1, c.oy1);
+        outline_panel(ctx(), style_, 40, 40, 240, 140);
         EXPECT_GT(canvas().count(kBorder, 0, 0, 480, 320), 0) << c.what;
     }
 }
 
 TEST_F(Primitives, DrawPanelFlatIsFillThenOutline) {
-    draw_panel(d(), w(), gc(), style_, 20, 20, 120, 70);
+    draw_panel(ctx(), style_, 20, 20, 120, 70);
     EXPECT_EQ(canvas().pixel(70, 45), kFill);
     EXPECT_EQ(canvas().pixel(70, 20), kBorder);
     EXPECT_EQ(canvas().pixel(70, 70), kBorder); // on y1: one beyond the fill
     EXPECT_EQ(canvas().pixel(20, 20), kBlack);
-    draw_button_face(d(), w(), gc(), style_, 200, 20, 300, 48);
+    draw_button_face(ctx(), style_, 200, 20, 300, 48);
     EXPECT_EQ(canvas().pixel(250, 34), kFill);
     EXPECT_EQ(canvas().pixel(250, 48), kBorder);
 }
@@ -235,7 +233,7 @@ TEST_F(Primitives, DrawPanelFlatIsFillThenOutline) {
 TEST_F(Primitives, StyledPanelIsDrawnByTheRasteriser) {
     styled();
     canvas().clear({255, 255, 255});
-    draw_panel(d(), w(), gc(), style_, 40, 40, 240, 140);
+    draw_panel(ctx(), style_, 40, 40, 240, 140);
     // Inside, away from the soft edge, each row holds its step of the gradient from the lighter
     // to the darker fill colour over the box's 100 rows.
     for (int row : {2, 50, 97})
@@ -276,10 +274,10 @@ TEST_F(Primitives, WhiteSubstitution) {
         canvas().clear(kBlack);
         // The caller sets its own colour as the foreground, never the substituted one.
         XSetForeground(d(), gc(), alloc_color(d(), 0, c.colour));
-        last_box_styled = !c.expect_styled;
-        fill_styled_box(d(), w(), gc(), style_, c.colour, true, 0.0, 40, 40, 240, 140,
-                        c.substitute);
-        EXPECT_EQ(last_box_styled, c.expect_styled) << c.what;
+        EXPECT_EQ(
+            fill_styled_box(ctx(), style_, c.colour, true, 0.0, 40, 40, 240, 140, c.substitute),
+            c.expect_styled)
+            << c.what;
         EXPECT_EQ(canvas().pixel(140, 90), c.centre) << c.what;
         if (!c.expect_styled) {
             EXPECT_EQ(canvas().count(white, 0, 0, 480, 320), 200 * 100) << c.what;
@@ -287,10 +285,8 @@ TEST_F(Primitives, WhiteSubstitution) {
     }
     // The styled flag off draws flat even with rounding on.
     styled();
-    last_box_styled = true;
     XSetForeground(d(), gc(), alloc_color(d(), 0, white));
-    fill_styled_box(d(), w(), gc(), style_, white, false, 1.0, 300, 40, 340, 80, true);
-    EXPECT_FALSE(last_box_styled);
+    EXPECT_FALSE(fill_styled_box(ctx(), style_, white, false, 1.0, 300, 40, 340, 80, true));
     EXPECT_EQ(canvas().count(white, 300, 40, 340, 80), 40 * 40);
 }
 
@@ -312,7 +308,7 @@ TEST_F(Primitives, LabelIsCentredAndShortenedWithinThePadding) {
         rounded_style = RoundedStyle{};
         if (c.rounding) styled();
         canvas().clear(kBlack);
-        draw_text_in_box(d(), w(), gc(), style_, c.x0, 50, c.x1, 78, c.text);
+        draw_text_in_box(ctx(), style_, c.x0, 50, c.x1, 78, c.text);
         const std::string shown = fit_text(style_, c.text, c.x1 - c.x0 - 2 * c.p);
         const int tw = text_width(style_.font, shown);
         ASSERT_LE(tw, c.x1 - c.x0 - 2 * c.p) << c.what;
@@ -350,27 +346,27 @@ TEST_F(Primitives, NothingIsSentForEmptyTextMissingFontOrNoRoom) {
     };
     for (const Case& c : cases) {
         const unsigned long before = XNextRequest(d());
-        draw_text_in_box(d(), w(), gc(), *c.style, c.x0, 10, c.x1, 40, c.text);
+        draw_text_in_box(ctx(), *c.style, c.x0, 10, c.x1, 40, c.text);
         EXPECT_EQ(requests_since(d(), before), 0u) << c.what;
     }
 }
 
 TEST_F(Primitives, EmptyAndInvertedBoxesPaintNothing) {
     // Xlib carries sizes in 16 bits: a negative size would wrap to most of the window.
-    fill_panel(d(), w(), gc(), style_, 100, 100, 40, 140);
-    fill_panel(d(), w(), gc(), style_, 100, 100, 100, 140);
-    fill_panel(d(), w(), gc(), style_, 100, 100, 140, 60);
+    fill_panel(ctx(), style_, 100, 100, 40, 140);
+    fill_panel(ctx(), style_, 100, 100, 100, 140);
+    fill_panel(ctx(), style_, 100, 100, 140, 60);
     style_.radius = 0;
-    draw_panel(d(), w(), gc(), style_, 100, 100, 40, 60);
-    outline_panel(d(), w(), gc(), style_, 100, 100, 40, 140);
+    draw_panel(ctx(), style_, 100, 100, 40, 60);
+    outline_panel(ctx(), style_, 100, 100, 40, 140);
     XSetForeground(d(), gc(), style_.fill_pixel);
-    fill_styled_box(d(), w(), gc(), style_, kFill, true, 1.0, 100, 100, 40, 60, true);
+    fill_styled_box(ctx(), style_, kFill, true, 1.0, 100, 100, 40, 60, true);
     EXPECT_EQ(canvas().differing(kBlack, 0, 0, 480, 320), "");
 }
 
 TEST_F(Primitives, InvertedRoundedOutlineDrawsItsLinesAndArcs) {
     // Lines and arcs are given by their corners, so an inverted box stays where its corners are.
-    outline_panel(d(), w(), gc(), style_, 100, 100, 40, 60);
+    outline_panel(ctx(), style_, 100, 100, 40, 60);
     // A thin line may leave out its end point.
     EXPECT_GE(canvas().count(kBorder, 34, 100, 107, 101), 72); // (106, 100) to (34, 100)
     EXPECT_GE(canvas().count(kBorder, 34, 60, 107, 61), 72);   // (106, 60) to (34, 60)
@@ -389,11 +385,11 @@ TEST_F(Primitives, ButtonFaceRadiusDoesNotGrowWithTheBox) {
     styled();
     const Rgb white{255, 255, 255};
     canvas().clear(white);
-    draw_button_face(d(), w(), gc(), style_, 40, 40, 440, 140);
+    draw_button_face(ctx(), style_, 40, 40, 440, 140);
     EXPECT_EQ(canvas().pixel(44, 44), gradient_row(kFill, 4, 100));
     EXPECT_EQ(canvas().pixel(240, 90), gradient_row(kFill, 50, 100));
     canvas().clear(white);
-    draw_panel(d(), w(), gc(), style_, 40, 40, 440, 140);
+    draw_panel(ctx(), style_, 40, 40, 440, 140);
     EXPECT_EQ(canvas().pixel(240, 90), gradient_row(kFill, 50, 100));
     EXPECT_NE(canvas().pixel(44, 44), gradient_row(kFill, 4, 100));
 }
@@ -413,15 +409,13 @@ TEST_F(Primitives, ShadowStrengthOfEachStyledShape) {
         EXPECT_EQ(p.r, p.b);
         return 255 - p.r;
     };
-    const int panel =
-        darkening_below([&] { draw_panel(d(), w(), gc(), style_, 40, 40, 240, 140); });
-    const int face =
-        darkening_below([&] { draw_button_face(d(), w(), gc(), style_, 40, 40, 240, 140); });
-    const int fill = darkening_below([&] { fill_panel(d(), w(), gc(), style_, 40, 40, 240, 140); });
+    const int panel = darkening_below([&] { draw_panel(ctx(), style_, 40, 40, 240, 140); });
+    const int face = darkening_below([&] { draw_button_face(ctx(), style_, 40, 40, 240, 140); });
+    const int fill = darkening_below([&] { fill_panel(ctx(), style_, 40, 40, 240, 140); });
     const int full_box = darkening_below(
-        [&] { fill_styled_box(d(), w(), gc(), style_, kFill, true, 1.0, 40, 40, 240, 140, true); });
+        [&] { fill_styled_box(ctx(), style_, kFill, true, 1.0, 40, 40, 240, 140, true); });
     const int no_shadow = darkening_below(
-        [&] { fill_styled_box(d(), w(), gc(), style_, kFill, true, 0.0, 40, 40, 240, 140, true); });
+        [&] { fill_styled_box(ctx(), style_, kFill, true, 0.0, 40, 40, 240, 140, true); });
     EXPECT_GT(panel, 10);
     EXPECT_EQ(face, panel);
     EXPECT_EQ(full_box, panel);
@@ -432,28 +426,25 @@ TEST_F(Primitives, ShadowStrengthOfEachStyledShape) {
 
 TEST_F(Primitives, StyledFillThatFallsBackIsRecordedFlat) {
     // Rounding on, but the rasteriser declines a box two rows high: the flat fill takes over,
-    // the record says flat, and the outline of the same rectangle is drawn.
+    // the fill says flat, and the outline of the same rectangle is drawn.
     styled();
-    fill_panel(d(), w(), gc(), style_, 40, 40, 240, 42);
-    EXPECT_FALSE(last_styled_panel.styled);
+    EXPECT_FALSE(fill_panel(ctx(), style_, 40, 40, 240, 42));
     EXPECT_EQ(canvas().count(kFill, 0, 0, 480, 320), 200 * 2);
     canvas().clear(kBlack);
-    outline_panel(d(), w(), gc(), style_, 40, 40, 240, 42);
+    outline_panel(ctx(), style_, 40, 40, 240, 42);
     EXPECT_GT(canvas().count(kBorder, 0, 0, 480, 320), 0);
 
     // FENNEL_ROUNDED=off with a theme selected: flat quarter-disc panels, nothing styled.
     setenv("FENNEL_ROUNDED", "off", 1);
+    reread_rounded_env();
     canvas().clear(kBlack);
-    last_styled_panel.styled = true;
-    fill_panel(d(), w(), gc(), style_, 40, 40, 240, 140);
-    EXPECT_FALSE(last_styled_panel.styled);
+    EXPECT_FALSE(fill_panel(ctx(), style_, 40, 40, 240, 140));
     EXPECT_EQ(canvas().pixel(40, 40), kBlack);
     EXPECT_EQ(canvas().pixel(140, 90), kFill);
     EXPECT_EQ(canvas().count(kBlack, 0, 140, 480, 320), 480 * 180); // no shadow
-    last_box_styled = true;
     XSetForeground(d(), gc(), style_.fill_pixel);
-    fill_styled_box(d(), w(), gc(), style_, kFill, true, 1.0, 300, 40, 340, 80, true);
-    EXPECT_FALSE(last_box_styled);
+    EXPECT_FALSE(fill_styled_box(ctx(), style_, kFill, true, 1.0, 300, 40, 340, 80, true));
     EXPECT_EQ(canvas().count(kFill, 300, 40, 340, 80), 40 * 40);
     unsetenv("FENNEL_ROUNDED");
+    reread_rounded_env();
 }

@@ -21,9 +21,11 @@ TEST(RoundingEnabled, FollowsTheStyleAndTheEnvironment) {
             setenv("FENNEL_ROUNDED", c.value, 1);
         else
             unsetenv("FENNEL_ROUNDED");
+        reread_rounded_env();
         EXPECT_EQ(rounding_enabled(), c.enabled) << (c.value ? c.value : "(unset)");
     }
     unsetenv("FENNEL_ROUNDED");
+    reread_rounded_env();
     rounded_style.enabled = false;
     EXPECT_FALSE(rounding_enabled());
 }

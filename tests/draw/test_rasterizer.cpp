@@ -156,7 +156,7 @@ class XTest : public ::testing::Test {
 TEST_F(XTest, ABoxIsComposedOverTheBackdropAndLeavesTheWindowAloneOutsideItsReach) {
     Window win = make_window(0, 0, 400, 300);
     begin_box_layer();
-    ASSERT_TRUE(rasterize_box(display_, win, gc_, 50, 60, 250, 160, 16, kTop, kBottom, kBorder, 1.0,
+    ASSERT_TRUE(rasterize_box(display_, win, 50, 60, 250, 160, 16, kTop, kBottom, kBorder, 1.0,
                               std::nullopt));
     XSync(display_, False);
     const BoxImage& box = cached_box_image(key_for(200, 100, 16, 1.0));
@@ -188,12 +188,11 @@ TEST_F(XTest, LargeBoxesAreComposedWholeAndClippedByTheWindow) {
     for (const Case& c : cases) {
         fill_pattern(win, 1200, 900);
         begin_box_layer();
-        ASSERT_TRUE(rasterize_box(display_, win, gc_, c.x0, c.y0, c.x1, c.y1, c.radius, kTop,
-                                  kBottom, kBorder, c.strength, std::nullopt));
+        ASSERT_TRUE(rasterize_box(display_, win, c.x0, c.y0, c.x1, c.y1, c.radius, kTop, kBottom,
+                                  kBorder, c.strength, std::nullopt));
         XSync(display_, False);
         const BoxImage& box =
             cached_box_image(key_for(c.x1 - c.x0, c.y1 - c.y0, c.radius, c.strength));
-        ASSERT_FALSE(box.opaque_rects.empty());
         SCOPED_TRACE(testing::Message() << "box at " << c.x0 << "," << c.y0);
         EXPECT_GT(expect_composed(win, box, c.x0, c.y0, std::max(0, c.x0 - box.pad - 3),
                                   std::max(0, c.y0 - box.pad - 3),
@@ -206,8 +205,8 @@ TEST_F(XTest, LargeBoxesAreComposedWholeAndClippedByTheWindow) {
 TEST_F(XTest, ClipsToTheWindowAndSkipsBoxesOutsideIt) {
     Window win = make_window(0, 0, 300, 200);
     // Reaching past the left and bottom edges: only the inside is drawn.
-    ASSERT_TRUE(rasterize_box(display_, win, gc_, -30, 150, 100, 230, 40, kTop, kBottom, kBorder,
-                              0.5, std::nullopt));
+    ASSERT_TRUE(rasterize_box(display_, win, -30, 150, 100, 230, 40, kTop, kBottom, kBorder, 0.5,
+                              std::nullopt));
     XSync(display_, False);
     const BoxImage& box = cached_box_image(key_for(130, 80, 40, 0.5));
     EXPECT_EQ(box.key.radius, 40);
@@ -216,7 +215,7 @@ TEST_F(XTest, ClipsToTheWindowAndSkipsBoxesOutsideIt) {
     // Wholly outside: true, and nothing of the window changes.
     std::vector<uint32_t> before = read(win, 0, 0, 300, 200);
     for (auto [x0, y0] : {std::pair{400, 50}, {50, 260}, {-200, 50}, {50, -150}})
-        EXPECT_TRUE(rasterize_box(display_, win, gc_, x0, y0, x0 + 100, y0 + 60, 8, kTop, kBottom,
+        EXPECT_TRUE(rasterize_box(display_, win, x0, y0, x0 + 100, y0 + 60, 8, kTop, kBottom,
                                   kBorder, 1.0, std::nullopt))
             << x0 << "," << y0;
     EXPECT_EQ(read(win, 0, 0, 300, 200), before);
@@ -225,10 +224,10 @@ TEST_F(XTest, ClipsToTheWindowAndSkipsBoxesOutsideIt) {
 TEST_F(XTest, ABoxOverAnEarlierOneIsComposedOverIt) {
     Window win = make_window(0, 0, 400, 300);
     begin_box_layer();
-    ASSERT_TRUE(rasterize_box(display_, win, gc_, 40, 40, 240, 140, 16, kTop, kBottom, kBorder, 1.0,
+    ASSERT_TRUE(rasterize_box(display_, win, 40, 40, 240, 140, 16, kTop, kBottom, kBorder, 1.0,
                               std::nullopt));
-    ASSERT_TRUE(rasterize_box(display_, win, gc_, 60, 150, 300, 250, 16, kBorder, kBorder, kTop,
-                              1.0, std::nullopt));
+    ASSERT_TRUE(rasterize_box(display_, win, 60, 150, 300, 250, 16, kBorder, kBorder, kTop, 1.0,
+                              std::nullopt));
     XSync(display_, False);
     // What the first box left over the backdrop is what the second is blended over.
     const BoxImage first = cached_box_image(key_for(200, 100, 16, 1.0));
@@ -254,9 +253,9 @@ TEST_F(XTest, TheSamePictureAgainIsOneCopyPerBoxAndNoReadBack) {
     Window win = make_window(0, 0, 400, 300);
     auto picture = [&] {
         begin_box_layer();
-        rasterize_box(display_, win, gc_, 40, 40, 240, 140, 16, kTop, kBottom, kBorder, 1.0,
+        rasterize_box(display_, win, 40, 40, 240, 140, 16, kTop, kBottom, kBorder, 1.0,
                       std::nullopt);
-        rasterize_box(display_, win, gc_, 60, 150, 300, 250, 8, kTop, kBottom, kBorder, 0.5,
+        rasterize_box(display_, win, 60, 150, 300, 250, 8, kTop, kBottom, kBorder, 0.5,
                       std::nullopt);
     };
     picture();
@@ -273,14 +272,14 @@ TEST_F(XTest, TheSamePictureAgainIsOneCopyPerBoxAndNoReadBack) {
 
 TEST_F(XTest, SmallBoxesAndClampedRadius) {
     Window win = make_window(0, 0, 200, 200);
-    EXPECT_FALSE(rasterize_box(display_, win, gc_, 10, 10, 12, 50, 4, kTop, kBottom, kBorder, 1.0,
-                               std::nullopt));
-    EXPECT_FALSE(rasterize_box(display_, win, gc_, 10, 10, 50, 12, 4, kTop, kBottom, kBorder, 1.0,
-                               std::nullopt));
+    EXPECT_FALSE(
+        rasterize_box(display_, win, 10, 10, 12, 50, 4, kTop, kBottom, kBorder, 1.0, std::nullopt));
+    EXPECT_FALSE(
+        rasterize_box(display_, win, 10, 10, 50, 12, 4, kTop, kBottom, kBorder, 1.0, std::nullopt));
     std::size_t cached = box_cache_size();
     begin_box_layer();
-    ASSERT_TRUE(rasterize_box(display_, win, gc_, 100, 100, 103, 103, 4, kTop, kBottom, kBorder,
-                              0.0, std::nullopt));
+    ASSERT_TRUE(rasterize_box(display_, win, 100, 100, 103, 103, 4, kTop, kBottom, kBorder, 0.0,
+                              std::nullopt));
     XSync(display_, False);
     // The 3 x 3 box went into the cache with its radius clamped to 1.
     EXPECT_EQ(box_cache_size(), cached + 1);
@@ -290,7 +289,7 @@ TEST_F(XTest, SmallBoxesAndClampedRadius) {
     expect_composed(win, box, 100, 100, 95, 95, 108, 108);
 
     // A radius far beyond half the short side is clamped before the key is formed.
-    ASSERT_TRUE(rasterize_box(display_, win, gc_, 20, 20, 60, 40, 500, kTop, kBottom, kBorder, 1.0,
+    ASSERT_TRUE(rasterize_box(display_, win, 20, 20, 60, 40, 500, kTop, kBottom, kBorder, 1.0,
                               std::nullopt));
     cached = box_cache_size();
     cached_box_image(key_for(40, 20, 10, 1.0));
@@ -301,7 +300,7 @@ TEST_F(XTest, UnmappedWindowTakesTheFallbackWithoutAnError) {
     Window win = make_window(10, 10, 200, 150, /*map=*/false);
     count_errors = 0;
     XErrorHandler before = XSetErrorHandler(counting_handler);
-    EXPECT_TRUE(rasterize_box(display_, win, gc_, 20, 20, 120, 80, 8, kTop, kBottom, kBorder, 1.0,
+    EXPECT_TRUE(rasterize_box(display_, win, 20, 20, 120, 80, 8, kTop, kBottom, kBorder, 1.0,
                               Rgb{1, 2, 3}));
     XSync(display_, False);
     EXPECT_EQ(count_errors, 0);
@@ -335,8 +334,8 @@ TEST(XDepth16, EveryBoxIsLeftToTheFlatPath) {
     XSync(display, False);
     std::size_t cached = box_cache_size();
     for (int size : {3, 40, 150})
-        EXPECT_FALSE(rasterize_box(display, win, DefaultGC(display, 0), 10, 10, 10 + size,
-                                   10 + size, 8, kTop, kBottom, kBorder, 1.0, std::nullopt));
+        EXPECT_FALSE(rasterize_box(display, win, 10, 10, 10 + size, 10 + size, 8, kTop, kBottom,
+                                   kBorder, 1.0, std::nullopt));
     EXPECT_EQ(box_cache_size(), cached);
     XCloseDisplay(display);
 }
@@ -355,10 +354,10 @@ TEST_F(OffScreen, BoxPartlyOffScreenIsComposedWhereVisible) {
     XErrorHandler before = XSetErrorHandler(counting_handler);
     // Reaching beyond the right and bottom screen edges, and one lying off the screen wholly
     // but inside the window.
-    EXPECT_TRUE(rasterize_box(display_, win, gc_, 600, 450, 900, 650, 18, kTop, kBottom, kBorder,
-                              1.0, std::nullopt));
-    EXPECT_TRUE(rasterize_box(display_, win, gc_, 820, 600, 940, 660, 8, kTop, kBottom, kBorder,
-                              1.0, std::nullopt));
+    EXPECT_TRUE(rasterize_box(display_, win, 600, 450, 900, 650, 18, kTop, kBottom, kBorder, 1.0,
+                              std::nullopt));
+    EXPECT_TRUE(rasterize_box(display_, win, 820, 600, 940, 660, 8, kTop, kBottom, kBorder, 1.0,
+                              std::nullopt));
     XSync(display_, False);
     EXPECT_EQ(count_errors, 0);
     EXPECT_EQ(XSetErrorHandler(before), counting_handler);
@@ -372,8 +371,8 @@ TEST_F(OffScreen, LaterErrorsStillReachTheHandlerInPlace) {
     Window win = make_window(20, 20, 960, 680);
     count_errors = 0;
     XSetErrorHandler(counting_handler);
-    EXPECT_TRUE(rasterize_box(display_, win, gc_, 700, 500, 900, 650, 18, kTop, kBottom, kBorder,
-                              1.0, std::nullopt));
+    EXPECT_TRUE(rasterize_box(display_, win, 700, 500, 900, 650, 18, kTop, kBottom, kBorder, 1.0,
+                              std::nullopt));
     XSync(display_, False);
     EXPECT_EQ(count_errors, 0);
     XMapWindow(display_, 0x7FFFFFF); // no such window
@@ -393,8 +392,8 @@ TEST_F(OffScreen, DefaultHandlerStillEndsTheProcessOnOtherErrors) {
             Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 20, 20, 960, 680, 0, 0, 0);
             XMapWindow(d, w);
             XSync(d, False);
-            if (!rasterize_box(d, w, DefaultGC(d, 0), 600, 450, 900, 650, 18, kTop, kBottom,
-                               kBorder, 1.0, std::nullopt))
+            if (!rasterize_box(d, w, 600, 450, 900, 650, 18, kTop, kBottom, kBorder, 1.0,
+                               std::nullopt))
                 std::exit(4);
             XSync(d, False);
             std::fprintf(stderr, "survived the box\n");

@@ -2,16 +2,15 @@
 // picture is made or remade, batches, partial repaints, and a picture the server refuses.
 #include <gtest/gtest.h>
 
-#include "draw/repaint.h"
+#include "draw/picture.h"
 
 #include <X11/Xutil.h>
 
-#include "common/painted_picture.h"
 #include "common/render_mode.h"
 #include "tests/support/x_canvas.h"
 #include "tests/support/xvfb.h"
 
-using drawtest::Canvas;
+using drawtest::ProbeWindow;
 
 namespace {
 
@@ -21,7 +20,7 @@ const Rgb kBackground{10, 20, 30};
 
 // What the repaint's paint function draws: a 100 x 50 block in kPainted at the top left, on
 // whatever the picture held (a new one holds the background).
-Canvas* painted_canvas = nullptr;
+ProbeWindow* painted_canvas = nullptr;
 int paint_calls = 0;
 Drawable last_target = 0;
 
@@ -38,8 +37,8 @@ void paint_marker_corner(Drawable target) {
 }
 
 // A fresh render state in `mode`, repainting `canvas`.
-void start(Canvas& canvas, RenderMode mode) {
-    reset_render_state();
+void start(ProbeWindow& canvas, RenderMode mode) {
+    reset_picture();
     current_render_mode() = mode;
     painted_canvas = &canvas;
     paint_calls = 0;
@@ -47,7 +46,7 @@ void start(Canvas& canvas, RenderMode mode) {
                        drawtest::pixel_of(kBackground));
 }
 
-void mark(Canvas& canvas, int x, int y) {
+void mark(ProbeWindow& canvas, int x, int y) {
     XSetForeground(canvas.display(), canvas.gc(), drawtest::pixel_of(kMarker));
     XFillRectangle(canvas.display(), canvas.window(), canvas.gc(), x, y, 4, 4);
     XSync(canvas.display(), False);
@@ -58,17 +57,17 @@ void mark(Canvas& canvas, int x, int y) {
 TEST(Repaint, APaintGoesIntoThePictureWhichIsCopiedOntoTheWindow) {
     Display* d = drawtest::shared_display();
     ASSERT_NE(d, nullptr);
-    Canvas canvas(d, 300, 200);
+    ProbeWindow canvas(d, 300, 200);
     start(canvas, RenderMode::Retained);
     repaint_all();
     EXPECT_EQ(paint_calls, 1);
-    ASSERT_NE(render_state().picture, 0u);
-    EXPECT_EQ(last_target, render_state().picture);
+    ASSERT_NE(window_picture().pixmap, 0u);
+    EXPECT_EQ(last_target, window_picture().pixmap);
     EXPECT_EQ(canvas.pixel(50, 25), kPainted);
     EXPECT_EQ(canvas.pixel(250, 150), kBackground); // a new picture starts as the background
     // The screenshot is offered the same picture.
     std::lock_guard<std::mutex> lock(picture_mutex());
-    EXPECT_EQ(painted_picture().pixmap, render_state().picture);
+    EXPECT_EQ(painted_picture().pixmap, window_picture().pixmap);
     EXPECT_EQ(painted_picture().width, 300);
 }
 
@@ -76,7 +75,7 @@ TEST(Repaint, EachRenderModeAnswersAnExposeItsOwnWay) {
     struct Case {
         const char* name;
         RenderMode mode;
-        bool restored;         // restore_from_backing's answer
+        bool restored;         // whether answer_expose copied
         bool inside_repainted; // the marker inside the exposed rectangle is gone
         bool outside_repainted;
     };
@@ -89,12 +88,13 @@ TEST(Repaint, EachRenderModeAnswersAnExposeItsOwnWay) {
     ASSERT_NE(d, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Canvas canvas(d, 300, 200);
+        ProbeWindow canvas(d, 300, 200);
         start(canvas, c.mode);
         repaint_all();
         mark(canvas, 20, 20);
         mark(canvas, 200, 150);
-        EXPECT_EQ(restore_from_backing(d, canvas.window(), 10, 10, 50, 50), c.restored);
+        EXPECT_EQ(answer_expose(d, canvas.window(), 10, 10, 50, 50) != ExposeAnswer::Repaint,
+                  c.restored);
         EXPECT_EQ(canvas.pixel(21, 21) == kPainted, c.inside_repainted);
         EXPECT_EQ(canvas.pixel(201, 151) == kBackground, c.outside_repainted);
         EXPECT_EQ(paint_calls, 1); // restoring never repaints
@@ -104,22 +104,22 @@ TEST(Repaint, EachRenderModeAnswersAnExposeItsOwnWay) {
 TEST(Repaint, DirtyExposeOutsideTheWindowCopiesNothingButCountsAsHandled) {
     Display* d = drawtest::shared_display();
     ASSERT_NE(d, nullptr);
-    Canvas canvas(d, 200, 100);
+    ProbeWindow canvas(d, 200, 100);
     start(canvas, RenderMode::Dirty);
     repaint_all();
     mark(canvas, 0, 0);
-    EXPECT_TRUE(restore_from_backing(d, canvas.window(), 500, 500, 20, 20));
-    EXPECT_TRUE(restore_from_backing(d, canvas.window(), -50, -50, 40, 40));
+    EXPECT_NE(answer_expose(d, canvas.window(), 500, 500, 20, 20), ExposeAnswer::Repaint);
+    EXPECT_NE(answer_expose(d, canvas.window(), -50, -50, 40, 40), ExposeAnswer::Repaint);
     EXPECT_EQ(canvas.pixel(1, 1), kMarker);
     // An empty rectangle in dirty mode copies the whole window, as retained does.
-    EXPECT_TRUE(restore_from_backing(d, canvas.window(), 0, 0, 0, 0));
+    EXPECT_NE(answer_expose(d, canvas.window(), 0, 0, 0, 0), ExposeAnswer::Repaint);
     EXPECT_EQ(canvas.pixel(1, 1), kPainted);
 }
 
 TEST(Repaint, AnUnmappedWindowIsStillPaintedIntoItsPictureAndShownWhenMapped) {
     Display* d = drawtest::shared_display();
     ASSERT_NE(d, nullptr);
-    Canvas canvas(d, 200, 100);
+    ProbeWindow canvas(d, 200, 100);
     start(canvas, RenderMode::Retained);
     repaint_all();
     XUnmapWindow(d, canvas.window());
@@ -128,7 +128,7 @@ TEST(Repaint, AnUnmappedWindowIsStillPaintedIntoItsPictureAndShownWhenMapped) {
     repaint_all();
     XMapWindow(d, canvas.window());
     XSync(d, False);
-    EXPECT_TRUE(restore_from_backing(d, canvas.window(), 0, 0, 200, 100));
+    EXPECT_NE(answer_expose(d, canvas.window(), 0, 0, 200, 100), ExposeAnswer::Repaint);
     EXPECT_EQ(canvas.pixel(5, 5), kMarker);
     EXPECT_EQ(canvas.pixel(50, 25), kPainted);
 }
@@ -136,26 +136,26 @@ TEST(Repaint, AnUnmappedWindowIsStillPaintedIntoItsPictureAndShownWhenMapped) {
 TEST(Repaint, ASizeChangeLeadsToAPictureOfTheNewSize) {
     Display* d = drawtest::shared_display();
     ASSERT_NE(d, nullptr);
-    Canvas canvas(d, 200, 100);
+    ProbeWindow canvas(d, 200, 100);
     start(canvas, RenderMode::Retained);
     repaint_all();
     XResizeWindow(d, canvas.window(), 260, 140);
     XSync(d, False);
     EXPECT_TRUE(note_window_size(260, 140));
     EXPECT_FALSE(note_window_size(260, 140));
-    EXPECT_FALSE(restore_from_backing(d, canvas.window(), 0, 0, 260, 140));
+    EXPECT_EQ(answer_expose(d, canvas.window(), 0, 0, 260, 140), ExposeAnswer::Repaint);
     repaint_all();
-    EXPECT_EQ(render_state().picture_width, 260);
-    EXPECT_EQ(render_state().picture_height, 140);
+    EXPECT_EQ(window_picture().width, 260);
+    EXPECT_EQ(window_picture().height, 140);
     mark(canvas, 250, 130);
-    EXPECT_TRUE(restore_from_backing(d, canvas.window(), 0, 0, 260, 140));
+    EXPECT_NE(answer_expose(d, canvas.window(), 0, 0, 260, 140), ExposeAnswer::Repaint);
     EXPECT_EQ(canvas.pixel(251, 131), kBackground);
 }
 
 TEST(Repaint, ABatchPaintsOnceAtItsEndAndAnAbandonedOneNotAtAll) {
     Display* d = drawtest::shared_display();
     ASSERT_NE(d, nullptr);
-    Canvas canvas(d, 200, 100);
+    ProbeWindow canvas(d, 200, 100);
     start(canvas, RenderMode::Retained);
     begin_repaint_batch();
     repaint_all();
@@ -175,7 +175,7 @@ TEST(Repaint, ABatchPaintsOnceAtItsEndAndAnAbandonedOneNotAtAll) {
 TEST(Repaint, APartialRepaintCopiesOnlyItsPartOntoTheWindow) {
     Display* d = drawtest::shared_display();
     ASSERT_NE(d, nullptr);
-    Canvas canvas(d, 200, 100);
+    ProbeWindow canvas(d, 200, 100);
     start(canvas, RenderMode::Retained);
     repaint_all();
     mark(canvas, 150, 80);
@@ -192,14 +192,14 @@ TEST(Repaint, APictureTheServerRefusesLeavesThePaintOnTheWindowAndEveryExposeToA
     ASSERT_TRUE(server.ok());
     Display* d = drawtest::open_kept_display(server.display());
     ASSERT_NE(d, nullptr);
-    Canvas canvas(d, 20000, 20000);
+    ProbeWindow canvas(d, 20000, 20000);
     start(canvas, RenderMode::Retained);
     repaint_all();
-    EXPECT_EQ(render_state().picture, 0u);
+    EXPECT_EQ(window_picture().pixmap, 0u);
     EXPECT_EQ(last_target, canvas.window());
-    EXPECT_FALSE(restore_from_backing(d, canvas.window(), 0, 0, 10, 10));
+    EXPECT_EQ(answer_expose(d, canvas.window(), 0, 0, 10, 10), ExposeAnswer::Repaint);
     repaint_all(); // the refusal is remembered: no second attempt at the same size
     EXPECT_EQ(paint_calls, 2);
-    EXPECT_EQ(render_state().refused_width, 20000);
+    EXPECT_EQ(window_picture().refused_width, 20000);
     XSync(d, False);
 }

@@ -1,5 +1,5 @@
-// The two drawing styles the window registers ("default" in the theme's colours, "dark"),
-// shared by the gallery programs so that they paint as the window does.
+// The drawing styles of the gallery programs: "default" in the theme's colours, as the window
+// registers it, so that they paint as the window does, and a "dark" one to show a second style.
 #pragma once
 
 #include <cstddef>
@@ -9,13 +9,10 @@
 #include "common/theme.h"
 #include "draw/fonts.h"
 
-inline void register_window_styles(FontRegistry& registry, Display* display, Window window,
-                                   int screen) {
+inline void register_window_styles(FontRegistry& registry, Display* display, int screen) {
     const char* const font = "-misc-fixed-medium-r-normal--13-*";
     registry.display = display;
-    registry.window = window;
     registry.screen = screen;
-    registry.gc = DefaultGC(display, screen);
     registry.add_style("default", theme_color_or(kSlotSurface, {225, 225, 225}),
                        theme_color_or(kSlotBorder, {120, 120, 120}),
                        theme_color_or(kSlotText, {60, 60, 60}),

@@ -31,7 +31,7 @@ unsigned long requests_since(Display* display, unsigned long since) {
     return XNextRequest(display) - since;
 }
 
-Canvas::Canvas(Display* display, int width, int height, Rgb background)
+ProbeWindow::ProbeWindow(Display* display, int width, int height, Rgb background)
     : display_(display), width_(width), height_(height) {
     const int screen = DefaultScreen(display);
     XSetWindowAttributes attributes{};
@@ -49,12 +49,12 @@ Canvas::Canvas(Display* display, int width, int height, Rgb background)
     clear(background);
 }
 
-Canvas::~Canvas() {
+ProbeWindow::~ProbeWindow() {
     XDestroyWindow(display_, window_);
     XSync(display_, False);
 }
 
-void Canvas::clear(Rgb colour) {
+void ProbeWindow::clear(Rgb colour) {
     // Boxes drawn from now on lie on the cleared canvas, not on what was drawn before.
     begin_box_layer();
     XSetForeground(display_, gc_, pixel_of(colour));
@@ -63,13 +63,13 @@ void Canvas::clear(Rgb colour) {
     XSync(display_, False);
 }
 
-XImage* Canvas::grab(int x0, int y0, int x1, int y1) {
+XImage* ProbeWindow::grab(int x0, int y0, int x1, int y1) {
     XSync(display_, False);
     return XGetImage(display_, window_, x0, y0, static_cast<unsigned>(x1 - x0),
                      static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
 }
 
-Rgb Canvas::pixel(int x, int y) {
+Rgb ProbeWindow::pixel(int x, int y) {
     XImage* image = grab(x, y, x + 1, y + 1);
     if (!image) return {-1, -1, -1};
     const unsigned long p = XGetPixel(image, 0, 0);
@@ -78,7 +78,7 @@ Rgb Canvas::pixel(int x, int y) {
             static_cast<int32_t>(p & 0xFF)};
 }
 
-std::vector<Rgb> Canvas::area(int x0, int y0, int x1, int y1) {
+std::vector<Rgb> ProbeWindow::area(int x0, int y0, int x1, int y1) {
     std::vector<Rgb> out;
     XImage* image = grab(x0, y0, x1, y1);
     if (!image) return out;
@@ -92,7 +92,7 @@ std::vector<Rgb> Canvas::area(int x0, int y0, int x1, int y1) {
     return out;
 }
 
-int Canvas::count(Rgb colour, int x0, int y0, int x1, int y1) {
+int ProbeWindow::count(Rgb colour, int x0, int y0, int x1, int y1) {
     XImage* image = grab(x0, y0, x1, y1);
     if (!image) return -1;
     int n = 0;
@@ -103,7 +103,7 @@ int Canvas::count(Rgb colour, int x0, int y0, int x1, int y1) {
     return n;
 }
 
-std::string Canvas::differing(Rgb colour, int x0, int y0, int x1, int y1) {
+std::string ProbeWindow::differing(Rgb colour, int x0, int y0, int x1, int y1) {
     XImage* image = grab(x0, y0, x1, y1);
     if (!image) return "no image";
     std::string out;

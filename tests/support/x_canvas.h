@@ -21,13 +21,13 @@ Display* open_kept_display(const std::string& name);
 Display* shared_display();
 
 // A mapped top-level window at (0, 0) on the default screen, cleared to `background`.
-class Canvas {
+class ProbeWindow {
   public:
-    explicit Canvas(Display* display, int width = 480, int height = 320,
-                    Rgb background = {0, 0, 0});
-    ~Canvas();
-    Canvas(const Canvas&) = delete;
-    Canvas& operator=(const Canvas&) = delete;
+    explicit ProbeWindow(Display* display, int width = 480, int height = 320,
+                         Rgb background = {0, 0, 0});
+    ~ProbeWindow();
+    ProbeWindow(const ProbeWindow&) = delete;
+    ProbeWindow& operator=(const ProbeWindow&) = delete;
 
     Display* display() const { return display_; }
     Window window() const { return window_; }

@@ -222,7 +222,6 @@ TEST_F(CheckPaint, StyledBoxHasNoPlainOutline) {
     CheckButton c = check();
     c.box_colour = kWhite; // white becomes the style's fill
     c.draw();
-    EXPECT_FALSE(last_box_styled);
     const Style s = c.style_for_draw({});
     // The plain outline would put the border colour on the box's corner pixel.
     EXPECT_NE(drawtest::pixel_of(canvas().pixel(22, 24)), s.border_pixel);

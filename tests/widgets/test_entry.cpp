@@ -26,6 +26,7 @@ class EntryLogic : public ::testing::Test {
     void SetUp() override {
         saved_ = rounded_style;
         unsetenv("FENNEL_ROUNDED");
+        reread_rounded_env();
         rounded_style.enabled = false;
         e.focused = true;
         e.on_change = [this] { ++changes; };
@@ -53,6 +54,7 @@ class EntryLogic : public ::testing::Test {
 TEST(EntryDefaults, FieldsAndPadding) {
     RoundedStyle saved = rounded_style;
     unsetenv("FENNEL_ROUNDED");
+    reread_rounded_env();
     rounded_style.enabled = false;
     const Entry e(nullptr, 0, 0, nullptr, nullptr, 0, 0, 60, 24);
     EXPECT_EQ(e.class_name, "GtkEntry");

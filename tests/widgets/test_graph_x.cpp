@@ -347,7 +347,6 @@ TEST_F(GraphPaint, ThemedBoxCarriesTheFrame) {
     use_theme("github-dark");
     Graph g = graph_of(ramp(30));
     g.draw();
-    EXPECT_FALSE(last_box_styled); // read and cleared by the frame step
     expect_points(g, g.series[0], kRed);
     // No plain frame: the rounded box leaves its corner pixel alone.
     const Style style = find_style(*fonts(), "");

@@ -22,11 +22,13 @@ class WidgetBase : public ::testing::Test {
     void SetUp() override {
         saved_ = rounded_style;
         unsetenv("FENNEL_ROUNDED");
+        reread_rounded_env();
         rounded_style.enabled = false;
     }
     void TearDown() override {
         rounded_style = saved_;
         unsetenv("FENNEL_ROUNDED");
+        reread_rounded_env();
     }
     void rounded() {
         apply_rounded_style(find_theme("github-dark"));

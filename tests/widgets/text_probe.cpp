@@ -8,7 +8,7 @@
 
 namespace widgettest {
 
-std::string text_miss(drawtest::Canvas& canvas, XFontStruct* font, int x, int baseline,
+std::string text_miss(drawtest::ProbeWindow& canvas, XFontStruct* font, int x, int baseline,
                       const std::string& text, Rgb colour) {
     if (!font || text.empty()) return "no font or text";
     Display* display = canvas.display();

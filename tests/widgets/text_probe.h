@@ -13,7 +13,7 @@ namespace widgettest {
 
 // Empty when every pixel that XDrawString(x, baseline, text) sets in `font` is `colour` on the
 // canvas; otherwise a description of the first misses. A text without glyph pixels is a miss.
-std::string text_miss(drawtest::Canvas& canvas, XFontStruct* font, int x, int baseline,
+std::string text_miss(drawtest::ProbeWindow& canvas, XFontStruct* font, int x, int baseline,
                       const std::string& text, Rgb colour);
 
 } // namespace widgettest

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "common/rounded_style.h"
 #include "common/theme.h"
 #include "draw/rasterizer.h"
 
@@ -13,11 +14,13 @@ void WidgetCanvas::SetUp() {
     saved_style_ = rounded_style;
     saved_theme_ = current_theme;
     unsetenv("FENNEL_ROUNDED");
+    reread_rounded_env();
     current_theme = nullptr;
     rounded_style.enabled = false;
     display_ = drawtest::shared_display();
     ASSERT_NE(display_, nullptr);
-    canvas_ = std::make_unique<drawtest::Canvas>(display_, kCanvasWidth, kCanvasHeight, kBackdrop);
+    canvas_ =
+        std::make_unique<drawtest::ProbeWindow>(display_, kCanvasWidth, kCanvasHeight, kBackdrop);
     build_registry();
     ASSERT_NE(font(), nullptr);
     XGCValues values{};
@@ -55,9 +58,7 @@ int WidgetCanvas::painted_outside(int x0, int y0, int x1, int y1) {
 void WidgetCanvas::build_registry() {
     registry_ = FontRegistry{};
     registry_.display = display_;
-    registry_.window = canvas_->window();
     registry_.screen = DefaultScreen(display_);
-    registry_.gc = canvas_->gc();
     registry_.add_style("default", theme_color_or(kSlotSurface, kFill),
                         theme_color_or(kSlotBorder, kActive), theme_color_or(kSlotText, kBorder),
                         theme_color_or(kSlotText, kText), 6, 1,

@@ -52,14 +52,14 @@ class WidgetCanvas : public ::testing::Test {
     Display* d() { return display_; }
     Window w() { return canvas_->window(); }
     GC gc() { return canvas_->gc(); }
-    drawtest::Canvas& canvas() { return *canvas_; }
+    drawtest::ProbeWindow& canvas() { return *canvas_; }
     FontRegistry* fonts() { return &registry_; }
     // Width of `s` in the font the widgets loaded.
     int tw(const std::string& s) { return text_width(font(), s); }
     XFontStruct* font() { return registry_.styles.empty() ? nullptr : registry_.styles[0].font; }
 
     Display* display_ = nullptr;
-    std::unique_ptr<drawtest::Canvas> canvas_;
+    std::unique_ptr<drawtest::ProbeWindow> canvas_;
     FontRegistry registry_;
 
   private:

@@ -274,11 +274,12 @@ int main(int argc, char** argv) {
     XMapRaised(display, window);
 
     FontRegistry registry;
-    register_window_styles(registry, display, window, screen);
+    register_window_styles(registry, display, screen);
 
-    Gallery gallery{{display, screen, window, registry.gc, &registry}, {}, {}, {}, {}, {}};
+    Gallery gallery{
+        {display, screen, window, DefaultGC(display, screen), &registry}, {}, {}, {}, {}, {}};
     build(gallery);
-    ChartGallery charts(display, screen, window, registry.gc, &registry);
+    ChartGallery charts(display, screen, window, DefaultGC(display, screen), &registry);
     bool announced = false;
     for (;;) {
         XEvent event;
