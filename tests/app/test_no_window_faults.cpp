@@ -23,6 +23,7 @@
 
 #include "tests/support/fixture_net.h"
 #include "tests/support/process.h"
+#include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/throwaway_user.h"
 
@@ -59,59 +60,6 @@ template <typename F> bool wait_for(F done, std::chrono::milliseconds timeout = 
     }
     return true;
 }
-
-// The program on a fixture tree, with its standard output on a descriptor of the test's choice
-// and its standard error in a file.
-class ProgramRun {
-  public:
-    ProgramRun(const FixtureNet& net, const std::vector<std::string>& args, int out_fd,
-               const std::string& err_path, const std::string& prefix = "") {
-        std::vector<std::string> argv = net.command(sluicemon_path(), args);
-        if (!prefix.empty()) argv.insert(argv.begin(), {"sh", "-c", prefix + " \"$@\"", "sh"});
-        EnvChanges env = net.env("");
-        env["DISPLAY"] = std::nullopt;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out_fd, 1);
-            const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(err, 2);
-            const int in = open("/dev/null", O_RDONLY);
-            dup2(in, 0);
-            for (const auto& [name, value] : env) {
-                if (value)
-                    setenv(name.c_str(), value->c_str(), 1);
-                else
-                    unsetenv(name.c_str());
-            }
-            std::vector<char*> args_c;
-            for (const std::string& a : argv)
-                args_c.push_back(const_cast<char*>(a.c_str()));
-            args_c.push_back(nullptr);
-            execvp(args_c[0], args_c.data());
-            _exit(127);
-        }
-    }
-    ~ProgramRun() {
-        if (pid_ > 0 && !ended_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    void signal(int sig) { kill(pid_, sig); }
-    // The exit status, or -1 when it did not end within `timeout` (it is then killed).
-    int wait(std::chrono::milliseconds timeout = 10s) {
-        int status = 0;
-        const bool ended =
-            wait_for([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, timeout);
-        if (!ended) return -1;
-        ended_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-  private:
-    pid_t pid_ = -1;
-    bool ended_ = false;
-};
 
 // A tree of `count` interfaces, each with drops, so that every report lists them all (about
 // 100 bytes a line).

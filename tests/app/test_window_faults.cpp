@@ -1,14 +1,24 @@
-// Events that another X client forges with XSendEvent: a ConfigureNotify that lies about the
-// window's size, and floods of forged Expose and ConfigureNotify. The window keeps its real size
-// in mind, paints all of itself and answers its controls.
+// The window against what other programs do to it: events that another X client forges with
+// XSendEvent (a ConfigureNotify that lies about the window's size, floods of forged Expose and
+// ConfigureNotify), after which it keeps its real size in mind, paints all of itself and
+// answers its controls; and a reader of the report that never reads, which must not keep the
+// window from closing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <X11/Xlib.h>
 
 #include "tests/app/app_session.h"
+#include "tests/support/program_run.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/window_title.h"
 
 using namespace testsupport;
 using namespace testsupport::places;
@@ -89,6 +99,61 @@ TEST(ForgedEvents, TheWindowKeepsItsSizeAndAnswers) {
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.status, 0) << r.err;
     }
+}
+
+// A pipe of 4096 bytes that nobody reads takes less than one report of 60 interfaces: the window
+// still closes at once when asked, and the reports that could not go are counted.
+TEST(StalledReport, TheWindowStillClosesWhenAsked) {
+    Xvfb server;
+    ASSERT_TRUE(server.ok());
+    FixtureNet net;
+    for (int i = 0; i < 60; ++i) {
+        const std::string name = "fx" + std::to_string(i);
+        net.add_interface(name);
+        net.set(name, "statistics/rx_dropped", 10 + i);
+    }
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    ASSERT_EQ(fcntl(fds[1], F_SETPIPE_SZ, 4096), 4096);
+    const std::string err = net.file("err");
+    // The log's rows (written by a thread of their own) are the clock the test waits by.
+    const std::string log = net.file("run.csv");
+    ProgramRun program(net, {"--logging", log, "--interval", "0.2"}, fds[1], err, "",
+                       server.display());
+    XClient client(server.display());
+    const Window window = client.wait_for_window(kWindowTitle);
+    ASSERT_NE(window, 0u);
+    // The pipe fills with the first report (to within a line: writes go in pieces).
+    auto queued = [&] {
+        int n = 0;
+        ioctl(fds[0], FIONREAD, &n);
+        return n;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (queued() < 3900 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_GE(queued(), 3900);
+    // Two more seconds: the samples in them find the pipe full.
+    auto rows = [&] {
+        const std::string text = read_file(log);
+        std::size_t n = 0;
+        for (std::size_t at = text.find(",sample,"); at != std::string::npos;
+             at = text.find(",sample,", at + 1))
+            ++n;
+        return n;
+    };
+    const std::size_t rows_then = rows();
+    while (rows() < rows_then + 10 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_GE(rows(), rows_then + 10);
+    client.send_delete_request(window);
+    EXPECT_EQ(program.wait(10s), 0) << "the window did not close";
+    const std::string said = read_file(err);
+    EXPECT_NE(said.find("dropped whole: standard output was not read fast enough"),
+              std::string::npos)
+        << said;
+    close(fds[0]);
+    close(fds[1]);
 }
 
 } // namespace
