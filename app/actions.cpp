@@ -23,18 +23,18 @@ void start_live_watch_at(const std::string& root) {
     state.live = true;
     state.watching = true;
 
-    static InterfaceStats table[kMaxInterfaces];
-    static bool qdisc_known[kMaxInterfaces];
+    static InterfaceReading reading;
+    static std::vector<bool> qdisc_known;
     const double now = sample_clock_seconds();
     // The state was just reset: a tc that does not answer now leaves no figures known.
-    const int count = read_watched_interfaces(table, root, state, qdisc_known);
+    const int count = read_watched_interfaces(reading, root, state, qdisc_known);
     if (count < 0) {
         monitor_view().status_text = "sluicemon: /sys/class/net not available on this system";
         state.watching = false;
     } else {
         SoftnetReading softnet;
         softnet.ok = read_softnet_stat(softnet.dropped, softnet.squeezed, root) == 0;
-        keep_as_previous(state, table, count, now, softnet, qdisc_known);
+        keep_as_previous(state, reading, now, softnet, qdisc_known);
         monitor_view().status_text = "watching live...";
     }
     load_view_from_state();

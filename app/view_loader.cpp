@@ -3,6 +3,7 @@
 #include "app/view_loader.h"
 
 #include <cstdio>
+#include <string>
 
 #include "stats/monitor_view.h"
 #include "stats/report.h"
@@ -28,8 +29,13 @@ void load_view_from_state() {
     }
 
     view.list_rows.clear();
-    for (const InterfaceRow& row : select_rows(state.rows, top_limit(), view.show_all))
+    view.list_row_keys.clear();
+    for (const InterfaceRow& row : select_rows(state.rows, top_limit(), view.show_all)) {
         view.list_rows.push_back(list_cells(row));
+        // The kernel's index names the device across renames; without one, its name does.
+        view.list_row_keys.push_back(row.ifindex != 0 ? "#" + std::to_string(row.ifindex)
+                                                      : row.name);
+    }
     // An empty table after a sample says why, as the report does.
     view.list_empty_lines.clear();
     if (view.list_rows.empty() && state.sample_count != 0) {

@@ -66,6 +66,18 @@ constexpr InitialColumn kColumns[] = {
 unsigned long loaded_refresh = 0;
 // The run the table's position was last set for.
 unsigned long loaded_list_reset = 0;
+// The keys of the rows the list holds, which its selection follows to the next rows.
+std::vector<std::string> loaded_keys;
+
+// The view's row keys, or each row's first cell where the view gives none.
+std::vector<std::string> row_keys(const MonitorView& view) {
+    if (view.list_row_keys.size() == view.list_rows.size()) return view.list_row_keys;
+    std::vector<std::string> keys;
+    keys.reserve(view.list_rows.size());
+    for (const std::vector<std::string>& row : view.list_rows)
+        keys.push_back(row.empty() ? std::string() : row.front());
+    return keys;
+}
 
 template <typename W> W* make_widget(AppHandles& h, Place p) {
     return new W(h.display, h.screen, h.window, h.gc, &h.fonts, p.x, p.y, p.w, p.h);
@@ -180,12 +192,14 @@ void load_view_data(AppHandles& h, const MonitorView& view) {
         list.top_row = view.list_top_row;
         loaded_list_reset = view.list_reset_count;
     } else {
-        const ListPosition now = carried_position(list.rows, {list.selected, list.top_row},
-                                                  view.list_rows, list.visible_row_count());
+        const std::vector<std::string> keys = row_keys(view);
+        const ListPosition now = carried_position(loaded_keys, {list.selected, list.top_row}, keys,
+                                                  list.visible_row_count());
         list.selected = static_cast<int32_t>(now.selected);
         list.top_row = static_cast<int32_t>(now.top_row);
     }
     list.rows = view.list_rows;
+    loaded_keys = row_keys(view);
     list.empty_lines = view.list_empty_lines;
 }
 

@@ -1,7 +1,10 @@
-// One sample's reading, part by part, at 5, 65 and 128 interfaces of veth devices in a network
+// One sample's reading, part by part, at 5, 65 and 1000 interfaces of veth devices in a network
 // namespace, each part beside its floor measured in the same run:
-//   sysfs counters   beside one netlink RTM_GETLINK dump of the same interfaces (the kernel's
-//                    own figures in one request; a reference here only, the program reads sysfs)
+//   the reading      (read_interfaces: the link and qdisc dumps, parsed and joined) beside the
+//                    two raw dumps, their answers received and nothing parsed
+//   each dump parsed beside its raw dump
+//   sysfs counters   (the files kept open, and under a soft limit of 1024 descriptors) beside
+//                    the raw link dump: what the fallback and the fixture trees cost
 //   tc, spawn to reap beside `tc -s qdisc show` started directly with its output thrown away
 //                    (posix_spawn, standard output and error on /dev/null, waitpid)
 //   tc output parse  beside one memchr pass over the same bytes, counting the lines
@@ -18,6 +21,7 @@
 #include <linux/rtnetlink.h>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -26,6 +30,7 @@
 
 #include "stats/command_output.h"
 #include "stats/counters.h"
+#include "stats/netlink_reader.h"
 #include "stats/program_search.h"
 #include "stats/tc_parse.h"
 
@@ -44,30 +49,30 @@ double median(std::vector<double> v) {
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-// One RTM_GETLINK dump over `fd`: every interface with its statistics. Returns the number of
-// interfaces the kernel answered with.
-int netlink_dump(int fd, unsigned seq) {
+// One dump request of `type` over `fd`, the answer read and its messages counted, nothing
+// parsed: the least a reader of the kernel's tables can do. Returns the number of messages of
+// `answer` type, or -1.
+int raw_dump(int fd, unsigned seq, uint16_t type, uint16_t answer, size_t header) {
     struct {
         nlmsghdr header;
-        ifinfomsg info;
+        char family[sizeof(ifinfomsg) > sizeof(tcmsg) ? sizeof(ifinfomsg) : sizeof(tcmsg)];
     } request{};
-    request.header.nlmsg_len = sizeof request;
-    request.header.nlmsg_type = RTM_GETLINK;
+    request.header.nlmsg_len = static_cast<uint32_t>(NLMSG_LENGTH(header));
+    request.header.nlmsg_type = type;
     request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
     request.header.nlmsg_seq = seq;
-    request.info.ifi_family = AF_UNSPEC;
-    if (send(fd, &request, sizeof request, 0) < 0) return -1;
-    static char buf[1 << 16];
-    int links = 0;
+    if (send(fd, &request, request.header.nlmsg_len, 0) < 0) return -1;
+    alignas(nlmsghdr) static char buf[32 * 1024];
+    int count = 0;
     for (;;) {
         const ssize_t got = recv(fd, buf, sizeof buf, 0);
         if (got <= 0) return -1;
         int left = static_cast<int>(got);
         for (auto* h = reinterpret_cast<nlmsghdr*>(buf); NLMSG_OK(h, left);
              h = NLMSG_NEXT(h, left)) {
-            if (h->nlmsg_type == NLMSG_DONE) return links;
+            if (h->nlmsg_type == NLMSG_DONE) return count;
             if (h->nlmsg_type == NLMSG_ERROR) return -1;
-            if (h->nlmsg_type == RTM_NEWLINK) ++links;
+            if (h->nlmsg_type == answer) ++count;
         }
     }
 }
@@ -111,7 +116,6 @@ void print_part(int size, const Part& part, double took, double floor) {
 }
 
 int measure_here() {
-    static InterfaceStats table[kMaxInterfaces];
     const std::string tc = find_program("tc", std::getenv("PATH"), {"/usr/sbin", "/sbin"});
     const char* const tc_argv[] = {"tc", "-s", "qdisc", "show", nullptr};
     const int nl = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
@@ -119,35 +123,59 @@ int measure_here() {
         std::printf("no tc or no netlink socket\n");
         return 1;
     }
+    std::vector<InterfaceStats> table;
+    std::vector<QdiscRecord> qdiscs;
+    InterfaceReading reading;
     const int n = read_interface_counters(table);
     // Warm-up: the counter files open, the kernel's caches filled.
     std::string output;
     for (int i = 0; i < 20; ++i) {
         read_interface_counters(table);
-        netlink_dump(nl, static_cast<unsigned>(i));
+        read_interfaces(reading);
+        raw_dump(nl, static_cast<unsigned>(i), RTM_GETLINK, RTM_NEWLINK, sizeof(ifinfomsg));
     }
     for (int i = 0; i < 3; ++i)
         read_program_output(tc.c_str(), tc_argv, kTcTimeoutMs, kTcMaxBytes, output);
 
-    std::vector<double> sysfs, dump, spawn, direct, parse, scan;
-    int links = 0;
-    for (int round = 0; round < 400; ++round) {
+    std::vector<double> sysfs, links_raw, qdiscs_raw, floor, links, qdisc_dump, whole, softnet;
+    int link_count = 0, qdisc_count = 0;
+    const int rounds = n > 500 ? 100 : 400;
+    for (int round = 0; round < rounds; ++round) {
+        const unsigned seq = 100u + 2u * static_cast<unsigned>(round);
         double t0 = now_us();
         read_interface_counters(table);
         double t1 = now_us();
-        links = netlink_dump(nl, 100u + static_cast<unsigned>(round));
+        link_count = raw_dump(nl, seq, RTM_GETLINK, RTM_NEWLINK, sizeof(ifinfomsg));
         double t2 = now_us();
+        qdisc_count = raw_dump(nl, seq + 1, RTM_GETQDISC, RTM_NEWQDISC, sizeof(tcmsg));
+        double t3 = now_us();
+        dump_links(table);
+        double t4 = now_us();
+        dump_qdiscs(qdiscs);
+        double t5 = now_us();
+        read_interfaces(reading);
+        double t6 = now_us();
+        uint64_t dropped = 0, squeezed = 0;
+        read_softnet_stat(dropped, squeezed);
+        double t7 = now_us();
         sysfs.push_back(t1 - t0);
-        dump.push_back(t2 - t1);
+        links_raw.push_back(t2 - t1);
+        qdiscs_raw.push_back(t3 - t2);
+        floor.push_back(t3 - t1);
+        links.push_back(t4 - t3);
+        qdisc_dump.push_back(t5 - t4);
+        whole.push_back(t6 - t5);
+        softnet.push_back(t7 - t6);
     }
     volatile size_t sink = 0;
-    for (int round = 0; round < 60; ++round) {
+    std::vector<double> spawn, direct, parse, scan;
+    for (int round = 0; round < 30; ++round) {
         double t0 = now_us();
         read_program_output(tc.c_str(), tc_argv, kTcTimeoutMs, kTcMaxBytes, output);
         double t1 = now_us();
         tc_direct(tc.c_str());
         double t2 = now_us();
-        parse_tc_text(output.data(), output.size(), table, n);
+        parse_tc_text(output.data(), output.size(), table.data(), static_cast<int>(table.size()));
         double t3 = now_us();
         sink = sink + count_lines(output);
         double t4 = now_us();
@@ -157,11 +185,37 @@ int measure_here() {
         scan.push_back(t4 - t3);
     }
     close(nl);
-    if (links != n) std::printf("  (netlink listed %d interfaces, sysfs %d)\n", links, n);
-    std::printf("%d interfaces, per sample (medians; tc output %zu bytes):\n", n, output.size());
-    const bool at_target_size = n == 65;
-    print_part(n, {"sysfs counters", "netlink link dump", at_target_size ? 3.0 : 0.0},
-               median(sysfs), median(dump));
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    std::printf("%d interfaces (netlink: %d links, %d qdiscs), per sample (medians; descriptor "
+                "limit %llu; tc output %zu bytes):\n",
+                n, link_count, qdisc_count, static_cast<unsigned long long>(files.rlim_cur),
+                output.size());
+    std::printf("  %-30s %9.1f us\n", "raw link dump", median(links_raw));
+    std::printf("  %-30s %9.1f us\n", "raw qdisc dump", median(qdiscs_raw));
+    std::printf("  %-30s %9.1f us\n", "softnet_stat", median(softnet));
+    print_part(n, {"reading (links + qdiscs)", "the two raw dumps", 1.5}, median(whole),
+               median(floor));
+    print_part(n, {"link dump, parsed", "raw link dump", 0.0}, median(links), median(links_raw));
+    print_part(n, {"qdisc dump, parsed", "raw qdisc dump", 0.0}, median(qdisc_dump),
+               median(qdiscs_raw));
+    print_part(n, {"sysfs counters", "raw link dump", 0.0}, median(sysfs), median(links_raw));
+    // Under the usual default soft limit of 1024 descriptors, most files of a large host cannot
+    // stay open and are opened for every reading.
+    if (files.rlim_cur > 1024) {
+        rlimit low = files;
+        low.rlim_cur = 1024;
+        setrlimit(RLIMIT_NOFILE, &low);
+        std::vector<double> limited;
+        for (int round = 0; round < 40; ++round) {
+            double t0 = now_us();
+            read_interface_counters(table);
+            limited.push_back(now_us() - t0);
+        }
+        setrlimit(RLIMIT_NOFILE, &files);
+        print_part(n, {"sysfs counters, 1024 fds", "raw link dump", 0.0}, median(limited),
+                   median(links_raw));
+    }
     print_part(n, {"tc spawn to reap", "tc run directly", 1.3}, median(spawn), median(direct));
     print_part(n, {"tc output parse", "one memchr pass", 0.0}, median(parse), median(scan));
     std::fflush(stdout);
@@ -208,7 +262,7 @@ int main(int argc, char** argv) {
     ssize_t len = readlink("/proc/self/exe", self, sizeof(self) - 1);
     if (len <= 0) return 1;
     self[len] = '\0';
-    for (int size : {5, 65, 128})
+    for (int size : {5, 65, 1000})
         size_run(self, size);
     return 0;
 }

@@ -396,7 +396,7 @@ int sh(const std::string& command) {
 
 // Inside the namespace: one sample's parts, timed in this process on `display`.
 int idle_parts(const std::string& display) {
-    static InterfaceStats table[kMaxInterfaces];
+    std::vector<InterfaceStats> table;
     constexpr int kRounds = 30;
     std::vector<double> reading, tc_wall, tc_cpu;
     int count = 0;
@@ -407,7 +407,7 @@ int idle_parts(const std::string& display) {
         read_softnet_stat(dropped, squeezed);
         reading.push_back(rusage_ms(RUSAGE_SELF) - c0);
         const double w0 = now_ms(), k0 = rusage_ms(RUSAGE_CHILDREN), s0 = rusage_ms(RUSAGE_SELF);
-        read_qdisc_stats(table, count);
+        read_qdisc_stats(table.data(), count);
         tc_wall.push_back(now_ms() - w0);
         tc_cpu.push_back(rusage_ms(RUSAGE_CHILDREN) - k0 + rusage_ms(RUSAGE_SELF) - s0);
     }

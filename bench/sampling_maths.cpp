@@ -1,7 +1,9 @@
-// Benchmark of one sample's maths on full tables of 128 interfaces, against the block copy of
-// one table as a floor measured in the same run. The budget is 50 microseconds per sample.
+// Benchmark of one sample's maths on tables of 128 and 1000 interfaces, against the copy of one
+// table as a floor measured in the same run. The budget is 50 microseconds per sample at 128
+// interfaces, and grows with the table.
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -11,16 +13,16 @@
 namespace {
 
 struct Tables {
-    InterfaceStats prev[kMaxInterfaces] = {};
-    InterfaceStats fresh[kMaxInterfaces] = {};
+    std::vector<InterfaceStats> prev, fresh;
 
-    Tables() {
-        for (int i = 0; i < kMaxInterfaces; ++i) {
+    explicit Tables(int n) : prev(static_cast<size_t>(n)), fresh(static_cast<size_t>(n)) {
+        for (int i = 0; i < n; ++i) {
             // The fresh table lists the interfaces in another order, as a re-listing may.
-            InterfaceStats& p = prev[i];
-            InterfaceStats& f = fresh[(i * 37) % kMaxInterfaces];
+            InterfaceStats& p = prev[static_cast<size_t>(i)];
+            InterfaceStats& f = fresh[static_cast<size_t>((i * 37) % n)];
             std::snprintf(p.name, sizeof p.name, "veth%03dab", i);
             std::memcpy(f.name, p.name, sizeof p.name);
+            p.ifindex = f.ifindex = i + 1;
             p.tx_queue_len = f.tx_queue_len = 1000;
             p.rx_dropped = 1000u * i;
             f.rx_dropped = p.rx_dropped + i % 7;
@@ -33,53 +35,53 @@ struct Tables {
     }
 };
 
-const Tables& tables() {
-    static Tables t;
-    return t;
+const Tables& tables(int n) {
+    static Tables small(128), large(1000);
+    return n == 128 ? small : large;
 }
 
 // One live sample's maths without the readers, the report and the window: compare, rank,
 // select, fold into the state and keep the fresh table. With `texts`, also the list's texts of
 // the shown rows, as the view refresh formats them.
 void sample_maths(benchmark::State& st, bool texts) {
-    const Tables& t = tables();
+    const int n = static_cast<int>(st.range(0));
+    const Tables& t = tables(n);
     MonitorState* state = new MonitorState;
     const SoftnetReading prev_net{100, 10, true}, fresh_net{104, 11, true};
     for (auto _ : st) {
-        SampleFigures f =
-            compute_sample(t.prev, kMaxInterfaces, t.fresh, kMaxInterfaces, prev_net, fresh_net);
+        SampleFigures f = compute_sample(t.prev.data(), n, t.fresh.data(), n, prev_net, fresh_net);
         std::vector<InterfaceRow> shown = select_rows(f.rows, 20, false);
         apply_sample(*state, std::move(f));
-        std::memcpy(state->snapshot, t.fresh, sizeof state->snapshot);
+        state->snapshot = t.fresh;
         if (texts)
             for (const InterfaceRow& r : shown)
                 benchmark::DoNotOptimize(list_cells(r));
         benchmark::DoNotOptimize(shown.data());
     }
-    st.counters["budget_us"] = 50;
+    st.counters["budget_us"] = 50.0 * n / 128;
     delete state;
 }
 
-void BM_SampleMaths128(benchmark::State& st) {
+void BM_SampleMaths(benchmark::State& st) {
     sample_maths(st, false);
 }
-BENCHMARK(BM_SampleMaths128)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SampleMaths)->Arg(128)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
-void BM_SampleMathsAndListTexts128(benchmark::State& st) {
+void BM_SampleMathsAndListTexts(benchmark::State& st) {
     sample_maths(st, true);
 }
-BENCHMARK(BM_SampleMathsAndListTexts128)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SampleMathsAndListTexts)->Arg(128)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
-// Floor: the one block copy of a 128-record table that every sample makes anyway.
+// Floor: the one copy of the table that every sample makes anyway.
 void BM_TableCopyFloor(benchmark::State& st) {
-    const Tables& t = tables();
-    static InterfaceStats copy[kMaxInterfaces];
+    const Tables& t = tables(static_cast<int>(st.range(0)));
+    std::vector<InterfaceStats> copy(t.fresh.size());
     for (auto _ : st) {
-        std::memcpy(copy, t.fresh, sizeof copy);
+        std::memcpy(copy.data(), t.fresh.data(), copy.size() * sizeof copy[0]);
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_TableCopyFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TableCopyFloor)->Arg(128)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // readings; prints the resident set size after the first samples and at the end.
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "stats/monitor_view.h"
 #include "app/view_loader.h"
@@ -25,10 +26,13 @@ long resident_kib() {
 int main() {
     constexpr int kSamples = 100000;
     constexpr int kEarly = 200;
-    static InterfaceStats prev[kMaxInterfaces], fresh[kMaxInterfaces];
-    for (int i = 0; i < kMaxInterfaces; ++i)
-        std::snprintf(prev[i].name, sizeof prev[i].name, "if%03d", i);
-    std::memcpy(fresh, prev, sizeof fresh);
+    // More interfaces than the table shows rows.
+    constexpr int kInterfaces = 300;
+    std::vector<InterfaceStats> fresh(kInterfaces);
+    for (int i = 0; i < kInterfaces; ++i) {
+        std::snprintf(fresh[static_cast<size_t>(i)].name, sizeof fresh[0].name, "if%03d", i);
+        fresh[static_cast<size_t>(i)].ifindex = i + 1;
+    }
 
     MonitorState& state = monitor_state();
     monitor_view().show_all = true;
@@ -37,21 +41,22 @@ int main() {
     SoftnetReading net_prev{0, 0, true};
     for (int n = 0; n < kSamples; ++n) {
         // A changing table: counters rise, some fall back, interfaces come and go.
-        const int count = kMaxInterfaces - n % 17;
+        const int count = kInterfaces - n % 17;
         for (int i = 0; i < count; ++i) {
-            fresh[i].rx_dropped += static_cast<uint64_t>((n + i) % 5);
-            fresh[i].qdisc_drops += static_cast<uint64_t>(i % 3);
+            InterfaceStats& r = fresh[static_cast<size_t>(i)];
+            r.rx_dropped += static_cast<uint64_t>((n + i) % 5);
+            r.qdisc_drops += static_cast<uint64_t>(i % 3);
             if ((n + i) % 97 == 0)
-                fresh[i].tx_dropped = 0;
+                r.tx_dropped = 0;
             else
-                fresh[i].tx_dropped += 1;
+                r.tx_dropped += 1;
         }
         const SoftnetReading net_fresh{net_prev.dropped + n % 4, net_prev.squeezed + 1, true};
         SampleFigures f =
-            compute_sample(state.snapshot, state.snapshot_count, fresh, count, net_prev, net_fresh);
+            compute_sample(state.snapshot.data(), static_cast<int>(state.snapshot.size()),
+                           fresh.data(), count, net_prev, net_fresh);
         apply_sample(state, f);
-        std::memcpy(state.snapshot, fresh, sizeof state.snapshot);
-        state.snapshot_count = count;
+        state.snapshot.assign(fresh.begin(), fresh.begin() + count);
         net_prev = net_fresh;
         load_view_from_state();
         if (n + 1 == kEarly) early = resident_kib();

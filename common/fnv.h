@@ -1,5 +1,5 @@
 // FNV-1a hashing: the offset basis, the prime, and one step that mixes a value into a hash.
-// Header-only, for the caches' keys and the interface-name index.
+// Header-only, for the caches' keys and the interface index.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-# libFuzzer targets on the counter parsers: tc output and softnet_stat text.
+# libFuzzer targets on the counter parsers: tc output, softnet_stat text, rtnetlink answers.
 set(SLUICEMON_FUZZ_FLAGS -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
 
 add_executable(fuzz_tc fuzz_tc.cpp
@@ -7,7 +7,11 @@ add_executable(fuzz_tc fuzz_tc.cpp
 add_executable(fuzz_softnet fuzz_softnet.cpp
   ${PROJECT_SOURCE_DIR}/stats/softnet_parse.cpp
   ${PROJECT_SOURCE_DIR}/stats/number_parse.cpp)
-foreach(target fuzz_tc fuzz_softnet)
+add_executable(fuzz_netlink fuzz_netlink.cpp
+  ${PROJECT_SOURCE_DIR}/stats/netlink_parse.cpp
+  ${PROJECT_SOURCE_DIR}/stats/qdisc_figures.cpp)
+target_link_libraries(fuzz_netlink PRIVATE PkgConfig::LIBMNL) # found by stats/
+foreach(target fuzz_tc fuzz_softnet fuzz_netlink)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(${target} PRIVATE ${SLUICEMON_FUZZ_FLAGS})
   target_link_options(${target} PRIVATE ${SLUICEMON_FUZZ_FLAGS})

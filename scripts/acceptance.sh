@@ -259,9 +259,9 @@ fixtures() {
   ends_within 10 "$run"
   status_of "$run"
   local notes
-  notes=$(grep -c '^sluicemon: 130 interfaces seen; only the first 128 in listing order are watched$' "$log.err")
-  check "more than 128 interfaces" "$notes message(s) on standard error over $(count_reports "$log.out") reports" \
-    test "$notes" = 1
+  notes=$(grep -c 'interfaces seen' "$log.err")
+  check "more than 128 interfaces, all watched" "$notes message(s) of unwatched interfaces over $(count_reports "$log.out") reports" \
+    test "$notes" = 0
   check "control bytes in an interface name" "listed as '$(awk '$2 == 0 && $1 ~ /^m.*red$/ { print $1; exit }' "$log.out")'" \
     bash -c "grep -q '^m?\[31mred ' '$log.out' && ! grep -q \$'\033' '$log.out'"
 

@@ -2,12 +2,13 @@
 # Every benchmark of the project, then the whole program's cost beside the tools a user would
 # run instead, all in one run:
 #   1. each build/bench/bench_* program, its ratios against the floors it measures itself;
-#   2. CPU per second (own time plus the reaped tc children, plus the X server over the same
-#      window) and resident memory of an idle live watch, flat and themed, at 5 and 65
-#      interfaces in a network namespace, next to bmon (-r 1, ascii output to a file and curses
-#      output on a tmux terminal, whose server is counted) and `sar -n DEV,EDEV 1` watching the
-#      same namespace, with the ratio program / bmon for each;
-#   3. where the milliseconds of one sample go at each size;
+#   2. CPU per second (own time plus any reaped children, plus the X server over the same
+#      window) and resident memory of an idle live watch, flat and themed, at 5, 65 and 1000
+#      interfaces (veth pairs) in a network namespace, next to bmon (-r 1, ascii output to a
+#      file and curses output on a tmux terminal, whose server is counted) and
+#      `sar -n DEV,EDEV 1` watching the same namespace, with the ratio program / bmon for each;
+#   3. where the milliseconds of one sample go at each size: the reading (the kernel's link and
+#      qdisc dumps, timed by bench_read in the same namespace), the repaint, the rest;
 #   4. what the window costs on the X connection, flat and in every theme (scripts/bench_x11.sh).
 # Needs root (namespaces).
 #
@@ -73,17 +74,24 @@ tree_rss() { # PID: resident KiB of PID and its live descendants
   echo "$total"
 }
 
-# Fills namespace A with veth pairs (both ends in A) until it holds COUNT interfaces with lo.
+# Fills namespace A with veth pairs (both ends in A, up) until it holds COUNT interfaces with
+# lo, in one `ip -batch`; an odd remainder is one end of a pair whose peer is in namespace B.
 fill_namespace() { # COUNT
-  local have
+  local have i batch=$work/fill.batch
   have=$(ip netns exec "$ns_a" ls /sys/class/net | wc -l)
-  local i=$have
-  while [ "$have" -lt "$1" ]; do
-    ip -n "$ns_a" link add "bx$i" type veth peer name "by$i" && ip -n "$ns_a" link set "bx$i" up &&
-      ip -n "$ns_a" link set "by$i" up
+  : >"$batch"
+  i=$have
+  while [ $((have + 2)) -le "$1" ]; do
+    printf 'link add bx%d type veth peer name by%d\nlink set bx%d up\nlink set by%d up\n' \
+      "$i" "$i" "$i" "$i" >>"$batch"
+    have=$((have + 2))
     i=$((i + 1))
-    have=$(ip netns exec "$ns_a" ls /sys/class/net | wc -l)
   done
+  if [ "$have" -lt "$1" ]; then
+    printf 'link add bx%d type veth peer name by%d netns %s\nlink set bx%d up\n' \
+      "$i" "$i" "$ns_b" "$i" >>"$batch"
+  fi
+  ip -n "$ns_a" -batch "$batch"
 }
 
 
@@ -149,7 +157,8 @@ echo "   CPU in % of one core: own (with reaped children such as tc), plus the X
 echo "   same window for the program, plus the terminal (tmux) for bmon's curses output"
 printf '%-36s %10s %9s %14s %9s %9s\n' tool interfaces "own %" "server/term %" "total %" "RSS MiB" |
   tee "$out/tools.txt"
-for size in 5 65; do
+sizes=${BENCH_SIZES:-5 65 1000}
+for size in $sizes; do
   fill_namespace "$size"
   for tool in flat themed bmon-ascii bmon-curses sar; do
     BENCH_TERMINAL=
@@ -170,43 +179,51 @@ for size in 5 65; do
   done
 done
 echo
-for size in 5 65; do
+# Targets for the flat look against bmon's ascii output (the lighter of bmon's two): half of
+# bmon up to 65 interfaces, level with it at 1000.
+for size in $sizes; do
   for look in flat themed; do
     for peer in bmon-ascii bmon-curses; do
       awk -v s="$size" -v l="$look" -v p="$peer" '
         $1 == s && $2 == l { a = $6 } $1 == s && $2 == p { b = $6 }
         END {
-          t = (s == 65) ? (l == "flat" ? " (target <= 1.0)" : " (target <= 1.2)") : ""
+          t = ""
+          if (l == "flat" && p == "bmon-ascii") t = (s >= 1000) ? " (target <= 1.0)" : " (target <= 0.5)"
           printf "ratio %s live watch + X server / %s at %s interfaces: %.3f%s\n", l, p, s,
             (b > 0 ? a / b : 0), t }' "$work/cpu"
     done
   done
 done | tee "$out/ratios.txt"
+awk '$1 == 1000 && $2 == "flat" { found = 1 } END { exit !found }' "$work/cpu" &&
+  awk '$1 == "sluicemon" && $2 == "+" && $3 == "Xvfb" && $4 == 1000 {
+    printf "resident memory of the flat watch at 1000 interfaces: %s MiB\n", $8 }' "$out/tools.txt" |
+  tee -a "$out/ratios.txt"
 
 # ---- 3. where a sample's milliseconds go ---------------------------------------------------
-# Whole sample: the program's CPU time per report. The reaped children (tc, and the shell that
-# starts it if any) are measured in the same run; the sysfs reads are timed by bench_read in
-# the same namespace, the repaint's client side by bench_window; the rest is the report, the
-# sampling maths, the tc output's parsing and the event loop.
+# Whole sample: the program's CPU time per report. The reading (the link and qdisc dumps,
+# parsed and joined, and softnet_stat) is timed by bench_read in the same namespace, the
+# repaint's client side by bench_window; the rest is the report, the sampling maths and the
+# event loop. Children reaped (none, unless the kernel refused its dumps and tc ran) are shown
+# apart.
 echo
 echo "== one sample, CPU milliseconds"
 # The client side of a full repaint, timed by bench_window in its own run.
 repaint_ms() { sed -n "s/.*repaint, $1.* \([0-9.]*\) ms CPU.*/\1/p" "$out/bench_window.txt" 2>/dev/null; }
 repaint_flat=$(repaint_ms flat)
 repaint_themed=$(repaint_ms themed)
-printf '%-12s %-8s %14s %16s %14s %14s %14s\n' interfaces look "whole sample" "tc (children)" "sysfs reads" \
+printf '%-12s %-8s %14s %16s %14s %14s %14s\n' interfaces look "whole sample" "children" "reading" \
   "repaint" "the rest" | tee "$out/sample.txt"
-for size in 5 65; do
-  # Start again from lo alone, so both sizes are measured in the same namespace.
-  for dev in $(ip netns exec "$ns_a" ls /sys/class/net); do
-    [ "$dev" = lo ] || ip -n "$ns_a" link del "$dev" 2>/dev/null
-  done
+for size in $sizes; do
+  # Start again from lo alone, so every size is measured in the same namespace.
+  ip netns del "$ns_a" 2>/dev/null
+  ip netns del "$ns_b" 2>/dev/null
+  make_namespaces || break
   fill_namespace "$size"
   ip netns exec "$ns_a" "$build/bench/bench_read" --here >"$out/bench_read_here_$size.txt" 2>&1
-  reads=$(awk '$1 == "sysfs" && $2 == "counters" { printf "%.3f", $3 / 1000; exit }' "$out/bench_read_here_$size.txt")
+  reads=$(awk '$1 == "reading" && $2 == "(links" { v = $5 } $1 == "softnet_stat" { w = $2 }
+    END { if (v != "") printf "%.3f", (v + w) / 1000 }' "$out/bench_read_here_$size.txt")
   for look in flat themed; do
     read -r cpu reaped per < <(awk -v s="$size" -v t="$look" '$1 == s && $2 == t { print $3, $4, $5 }' "$work/cpu")
-    # Children's share of the whole, applied to the milliseconds per report.
     children=$(awk -v c="$cpu" -v r="$reaped" -v p="$per" 'BEGIN { printf "%.2f", c ? p * r / c : 0 }')
     paint=$repaint_flat
     [ "$look" = themed ] && paint=$repaint_themed

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libx11-dev libgtest-dev libgmock-dev googletest libbenchmark-dev libpng-dev
+  libx11-dev libgtest-dev libgmock-dev googletest libbenchmark-dev libpng-dev libmnl-dev
   clang libclang-rt-14-dev clang-format
   xvfb xfonts-base x11-utils x11-apps xdotool imagemagick openbox wmctrl
   iproute2 util-linux mount procps python3

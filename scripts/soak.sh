@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Soak: the real program, themed, watching a network namespace for SOAK_SECONDS (default 600)
-# while veth interfaces appear and disappear every few seconds, an htb tree drops packets,
+# while veth interfaces appear, are renamed and disappear every few seconds, qdiscs are
+# replaced, an htb tree drops packets,
 # the pointer sweeps the window in bursts and every control is clicked at random. Resident
 # memory, open descriptors and zombie children are read every 10 s; the run must end with the
 # window's close request and status 0. Then a short run under valgrind's memcheck with the
@@ -22,15 +23,25 @@ make_namespaces || { echo "soak: cannot make namespaces" >&2; exit 1; }
 veth_pair vA vB 231 && htb_tree vA 100kbit ||
   { echo "soak: cannot set up the htb pair" >&2; exit 1; }
 
-# Every 3 s a new veth pair appears and the one made four steps earlier goes; every 5 s a
-# burst of 100 datagrams overflows the htb tree.
+# Every 3 s a new veth pair appears and the one made four steps earlier goes, and the one
+# made two steps earlier is renamed; every 5 s a burst of 100 datagrams overflows the htb
+# tree; every 7 steps the ingress qdisc of vA comes or goes, and the pfifo leaf is replaced.
 churn() {
   local step=0
   while :; do
     local n=$((step % 16))
     ip -n "$ns_a" link del "vx$(((step + 12) % 16))" 2>/dev/null
+    ip -n "$ns_a" link del "vz$(((step + 12) % 16))" 2>/dev/null
     ip -n "$ns_a" link add "vx$n" type veth peer name "vy$n" netns "$ns_b" 2>/dev/null &&
       ip -n "$ns_a" link set "vx$n" up
+    local r=$(((step + 14) % 16))
+    ip -n "$ns_a" link set "vx$r" down 2>/dev/null && ip -n "$ns_a" link set "vx$r" name "vz$r" &&
+      ip -n "$ns_a" link set "vz$r" up
+    if [ $((step % 7)) -eq 0 ]; then
+      ip netns exec "$ns_a" tc qdisc del dev vA ingress 2>/dev/null ||
+        ip netns exec "$ns_a" tc qdisc add dev vA ingress
+      ip netns exec "$ns_a" tc qdisc replace dev vA parent 1:10 pfifo limit 5
+    fi
     [ $((step % 5)) -eq 0 ] && udp_burst "$ns_a" 10.231.0.2 100 1000
     step=$((step + 1))
     sleep 3
@@ -133,12 +144,12 @@ done
 
 # Flat: after the first minute, resident memory grows by less than 1 MiB, and over the last
 # two thirds of the run by at most 16 KiB; the steady descriptor count never changes; the
-# counter files held never exceed six per interface listed (one interface of slack for a
-# change between the sample and the reading).
+# counter files held (none while the kernel answers its dumps) never exceed seven per
+# interface listed (one interface of slack for a change between the sample and the reading).
 summary=$(awk -F, -v warm=60 -v late="$((soak_seconds / 3))" 'NR > 1 && $1 >= warm {
     if (!n++) { r0 = $2; f0 = $3 } if ($2 > rmax) rmax = $2; if (fmin == "" || $3 < fmin) fmin = $3
     if ($3 > fmax) fmax = $3; r1 = $2; rep = $8
-    if ($4 > 6 * ($5 + 1)) over++
+    if ($4 > 7 * ($5 + 1)) over++
     if ($1 >= late) { if (!m++) rl = $2; if ($2 > lmax) lmax = $2 } }
   END { printf "%d %d %d %d %d %d %d %d %d %d\n", r0, r1, rmax, fmin, fmax, rep, n, rl, lmax, over }' "$out/figures.csv")
 read -r rss_warm rss_end rss_max fd_min fd_max reports points rss_late rss_late_max fd_over <<<"$summary"
@@ -152,7 +163,7 @@ check "resident memory flat late" \
   "from $((soak_seconds / 3)) s ${rss_late} KiB, highest after ${rss_late_max} KiB" \
   test $((rss_late_max - rss_late)) -le 16
 check "open descriptors flat" \
-  "steady $fd_min..$fd_max besides the counter files; $fd_over readings with more than six counter files per interface" \
+  "steady $fd_min..$fd_max besides the counter files; $fd_over readings with more than seven counter files per interface" \
   test "$fd_min" = "$fd_max" -a "$fd_over" = 0
 check "no zombie tc" "at most $max_zombies zombie children; $tc_left tc running after the end" \
   test "$max_zombies" = 0 -a "$tc_left" = 0

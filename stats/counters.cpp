@@ -1,6 +1,7 @@
 // Readers of the kernel's queue counters: /sys/class/net, `tc -s qdisc show`, softnet_stat.
 #include "stats/counters.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "stats/command_output.h"
+#include "stats/netlink_reader.h"
 #include "stats/number_parse.h"
 #include "stats/program_search.h"
 #include "stats/softnet_parse.h"
@@ -25,14 +27,16 @@ namespace {
 constexpr size_t kPathMax = 511;
 constexpr int kDirNameMax = 240;
 
-// The six counter files of an interface directory, in the order they are read.
-constexpr int kCounterFiles = 6;
+// The counter files of an interface directory, in the order they are read; the last is the
+// device's index, which tells a renamed device from a new one.
+constexpr int kCounterFiles = 7;
 constexpr const char* kCounterNames[kCounterFiles] = {"tx_queue_len",
                                                       "statistics/rx_dropped",
                                                       "statistics/tx_dropped",
                                                       "statistics/rx_missed_errors",
                                                       "statistics/rx_fifo_errors",
-                                                      "statistics/tx_fifo_errors"};
+                                                      "statistics/tx_fifo_errors",
+                                                      "ifindex"};
 
 // Descriptors left for everything else the program opens (the X connection, tc's pipe, the
 // log, a screenshot) when counter files are kept open.
@@ -68,7 +72,7 @@ int open_counter(int dir_fd, size_t dir_len, const char* rel) {
     return openat(dir_fd, rel, O_RDONLY | O_CLOEXEC);
 }
 
-// The first read error since take_counter_read_error last looked.
+// The first read error of the current reading of the files.
 int first_read_error = 0;
 
 // Whether an open or read that failed with `error` means the counter is unknown, rather than
@@ -83,15 +87,16 @@ void note_failure(uint8_t& failed, int file, int error) {
     if (first_read_error == 0) first_read_error = error;
 }
 
-// Fills the five device counters of `rec` from the six values read (fifo_errors is the sum of
-// the two FIFO counters that could be read); a counter that could not be read stays 0, and is
-// marked unread when its file failed (bits of `failed` by file).
+// Fills the five device counters and the index of `rec` from the values read (fifo_errors is the
+// sum of the two FIFO counters that could be read); a counter that could not be read stays 0,
+// and is marked unread when its file failed (bits of `failed` by file).
 void store_counters(InterfaceStats& rec, const bool* ok, const uint64_t* v, uint8_t failed) {
     rec.tx_queue_len = ok[0] ? v[0] : 0;
     rec.rx_dropped = ok[1] ? v[1] : 0;
     rec.tx_dropped = ok[2] ? v[2] : 0;
     rec.rx_missed_errors = ok[3] ? v[3] : 0;
     rec.fifo_errors = (ok[4] ? v[4] : 0) + (ok[5] ? v[5] : 0);
+    rec.ifindex = ok[6] && v[6] <= INT32_MAX ? static_cast<int32_t>(v[6]) : 0;
     rec.unread = static_cast<uint8_t>(
         ((failed & 1) ? kUnreadTxQueueLen : 0) | ((failed & 2) ? kUnreadRxDropped : 0) |
         ((failed & 4) ? kUnreadTxDropped : 0) | ((failed & 8) ? kUnreadRxMissed : 0) |
@@ -100,6 +105,7 @@ void store_counters(InterfaceStats& rec, const bool* ok, const uint64_t* v, uint
 
 void start_record(InterfaceStats& rec, const char* entry) {
     std::snprintf(rec.name, sizeof(rec.name), "%.63s", entry);
+    rec.ifindex = 0;
     rec.tx_queue_len = rec.rx_dropped = rec.tx_dropped = rec.rx_missed_errors = 0;
     rec.fifo_errors = rec.qdisc_backlog = rec.qdisc_drops = 0;
     rec.unread = 0;
@@ -109,8 +115,8 @@ void start_record(InterfaceStats& rec, const char* entry) {
 struct KeptInterface {
     char name[64] = ""; // "" marks a free slot
     ino_t ino = 0;      // the interface's entry in the class directory: a new device, a new entry
-    int fd[kCounterFiles] = {-1, -1, -1, -1, -1, -1}; // -1: the file could not be opened
-    bool seen = false;                                // listed in the current reading
+    int fd[kCounterFiles] = {-1, -1, -1, -1, -1, -1, -1}; // -1: the file could not be opened
+    bool seen = false;                                    // listed in the current reading
 };
 
 // Every kept interface of the one class directory they belong to. Main thread only.
@@ -119,7 +125,7 @@ struct KeptCounters {
     ino_t ino = 0;
     bool sysfs = false;
     int open_fds = 0;
-    KeptInterface slots[kMaxInterfaces];
+    std::vector<KeptInterface> slots; // at least one per interface of the latest listing
 };
 
 KeptCounters& kept() {
@@ -170,7 +176,7 @@ KeptInterface* find_kept(KeptCounters& k, const char* entry, ino_t ino, int hint
         return slot.name[0] != '\0' && std::strcmp(slot.name, entry) == 0;
     };
     KeptInterface* found = matches(k.slots[hint]) ? &k.slots[hint] : nullptr;
-    for (int i = 0; found == nullptr && i < kMaxInterfaces; ++i)
+    for (size_t i = 0; found == nullptr && i < k.slots.size(); ++i)
         if (matches(k.slots[i])) found = &k.slots[i];
     // The same name on another entry: the device was renamed away or deleted, and another one
     // carries the name now.
@@ -185,10 +191,12 @@ KeptInterface* free_slot(KeptCounters& k, int hint) {
     if (k.slots[hint].name[0] == '\0') return &k.slots[hint];
     for (KeptInterface& slot : k.slots)
         if (slot.name[0] == '\0') return &slot;
-    return nullptr;
+    // Every slot holds an interface of the previous listing not met yet in this one.
+    k.slots.emplace_back();
+    return &k.slots.back();
 }
 
-// Reads the six counters through the kept files; false when the device behind them is gone.
+// Reads the counters through the kept files; false when the device behind them is gone.
 bool read_kept(const KeptInterface& slot, bool* ok, uint64_t* v, uint8_t& failed) {
     bool gone = false;
     for (int i = 0; i < kCounterFiles; ++i) {
@@ -199,7 +207,7 @@ bool read_kept(const KeptInterface& slot, bool* ok, uint64_t* v, uint8_t& failed
     return !gone;
 }
 
-// Opens the interface's directory and its six files, reads them, and keeps them in `slot` when
+// Opens the interface's directory and its counter files, reads them, and keeps them in `slot` when
 // one is given. False when an open failed for want of descriptors (nothing is kept then).
 bool read_fresh(int class_fd, size_t class_len, const char* entry, bool* ok, uint64_t* v,
                 uint8_t& failed, KeptCounters& k, KeptInterface* slot) {
@@ -282,13 +290,67 @@ const std::string& tc_path() {
     return path;
 }
 
+// The kernel's dumps are used until the kernel refuses one; from then on the files and tc are
+// read, and standard error hears of it once. A dump that failed otherwise (a full socket
+// buffer, no answer in time) leaves that one sample to the files and tc.
+bool& netlink_refused() {
+    static bool refused = false;
+    return refused;
+}
+
+bool use_netlink() {
+    return !netlink_refused();
+}
+
+// Whether a failed dump's errno means the kernel, or a policy, will not let this process have
+// one: no socket of the kind at all, or an answer that it may not.
+bool refusal(int err) {
+    switch (err) {
+    case EPERM:
+    case EACCES:
+    case EAFNOSUPPORT:
+    case EPROTONOSUPPORT:
+    case ESOCKTNOSUPPORT:
+    case EOPNOTSUPP:
+    case ENOSYS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void dump_failed(int err) {
+    if (!refusal(err) || netlink_refused()) return;
+    netlink_refused() = true;
+    close_netlink();
+    std::fprintf(stderr,
+                 "sluicemon: the kernel refused its rtnetlink dump (%s): reading "
+                 "/sys/class/net and tc instead\n",
+                 std::strerror(err));
+}
+
+// Each interface's qdisc backlog and drops from the qdiscs of its index.
+void add_device_qdiscs(std::vector<InterfaceStats>& interfaces,
+                       const std::vector<QdiscRecord>& qdiscs) {
+    const std::vector<DeviceQdiscs> devices = device_qdiscs({}, qdiscs);
+    for (InterfaceStats& rec : interfaces) {
+        auto it = std::lower_bound(
+            devices.begin(), devices.end(), rec.ifindex,
+            [](const DeviceQdiscs& d, int32_t ifindex) { return d.ifindex < ifindex; });
+        if (it == devices.end() || it->ifindex != rec.ifindex) continue;
+        rec.qdisc_backlog = it->backlog;
+        rec.qdisc_drops = it->drops;
+    }
+}
+
 } // namespace
 
 int counter_read_error() {
     return first_read_error;
 }
 
-int read_interface_counters(InterfaceStats* table, const std::string& root, int* seen) {
+int read_interface_counters(std::vector<InterfaceStats>& table, const std::string& root) {
+    table.clear();
     first_read_error = 0;
     char class_path[kPathMax + 1];
     if (!root_path(class_path, sizeof(class_path), root, "sys/class/net")) return -1;
@@ -302,16 +364,13 @@ int read_interface_counters(InterfaceStats* table, const std::string& root, int*
     follow_directory(k, dirfd(dir));
 
     int n = 0;
-    int listed = 0;
     for (;;) {
-        // Past the table's room only the count goes on, and only when someone asks for it.
-        if (n == kMaxInterfaces && seen == nullptr) break;
         const dirent* entry = readdir(dir);
-        if (entry == nullptr) break;
+        if (entry == nullptr || n == INT32_MAX) break;
         if (entry->d_name[0] == '.') continue;
-        if (listed < INT32_MAX) ++listed;
-        if (n == kMaxInterfaces) continue;
-        read_record(table[n], k, n, dirfd(dir), class_len, entry);
+        if (k.slots.size() <= static_cast<size_t>(n)) k.slots.resize(static_cast<size_t>(n) + 1);
+        table.emplace_back();
+        read_record(table.back(), k, n, dirfd(dir), class_len, entry);
         ++n;
     }
     closedir(dir);
@@ -320,7 +379,6 @@ int read_interface_counters(InterfaceStats* table, const std::string& root, int*
         if (slot.name[0] != '\0' && !slot.seen) drop(k, slot);
         slot.seen = false;
     }
-    if (seen) *seen = listed;
     return n;
 }
 
@@ -343,12 +401,37 @@ int read_qdisc_stats(InterfaceStats* table, int n, const char* command) {
     return 0;
 }
 
-int read_interface_stats(InterfaceStats* table, const std::string& root, int* seen,
-                         bool* qdisc_failed) {
-    int n = read_interface_counters(table, root, seen);
+int read_interfaces(InterfaceReading& out, const std::string& root) {
+    out.qdiscs.clear();
+    out.per_qdisc = false;
+    out.qdisc_failed = false;
+    char class_path[kPathMax + 1];
+    if (!root_path(class_path, sizeof(class_path), root, "sys/class/net")) return -1;
+    struct statfs fs {};
+    if (statfs(class_path, &fs) != 0) {
+        out.interfaces.clear();
+        return -1;
+    }
+    // The kernel's own tables, when /sys/class/net is the kernel's too: a tree put in its place
+    // (a fixture, a container's copy) is read as the files it shows.
+    if (fs.f_type == SYSFS_MAGIC && use_netlink()) {
+        if (dump_links(out.interfaces) == 0) {
+            if (dump_qdiscs(out.qdiscs) == 0) {
+                out.per_qdisc = true;
+                add_device_qdiscs(out.interfaces, out.qdiscs);
+            } else {
+                dump_failed(errno);
+                out.qdiscs.clear();
+                out.qdisc_failed = read_qdisc_stats(out.interfaces.data(),
+                                                    static_cast<int>(out.interfaces.size())) < 0;
+            }
+            return static_cast<int>(out.interfaces.size());
+        }
+        dump_failed(errno);
+    }
+    const int n = read_interface_counters(out.interfaces, root);
     if (n < 0) return -1;
-    const int qdisc = read_qdisc_stats(table, n);
-    if (qdisc_failed) *qdisc_failed = qdisc < 0;
+    out.qdisc_failed = read_qdisc_stats(out.interfaces.data(), n) < 0;
     return n;
 }
 

@@ -2,17 +2,22 @@
 // per-sample maths, the watch and the text report. It may include common/ only: no X header,
 // no draw/, widgets/ or app/.
 //
-// Readers of the kernel's queue counters: /sys/class/net, `tc -s qdisc show`, softnet_stat.
+// Readers of the kernel's queue counters: rtnetlink, /sys/class/net, `tc -s qdisc show`,
+// softnet_stat.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "stats/qdisc_figures.h"
 
 // One network interface's raw cumulative counters at one moment. Plain and fixed-size so that
 // whole tables are copied with one block copy.
 struct InterfaceStats {
-    char name[64]; // NUL-terminated, at most 63 bytes
+    char name[64];   // NUL-terminated, at most 63 bytes
+    int32_t ifindex; // the kernel's index of the device, 0 when not known
     uint64_t tx_queue_len;
     uint64_t rx_dropped;
     uint64_t tx_dropped;
@@ -38,33 +43,40 @@ enum : uint8_t {
 // the last reading of read_interface_counters, or 0. Main thread only.
 int counter_read_error();
 
-constexpr int kMaxInterfaces = 128;
-
 // How long tc may take and how much it may print before its output counts as none for the
 // sample (a stuck netlink lock, a stand-in that never ends or never stops printing).
 constexpr int kTcTimeoutMs = 2000;
 constexpr std::size_t kTcMaxBytes = 4u << 20;
 
-// Fills `table` (room for kMaxInterfaces records) from ROOT/sys/class/net and the output of
-// `tc -s qdisc show`. Returns the number of records filled (0..128), or -1 when the
-// directory cannot be opened. The first 128 interfaces in listing order are read; `seen`, when
-// given, receives how many the directory lists in all; `qdisc_failed`, when given, whether the
-// tc read failed (read_qdisc_stats returned -1, the qdisc fields are then 0). Main thread only:
-// the counter files of the kernel's sysfs are kept open between calls (see
-// read_interface_counters).
-int read_interface_stats(InterfaceStats* table, const std::string& root = "/", int* seen = nullptr,
-                         bool* qdisc_failed = nullptr);
+// One reading of every interface, with what is known of its qdiscs.
+struct InterfaceReading {
+    std::vector<InterfaceStats> interfaces;
+    std::vector<QdiscRecord> qdiscs; // each qdisc on its own, when per_qdisc
+    bool per_qdisc = false;          // the qdisc figures came from the kernel's qdisc dump
+    bool qdisc_failed = false;       // the tc read failed: the qdisc fields are 0
+};
 
-// The sysfs half of read_interface_stats: names and the five device counters, qdisc fields 0.
-// Same contract. On the kernel's sysfs the six counter files of each interface listed stay open
-// and are read again at offset 0 by the next call; they are closed when the interface is no
-// longer listed, when its directory entry changed (a device re-created or renamed under the
-// name), when a read says the device is gone (then it is read afresh), and when another
-// directory is read. Past RLIMIT_NOFILE less a reserve of 64, the files are opened for each
-// reading, and an open that fails for want of descriptors closes every kept file first. The
-// files of other trees (fixtures) are opened for each reading.
-int read_interface_counters(InterfaceStats* table, const std::string& root = "/",
-                            int* seen = nullptr);
+// Reads every interface, however many. Where ROOT/sys/class/net is the kernel's sysfs, the
+// interfaces and their qdiscs come from the kernel's rtnetlink dumps (dump_links, dump_qdiscs:
+// exact 64-bit device counters, each qdisc's own figures, the interface's index), in the
+// kernel's order; the qdiscs are joined to their interface by index (device_qdiscs). When the
+// kernel refuses a dump (no netlink socket, or not allowed), which standard error hears once
+// per run, the files under /sys/class/net and `tc -s qdisc show` are read instead from then
+// on; a dump that fails otherwise leaves only that reading to them. A tree put in the place of
+// the kernel's sysfs (a fixture) is always read that way. Returns the number of interfaces,
+// or -1 when ROOT/sys/class/net cannot be opened. Main thread only.
+int read_interfaces(InterfaceReading& out, const std::string& root = "/");
+
+// The files of ROOT/sys/class/net: every interface in listing order, with its name, index and
+// five device counters, qdisc fields 0. Returns the number read, or -1 when the directory
+// cannot be opened. On the kernel's sysfs the seven files (six counters and the index) of each
+// interface listed stay open and are read again at offset 0 by the next call; they are closed
+// when the interface is no longer listed, when its directory entry changed (a device
+// re-created or renamed under the name), when a read says the device is gone (then it is read
+// afresh), and when another directory is read. Past RLIMIT_NOFILE less a reserve of 64, the
+// files are opened for each reading, and an open that fails for want of descriptors closes
+// every kept file first. The files of other trees (fixtures) are opened for each reading.
+int read_interface_counters(std::vector<InterfaceStats>& table, const std::string& root = "/");
 
 // The tc half: adds the qdisc figures of `tc -s qdisc show` to table[0..n). tc is looked for
 // once per run on PATH, then in /usr/sbin and /sbin, and started without a shell; run as root,

@@ -27,12 +27,14 @@ struct MonitorView {
     int graph_view_start = 0;
     int graph_view_count = 0;
     bool graph_auto_range = true;
-    // The interface table: eight texts per row.
+    // The interface table: eight texts per row, and per row the key of its interface, which the
+    // selection follows from sample to sample (empty: the row's first cell is its key).
     std::vector<std::vector<std::string>> list_rows;
+    std::vector<std::string> list_row_keys;
     // In place of the rows while there are none: why the table is empty.
     std::vector<std::string> list_empty_lines;
     // The selected row and the first row shown when a run starts; between samples the window
-    // keeps the selected interface (by name) and its scroll position.
+    // keeps the selected interface (by its key) and its scroll position.
     int list_selected = 0;
     int list_top_row = 0;
     // How many runs have started (live watches and example runs): the window puts the table

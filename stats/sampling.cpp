@@ -8,12 +8,20 @@
 #include <cmath>
 #include <cstring>
 
-#include "stats/name_index.h"
+#include "stats/interface_index.h"
 
 namespace {
 
 int clamp_count(int count) {
-    return std::clamp(count, 0, kMaxInterfaces);
+    return std::max(count, 0);
+}
+
+// The qdisc drop increase of device `ifindex` among `devices` (ascending ifindex), 0 if absent.
+uint64_t device_increase(const std::vector<DeviceQdiscs>& devices, int32_t ifindex) {
+    auto it =
+        std::lower_bound(devices.begin(), devices.end(), ifindex,
+                         [](const DeviceQdiscs& d, int32_t wanted) { return d.ifindex < wanted; });
+    return it != devices.end() && it->ifindex == ifindex ? it->drop_increase : 0;
 }
 
 // The increase of a cumulative counter, 0 when it went down (reset, re-created device, wrap).
@@ -66,7 +74,8 @@ void hold_unread_counters(InterfaceStats* fresh, int fresh_count, const Interfac
     for (int i = 0; i < fresh_count && !any; ++i)
         any = fresh[i].unread != 0;
     if (!any) return;
-    const NameIndex previous(prev, prev ? clamp_count(prev_count) : 0);
+    const InterfaceIndex previous(prev,
+                                  prev ? static_cast<std::size_t>(clamp_count(prev_count)) : 0);
     for (int i = 0; i < fresh_count; ++i) {
         InterfaceStats& cur = fresh[i];
         const int j = cur.unread ? previous.find(cur) : -1;
@@ -87,17 +96,19 @@ SampleFigures compute_sample(const InterfaceStats* prev, int prev_count,
                              const InterfaceStats* fresh, int fresh_count,
                              const SoftnetReading& prev_softnet,
                              const SoftnetReading& fresh_softnet, double seconds,
-                             const bool* prev_qdisc_known) {
+                             const std::vector<bool>* prev_qdisc_known,
+                             const std::vector<DeviceQdiscs>* qdisc_increases) {
     SampleFigures f;
     seconds = usable_seconds(seconds);
     prev_count = prev ? clamp_count(prev_count) : 0;
     fresh_count = fresh ? clamp_count(fresh_count) : 0;
     f.rows.reserve(static_cast<std::size_t>(fresh_count));
-    const NameIndex previous(prev, prev_count);
+    const InterfaceIndex previous(prev, static_cast<std::size_t>(prev_count));
     for (int i = 0; i < fresh_count; ++i) {
         const InterfaceStats& cur = fresh[i];
         InterfaceRow row;
         row.name.assign(cur.name, strnlen(cur.name, sizeof cur.name));
+        row.ifindex = cur.ifindex;
         row.tx_queue_len = cur.tx_queue_len;
         row.qdisc_backlog = cur.qdisc_backlog;
         row.qdisc_drops = cur.qdisc_drops;
@@ -110,8 +121,12 @@ SampleFigures compute_sample(const InterfaceStats* prev, int prev_count,
             row.rx_missed_rate =
                 increase_as_double(cur.rx_missed_errors, old->rx_missed_errors) / seconds;
             row.fifo_error_rate = increase_as_double(cur.fifo_errors, old->fifo_errors) / seconds;
-            const bool with_qdisc = prev_qdisc_known == nullptr || prev_qdisc_known[j];
-            f.drop_increase += drop_increase_of(*old, cur, with_qdisc);
+            const bool known = prev_qdisc_known == nullptr ||
+                               (static_cast<std::size_t>(j) < prev_qdisc_known->size() &&
+                                (*prev_qdisc_known)[static_cast<std::size_t>(j)]);
+            f.drop_increase += drop_increase_of(*old, cur, known && !qdisc_increases);
+            if (known && qdisc_increases)
+                f.drop_increase += device_increase(*qdisc_increases, cur.ifindex);
         }
         f.drop_rate +=
             row.rx_drop_rate + row.tx_drop_rate + row.rx_missed_rate + row.fifo_error_rate;
@@ -128,17 +143,18 @@ SampleFigures compute_sample(const InterfaceStats* prev, int prev_count,
 }
 
 void hold_qdisc_figures(InterfaceStats* fresh, int fresh_count, bool tc_answered,
-                        const InterfaceStats* prev, int prev_count, const bool* prev_known,
-                        bool* fresh_known) {
+                        const InterfaceStats* prev, int prev_count,
+                        const std::vector<bool>& prev_known, std::vector<bool>& fresh_known) {
     fresh_count = fresh ? clamp_count(fresh_count) : 0;
-    if (tc_answered) {
-        std::fill(fresh_known, fresh_known + fresh_count, true);
-        return;
-    }
-    const NameIndex previous(prev, prev ? clamp_count(prev_count) : 0);
+    fresh_known.assign(static_cast<std::size_t>(fresh_count), tc_answered);
+    if (tc_answered) return;
+    const InterfaceIndex previous(prev,
+                                  prev ? static_cast<std::size_t>(clamp_count(prev_count)) : 0);
     for (int i = 0; i < fresh_count; ++i) {
         const int j = previous.find(fresh[i]);
-        fresh_known[i] = j >= 0 && prev_known[j];
+        fresh_known[static_cast<std::size_t>(i)] =
+            j >= 0 && static_cast<std::size_t>(j) < prev_known.size() &&
+            prev_known[static_cast<std::size_t>(j)];
         if (j < 0) continue;
         fresh[i].qdisc_backlog = prev[j].qdisc_backlog;
         fresh[i].qdisc_drops = prev[j].qdisc_drops;
@@ -156,7 +172,7 @@ bool compare_rows_by_total(const InterfaceRow& a, const InterfaceRow& b) {
 
 void rank_rows(std::vector<InterfaceRow>& rows) {
     // Sorting positions rather than the rows themselves moves each row once, not once per swap.
-    std::array<uint32_t, kMaxInterfaces> small;
+    std::array<uint32_t, 256> small;
     std::vector<uint32_t> large;
     uint32_t* order = small.data();
     if (rows.size() > small.size()) {

@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "stats/counters.h"
+#include "stats/qdisc_figures.h"
 
 // One interface in one sample, as ranked and shown. The rates are the increases since the
 // previous reading divided by the seconds between the two readings.
 struct InterfaceRow {
     std::string name;
+    int32_t ifindex = 0; // the kernel's index of the device, 0 when not known
     uint64_t tx_queue_len = 0;
     double rx_drop_rate = 0.0;
     double tx_drop_rate = 0.0;
@@ -33,11 +35,13 @@ struct MonitorState {
     int32_t sample_count = 0;
     double peak_drop_rate = 0.0;
     uint64_t total_drops = 0;
-    InterfaceStats snapshot[kMaxInterfaces] = {};
-    int32_t snapshot_count = 0;
-    // Per snapshot record: its qdisc figures come from a tc answer (read then, or held from an
+    std::vector<InterfaceStats> snapshot; // the previous reading, every interface of it
+    // Per snapshot record: its qdisc figures come from an answer (read then, or held from an
     // earlier one), so the next sample may count their increase.
-    bool snapshot_qdisc_known[kMaxInterfaces] = {};
+    std::vector<bool> snapshot_qdisc_known;
+    // The previous reading's qdiscs one by one, when they came from the kernel's qdisc dump.
+    std::vector<QdiscRecord> snapshot_qdiscs;
+    bool snapshot_per_qdisc = false;
     double snapshot_time = 0.0; // when the snapshot was read, in seconds of the sample clock
     uint64_t prev_softnet_dropped = 0;
     uint64_t prev_softnet_squeezed = 0;
@@ -75,19 +79,23 @@ uint64_t drop_increase_of(const InterfaceStats& prev, const InterfaceStats& fres
                           bool with_qdisc = true);
 
 // Compares one fresh table with the previous one, read `seconds` apart: interfaces are matched
-// by name (the first previous record with the same name), each rate is the increase of its
-// counter divided by `seconds`, or 0 when the counter went down, a matched interface adds
-// drop_increase_of to D, and an unmatched interface has rates 0 and adds nothing to D. The
-// softnet rate is divided the same way; D and the softnet increases stay whole increases. A
-// `seconds` that is not a positive number counts as one. The rows come back ranked.
-// `prev_count` and `fresh_count` are clamped to 0..kMaxInterfaces. `prev_qdisc_known`, when
-// given, tells per previous record whether its qdisc figures came from tc; the qdisc drops of a
-// record whose figures did not add nothing to D.
+// as InterfaceIndex finds them (the same ifindex, or the same name where a record has no
+// index), each rate is the increase of its counter divided by `seconds`, or 0 when the counter
+// went down, a matched interface adds drop_increase_of to D, and an unmatched interface has
+// rates 0 and adds nothing to D. The softnet rate is divided the same way; D and the softnet
+// increases stay whole increases. A `seconds` that is not a positive number counts as one. The
+// rows come back ranked. Negative counts read as 0; there is no other limit. `prev_qdisc_known`,
+// when given, tells per previous record whether its qdisc figures came from an answer; the
+// qdisc drops of a record whose figures did not add nothing to D. `qdisc_increases`, when
+// given (both readings have their qdiscs one by one), is device_qdiscs of the two readings:
+// a matched interface then adds its device's drop_increase there instead of the increase of
+// its summed qdisc drops, so that a qdisc replaced hides no other qdisc's drops.
 SampleFigures compute_sample(const InterfaceStats* prev, int prev_count,
                              const InterfaceStats* fresh, int fresh_count,
                              const SoftnetReading& prev_softnet,
                              const SoftnetReading& fresh_softnet, double seconds = 1.0,
-                             const bool* prev_qdisc_known = nullptr);
+                             const std::vector<bool>* prev_qdisc_known = nullptr,
+                             const std::vector<DeviceQdiscs>* qdisc_increases = nullptr);
 
 // The previous record of an interface as a sample compares with it: a device counter that is
 // unread in either record (no value known, see InterfaceStats::unread) takes the fresh value,
@@ -95,22 +103,22 @@ SampleFigures compute_sample(const InterfaceStats* prev, int prev_count,
 InterfaceStats comparable_previous(const InterfaceStats& prev, const InterfaceStats& fresh);
 
 // Holds the device counters that could not be read: each unread counter of a fresh record
-// takes the value of the previous record with its name, where that value was read, and is no
-// longer unread; the sample then adds nothing for it, and the next good read is compared with
-// that last good value. A counter with no value known stays 0 and unread, and adds nothing
-// either (comparable_previous). Counts are clamped to 0..kMaxInterfaces.
+// takes the value of its previous record (as InterfaceIndex finds it), where that value was read,
+// and is no longer unread; the sample then adds nothing for it, and the next good read is compared
+// with that last good value. A counter with no value known stays 0 and unread, and adds nothing
+// either (comparable_previous).
 void hold_unread_counters(InterfaceStats* fresh, int fresh_count, const InterfaceStats* prev,
                           int prev_count);
 
-// After a tc read, settles which qdisc figures a fresh table carries. When tc answered, every
-// record's figures are its own and known. When it did not, each record takes the qdisc backlog
-// and drops of the previous record with its name, so that the failed read shows and counts as
-// no change, and is known as far as that previous record was; a record with no previous one
-// keeps 0 and is not known. `fresh_known` receives one flag per fresh record; counts are
-// clamped to 0..kMaxInterfaces.
+// After a qdisc read, settles which qdisc figures a fresh table carries. When it answered,
+// every record's figures are its own and known. When it did not, each record takes the qdisc
+// backlog and drops of its previous record (as InterfaceIndex finds it), so that the failed
+// read shows and counts as no change, and is known as far as that previous record was; a
+// record with no previous one keeps 0 and is not known. `fresh_known` receives one flag per
+// fresh record; `prev_known` has one per previous record.
 void hold_qdisc_figures(InterfaceStats* fresh, int fresh_count, bool tc_answered,
-                        const InterfaceStats* prev, int prev_count, const bool* prev_known,
-                        bool* fresh_known);
+                        const InterfaceStats* prev, int prev_count,
+                        const std::vector<bool>& prev_known, std::vector<bool>& fresh_known);
 
 // An increase over `seconds` as a whole number per second, rounded to the nearest, for the
 // softnet line; `seconds` as in compute_sample.

@@ -30,20 +30,10 @@ void set_sample_clock(double (*clock)()) {
     sample_clock = clock ? clock : monotonic_seconds;
 }
 
-int read_watched_interfaces(InterfaceStats* table, const std::string& root,
-                            const MonitorState& state, bool* qdisc_known) {
-    static bool told_count = false;
+int read_watched_interfaces(InterfaceReading& reading, const std::string& root,
+                            const MonitorState& state, std::vector<bool>& qdisc_known) {
     static bool told_tc = false;
-    int seen = 0;
-    bool qdisc_failed = false;
-    const int count = read_interface_stats(table, root, &seen, &qdisc_failed);
-    if (seen > kMaxInterfaces && !told_count) {
-        told_count = true;
-        std::fprintf(stderr,
-                     "sluicemon: %d interfaces seen; only the first %d in listing order are "
-                     "watched\n",
-                     seen, kMaxInterfaces);
-    }
+    const int count = read_interfaces(reading, root);
     if (count < 0) return count;
     const int error = counter_read_error();
     static bool told_unread = false;
@@ -54,22 +44,25 @@ int read_watched_interfaces(InterfaceStats* table, const std::string& root,
                      "and adds nothing until it can be read again\n",
                      std::strerror(error));
     }
-    hold_unread_counters(table, count, state.snapshot, state.snapshot_count);
-    if (qdisc_failed && !told_tc) {
+    hold_unread_counters(reading.interfaces.data(), count, state.snapshot.data(),
+                         static_cast<int>(state.snapshot.size()));
+    if (reading.qdisc_failed && !told_tc) {
         told_tc = true;
         std::fprintf(stderr,
                      "sluicemon: tc did not answer: qdisc figures held from the previous sample\n");
     }
-    hold_qdisc_figures(table, count, !qdisc_failed, state.snapshot, state.snapshot_count,
+    hold_qdisc_figures(reading.interfaces.data(), count, !reading.qdisc_failed,
+                       state.snapshot.data(), static_cast<int>(state.snapshot.size()),
                        state.snapshot_qdisc_known, qdisc_known);
     return count;
 }
 
-void keep_as_previous(MonitorState& state, const InterfaceStats* table, int count, double time,
-                      const SoftnetReading& softnet, const bool* qdisc_known) {
-    std::memcpy(state.snapshot, table, sizeof state.snapshot);
-    state.snapshot_count = std::clamp(count, 0, kMaxInterfaces);
-    std::copy(qdisc_known, qdisc_known + state.snapshot_count, state.snapshot_qdisc_known);
+void keep_as_previous(MonitorState& state, const InterfaceReading& reading, double time,
+                      const SoftnetReading& softnet, const std::vector<bool>& qdisc_known) {
+    state.snapshot = reading.interfaces;
+    state.snapshot_qdisc_known = qdisc_known;
+    state.snapshot_qdiscs = reading.qdiscs;
+    state.snapshot_per_qdisc = reading.per_qdisc;
     state.snapshot_time = time;
     state.prev_softnet_dropped = softnet.dropped;
     state.prev_softnet_squeezed = softnet.squeezed;
@@ -87,11 +80,12 @@ void take_sample() {
 
 void take_sample_at(const std::string& root) {
     MonitorState& state = monitor_state();
-    // Static: a table of 128 records is too large for comfort on the stack, and the main
-    // thread is the only caller.
-    static InterfaceStats fresh[kMaxInterfaces];
-    static bool qdisc_known[kMaxInterfaces];
-    // Stamped just before the counters are read; tc's figures follow right after.
+    // Static: the buffers of one reading are kept from sample to sample; the main thread is the
+    // only caller.
+    static InterfaceReading fresh;
+    static std::vector<bool> qdisc_known;
+    static std::vector<DeviceQdiscs> qdisc_increases;
+    // Stamped just before the counters are read; the qdisc figures follow right after.
     const double now = sample_clock_seconds();
     const int count = read_watched_interfaces(fresh, root, state, qdisc_known);
     // Said once each time the directory goes (the same condition at the start of a watch is an
@@ -121,8 +115,13 @@ void take_sample_at(const std::string& root) {
     const SoftnetReading previous{state.prev_softnet_dropped, state.prev_softnet_squeezed,
                                   state.softnet_available};
     const double seconds = now - state.snapshot_time;
-    SampleFigures figures = compute_sample(state.snapshot, state.snapshot_count, fresh, count,
-                                           previous, softnet, seconds, state.snapshot_qdisc_known);
+    // Both readings with their qdiscs one by one: each qdisc's own increase counts.
+    const bool per_qdisc = fresh.per_qdisc && state.snapshot_per_qdisc;
+    if (per_qdisc) qdisc_increases = device_qdiscs(state.snapshot_qdiscs, fresh.qdiscs);
+    SampleFigures figures =
+        compute_sample(state.snapshot.data(), static_cast<int>(state.snapshot.size()),
+                       fresh.interfaces.data(), count, previous, softnet, seconds,
+                       &state.snapshot_qdisc_known, per_qdisc ? &qdisc_increases : nullptr);
 
     const std::vector<InterfaceRow> shown =
         select_rows(figures.rows, top_limit(), monitor_view().show_all);
@@ -134,7 +133,7 @@ void take_sample_at(const std::string& root) {
     apply_sample(state, std::move(figures));
     monitor_view().status_text = softnet_status_text(softnet, dropped_increase, squeezed_increase);
 
-    keep_as_previous(state, fresh, count, now, softnet, qdisc_known);
+    keep_as_previous(state, fresh, now, softnet, qdisc_known);
 
     view_state_changed();
     request_repaint();
@@ -154,7 +153,10 @@ void reset_monitor() {
     state.sample_count = 0;
     state.peak_drop_rate = 0.0;
     state.total_drops = 0;
-    state.snapshot_count = 0;
+    state.snapshot.clear();
+    state.snapshot_qdisc_known.clear();
+    state.snapshot_qdiscs.clear();
+    state.snapshot_per_qdisc = false;
     state.prev_softnet_dropped = 0;
     state.prev_softnet_squeezed = 0;
     state.softnet_available = false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "stats/sampling.h"
 
@@ -11,19 +12,18 @@
 double sample_clock_seconds();
 void set_sample_clock(double (*clock)());
 
-// read_interface_stats for a watch: when the directory lists more interfaces than a table
-// holds, says once per run on standard error that only the first 128 are watched. When tc
-// does not answer, the interfaces keep the qdisc figures of the state's previous reading
-// (hold_qdisc_figures), and standard error hears of it once per run. `qdisc_known` receives
-// one flag per record, as hold_qdisc_figures gives them.
-int read_watched_interfaces(InterfaceStats* table, const std::string& root,
-                            const MonitorState& state, bool* qdisc_known);
+// read_interfaces for a watch: every interface. When tc does not answer, the interfaces keep
+// the qdisc figures of the state's previous reading (hold_qdisc_figures), and standard error
+// hears of it once per run. `qdisc_known` receives one flag per interface, as
+// hold_qdisc_figures gives them. Returns the number of interfaces, or -1.
+int read_watched_interfaces(InterfaceReading& reading, const std::string& root,
+                            const MonitorState& state, std::vector<bool>& qdisc_known);
 
 // Keeps one reading, taken at `time` on the sample clock, as the previous reading that the
-// next sample is compared with: the table (count clamped to 0..kMaxInterfaces), which of its
-// records carry known qdisc figures, and softnet.
-void keep_as_previous(MonitorState& state, const InterfaceStats* table, int count, double time,
-                      const SoftnetReading& softnet, const bool* qdisc_known);
+// next sample is compared with: its interfaces, which of them carry known qdisc figures, its
+// qdiscs one by one (when it has them), and softnet.
+void keep_as_previous(MonitorState& state, const InterfaceReading& reading, double time,
+                      const SoftnetReading& softnet, const std::vector<bool>& qdisc_known);
 
 // The single process-wide sampling state.
 MonitorState& monitor_state();
@@ -37,6 +37,6 @@ void take_sample_at(const std::string& root);
 // The number of rows to show, 1..128, from the "Top:" entry text.
 int top_limit();
 
-// Empties the histories and rows and zeroes the counters; `watching`, `live` and the snapshot
-// records are left alone.
+// Empties the histories, the rows and the previous reading and zeroes the counters; `watching`
+// and `live` are left alone.
 void reset_monitor();

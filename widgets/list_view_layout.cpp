@@ -68,23 +68,44 @@ int64_t scrolled_top_row(ViewStyle style, int64_t selected, int64_t top_row, int
     return top_row;
 }
 
+namespace {
+
+// The first cell of each row, the name a selection follows.
+std::vector<std::string> first_cells(const std::vector<std::vector<std::string>>& rows) {
+    std::vector<std::string> keys;
+    keys.reserve(rows.size());
+    for (const std::vector<std::string>& row : rows)
+        keys.push_back(row.empty() ? std::string() : row.front());
+    return keys;
+}
+
+} // namespace
+
 ListPosition carried_position(const std::vector<std::vector<std::string>>& old_rows,
                               ListPosition old,
                               const std::vector<std::vector<std::string>>& new_rows, int visible) {
-    ListPosition now = old;
+    // A row without cells names nothing: with no key to follow, its selection stays as it was.
     if (old.selected >= 0 && old.selected < static_cast<int64_t>(old_rows.size()) &&
-        !old_rows[static_cast<std::size_t>(old.selected)].empty()) {
-        const std::string& name = old_rows[static_cast<std::size_t>(old.selected)].front();
+        old_rows[static_cast<std::size_t>(old.selected)].empty())
+        return carried_position(std::vector<std::string>{}, old, first_cells(new_rows), visible);
+    return carried_position(first_cells(old_rows), old, first_cells(new_rows), visible);
+}
+
+ListPosition carried_position(const std::vector<std::string>& old_keys, ListPosition old,
+                              const std::vector<std::string>& new_keys, int visible) {
+    ListPosition now = old;
+    if (old.selected >= 0 && old.selected < static_cast<int64_t>(old_keys.size())) {
+        const std::string& key = old_keys[static_cast<std::size_t>(old.selected)];
         now.selected = -1;
-        for (std::size_t r = 0; r < new_rows.size(); ++r) {
-            if (!new_rows[r].empty() && new_rows[r].front() == name) {
+        for (std::size_t r = 0; r < new_keys.size(); ++r) {
+            if (new_keys[r] == key) {
                 now.selected = static_cast<int64_t>(r);
                 break;
             }
         }
     }
     const int64_t last_top =
-        std::max<int64_t>(0, static_cast<int64_t>(new_rows.size()) - std::max(visible, 0));
+        std::max<int64_t>(0, static_cast<int64_t>(new_keys.size()) - std::max(visible, 0));
     now.top_row = std::clamp<int64_t>(old.top_row, 0, last_top);
     return now;
 }

@@ -61,6 +61,11 @@ ListPosition carried_position(const std::vector<std::vector<std::string>>& old_r
                               ListPosition old,
                               const std::vector<std::vector<std::string>>& new_rows, int visible);
 
+// The same with the rows known by keys of their own (one per row), which the selection follows
+// instead of the first cell: a row whose name changed but whose key did not stays selected.
+ListPosition carried_position(const std::vector<std::string>& old_keys, ListPosition old,
+                              const std::vector<std::string>& new_keys, int visible);
+
 // Rows one step of the pointer's wheel scrolls by.
 constexpr int64_t kWheelRows = 3;
 

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -13,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/stats/netns_pair.h"
 #include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -132,6 +136,9 @@ class Monitor {
         : process_({"ip", "netns", "exec", net.a, "setpriv", "--reuid=65534", "--regid=65534",
                     "--clear-groups", "env", "-i", "PATH=/usr/bin:/bin", "DISPLAY=" + x.display(),
                     binary}) {}
+    // The binary without a window, started through `launcher` (words put before it) in A.
+    Monitor(const VethPair& net, const std::vector<std::string>& launcher)
+        : process_(headless(net, launcher)) {}
 
     // Waits until at least `n` reports were printed; false on timeout.
     bool wait_for_reports(size_t n, std::chrono::milliseconds timeout) {
@@ -154,8 +161,92 @@ class Monitor {
     }
 
   private:
+    static std::vector<std::string> headless(const VethPair& net,
+                                             const std::vector<std::string>& launcher) {
+        std::vector<std::string> argv = {"ip", "netns", "exec", net.a};
+        argv.insert(argv.end(), launcher.begin(), launcher.end());
+        argv.push_back(testsupport::sluicemon_path());
+        argv.push_back("--no-window");
+        return argv;
+    }
     testsupport::Process process_;
 };
+
+// The figures of the stop line "... peak P drops/s, T total drops".
+struct StopLine {
+    double peak = -1;
+    unsigned long long total = 0;
+};
+
+StopLine stop_line(const std::string& out) {
+    StopLine line;
+    const size_t at = out.find("; peak ");
+    if (at == std::string::npos ||
+        std::sscanf(out.c_str() + at, "; peak %lf drops/s, %llu total drops", &line.peak,
+                    &line.total) != 2)
+        ADD_FAILURE() << "no stop line in:\n" << out;
+    return line;
+}
+
+// A JSON value after "KEY": in `obj` (a number, or a string without its quotes).
+std::string json_value(const std::string& obj, const std::string& key) {
+    const size_t at = obj.find("\"" + key + "\":");
+    if (at == std::string::npos) return "";
+    size_t from = at + key.size() + 3;
+    if (obj[from] == '"') return obj.substr(from + 1, obj.find('"', from + 1) - from - 1);
+    return obj.substr(from, obj.find_first_of(",}", from) - from);
+}
+
+// The kernel's drop figures in namespace NS: every device counter of `ip -s -s -j link`, and
+// the drops of each qdisc of `tc -s -j qdisc show` that makes its device's figures (a root
+// other than mq, an ingress or clsact, a queue of an mq root), by device, kind, handle and
+// parent.
+struct KernelDrops {
+    unsigned long long devices = 0;
+    std::map<std::string, unsigned long long> qdiscs;
+};
+
+KernelDrops kernel_drops(const std::string& ns) {
+    KernelDrops k;
+    for (const auto& [name, rec] : testsupport::ip_link_figures(ns))
+        k.devices += rec.rx_dropped + rec.tx_dropped + rec.rx_missed_errors + rec.fifo_errors;
+    const testsupport::ProcessResult r = sh("ip netns exec " + ns + " tc -s -j qdisc show");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> objects;
+    for (size_t at = r.out.find("{\"kind\":"); at != std::string::npos;) {
+        const size_t next = r.out.find("{\"kind\":", at + 1);
+        objects.push_back(r.out.substr(at, next == std::string::npos ? next : next - at));
+        at = next;
+    }
+    std::set<std::string> mq_roots; // "dev major:"
+    for (const std::string& o : objects)
+        if (o.find("\"root\":true") != std::string::npos &&
+            (json_value(o, "kind") == "mq" || json_value(o, "kind") == "mqprio"))
+            mq_roots.insert(json_value(o, "dev") + " " + json_value(o, "handle"));
+    for (const std::string& o : objects) {
+        const std::string kind = json_value(o, "kind"), parent = json_value(o, "parent");
+        const std::string dev = json_value(o, "dev"), handle = json_value(o, "handle");
+        const bool root = o.find("\"root\":true") != std::string::npos;
+        const bool counted =
+            root ? kind != "mq" && kind != "mqprio"
+                 : parent == "ffff:fff1" ||
+                       mq_roots.count(dev + " " + parent.substr(0, parent.find(':') + 1)) != 0;
+        if (counted)
+            k.qdiscs[dev + " " + kind + " " + handle + " " + (root ? "root" : parent)] =
+                std::stoull(json_value(o, "drops"));
+    }
+    return k;
+}
+
+// What a watch should count from `from` to `to`: the device counters' increase and each
+// qdisc's own increase (a qdisc in only one of the two adds nothing).
+unsigned long long counted_between(const KernelDrops& from, const KernelDrops& to) {
+    unsigned long long sum = to.devices - from.devices;
+    for (const auto& [key, drops] : to.qdiscs)
+        if (auto it = from.qdiscs.find(key); it != from.qdiscs.end() && drops >= it->second)
+            sum += drops - it->second;
+    return sum;
+}
 
 unsigned long long read_number(const std::string& command) {
     const testsupport::ProcessResult r = sh(command);
@@ -295,6 +386,194 @@ TEST(NetnsEndToEnd, TransmitDropsShowInOneSampleAsARatePerSecond) {
     const ReportRow* last = find_row(reports.back(), "vA");
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(last->tx, 0.0);
+}
+
+// The ingress hook of vA drops everything B sends to A (a classic BPF filter returning
+// TC_ACT_SHOT); B knows A's address without asking (veth_pair).
+void add_dropping_ingress(const VethPair& net) {
+    must(net.in_a("tc qdisc add dev vA ingress"));
+    must(net.in_a("tc filter add dev vA ingress bpf da bytecode '1,6 0 0 2,'"));
+}
+
+std::string burst_from_b(const VethPair& net, int count) {
+    return "ip netns exec " + net.b + " " + E2E_UDP_BURST + " 10.77.0.1 " + std::to_string(count) +
+           " 200";
+}
+
+// A qdisc replaced mid-run loses only its own drops since the sample before: the ingress
+// dropping beside it, and the other queues of an mq root, lose none.
+TEST(NetnsEndToEnd, AReplacedQdiscLosesNoOtherQdiscsDrops) {
+    struct Case {
+        const char* what;
+        bool multiqueue;
+    } const cases[] = {{"root htb replaced", false}, {"one queue of an mq root replaced", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VethPair net("replace");
+        std::string replace;
+        if (c.multiqueue) {
+            // vM: four transmit queues, each with a tbf that drops most of a burst.
+            must(net.script("veth_pair vM vN 79 numtxqueues 4 numrxqueues 4"));
+            must(net.in_a("tc qdisc add dev vM root handle 1: mq"));
+            for (int q = 1; q <= 4; ++q)
+                must(net.in_a("tc qdisc add dev vM parent 1:" + std::to_string(q) + " handle " +
+                              std::to_string(10 + q) + ": tbf rate 100kbit burst 1600 limit 3000"));
+        } else {
+            net.add_dropping_htb();
+        }
+        add_dropping_ingress(net);
+        const std::string target = c.multiqueue ? "10.79.0.2" : "10.77.0.2";
+
+        const KernelDrops start = kernel_drops(net.a);
+        Monitor monitor(net, std::vector<std::string>{});
+        ASSERT_TRUE(monitor.wait_for_reports(1, 10s)) << "no report within 10 s";
+        must(burst(net, target, 200, 1000));
+        must(burst_from_b(net, 300));
+        ASSERT_TRUE(monitor.wait_for_reports(monitor.report_count() + 3, 10s));
+
+        // The qdisc that dropped is replaced by one of another kind, and the ingress drops go
+        // on in the same second.
+        const KernelDrops before = kernel_drops(net.a);
+        if (c.multiqueue) {
+            for (const auto& [key, drops] : before.qdiscs)
+                if (drops > 0 && key.rfind("vM tbf ", 0) == 0)
+                    replace = "tc qdisc replace dev vM parent " + key.substr(key.rfind(' ') + 1) +
+                              " pfifo limit 1000";
+            ASSERT_FALSE(replace.empty()) << "no queue of vM dropped";
+        } else {
+            replace = "tc qdisc replace dev vA root pfifo limit 1000";
+        }
+        must(net.in_a(replace));
+        const KernelDrops after = kernel_drops(net.a);
+        must(burst_from_b(net, 200));
+        ASSERT_TRUE(monitor.wait_for_reports(monitor.report_count() + 3, 10s));
+        // The qdiscs now in place drop again.
+        must(burst(net, target, 200, 1000));
+        must(burst_from_b(net, 100));
+        ASSERT_TRUE(monitor.wait_for_reports(monitor.report_count() + 3, 10s));
+        const testsupport::ProcessResult result = monitor.stop();
+        const KernelDrops end = kernel_drops(net.a);
+
+        const unsigned long long want =
+            counted_between(start, before) + counted_between(after, end);
+        EXPECT_GE(counted_between(after, end), 300u) << "the ingress drops after the change";
+        EXPECT_EQ(stop_line(result.out).total, want) << result.out;
+    }
+}
+
+// A renamed interface is the same interface: no sample of its drops is lost.
+TEST(NetnsEndToEnd, ARenameMidRunKeepsTheCount) {
+    VethPair net("rename");
+    net.add_dropping_htb();
+    const KernelDrops start = kernel_drops(net.a);
+    Monitor monitor(net, std::vector<std::string>{});
+    ASSERT_TRUE(monitor.wait_for_reports(1, 10s)) << "no report within 10 s";
+    must(burst(net, "10.77.0.2", 200, 1000));
+    ASSERT_TRUE(monitor.wait_for_reports(monitor.report_count() + 2, 10s));
+    // Renamed, then dropping at once, within the same second.
+    ASSERT_TRUE(monitor.wait_for_reports(monitor.report_count() + 1, 10s));
+    must("ip -n " + net.a + " link set vA down && ip -n " + net.a +
+         " link set vA name vAx && ip -n " + net.a + " link set vAx up && ip -n " + net.a +
+         " neigh replace 10.77.0.2 lladdr 02:00:00:00:4d:02 dev vAx nud permanent");
+    must(burst(net, "10.77.0.2", 200, 1000));
+    ASSERT_TRUE(monitor.wait_for_reports(monitor.report_count() + 3, 10s));
+    const testsupport::ProcessResult result = monitor.stop();
+    const KernelDrops end = kernel_drops(net.a);
+    // The kernel keeps the qdisc with the device; only its name in tc's listing changed.
+    const unsigned long long want = end.devices - start.devices + end.qdiscs.at("vAx htb 1: root") -
+                                    start.qdiscs.at("vA htb 1: root");
+    EXPECT_GE(want, 300u);
+    EXPECT_EQ(stop_line(result.out).total, want) << result.out;
+    const std::vector<Report> reports = parse_reports(result.out);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_NE(find_row(reports.back(), "vAx"), nullptr) << result.out;
+    EXPECT_EQ(find_row(reports.back(), "vA"), nullptr) << result.out;
+}
+
+// Far more interfaces than a screen holds, each with drops of its own: every one is counted,
+// and the ranking and the peak are the kernel's.
+TEST(NetnsEndToEnd, ThreeHundredInterfacesEachDroppingAtItsOwnRate) {
+    VethPair net("many");
+    constexpr int kPairs = 300, kStep = 15; // q_i drops 1 + i / 15 frames: 1 to 20 a second
+    std::string batch;
+    for (int i = 0; i < kPairs; ++i)
+        batch += "link add p" + std::to_string(i) + " type veth peer name q" + std::to_string(i) +
+                 "\nlink set p" + std::to_string(i) + " up\nlink set q" + std::to_string(i) +
+                 " up\n";
+    testsupport::TempDir dir;
+    dir.write("batch", batch);
+    must("ip -n " + net.a + " -batch " + dir.file("batch"));
+    const auto start = testsupport::ip_link_figures(net.a);
+    const KernelDrops start_total = kernel_drops(net.a);
+    Monitor monitor(net, std::vector<std::string>{});
+    ASSERT_TRUE(monitor.wait_for_reports(1, 20s)) << "no report within 20 s";
+    // Right after a sample, so that all of it falls within one second.
+    ASSERT_TRUE(monitor.wait_for_reports(monitor.report_count() + 1, 10s));
+    must(net.in_a(std::string(NETNS_TOOL) + " ramp p " + std::to_string(kPairs) + " " +
+                  std::to_string(kStep)));
+    ASSERT_TRUE(monitor.wait_for_reports(monitor.report_count() + 2, 10s));
+    const testsupport::ProcessResult result = monitor.stop();
+    const auto end = testsupport::ip_link_figures(net.a);
+    const KernelDrops end_total = kernel_drops(net.a);
+
+    const unsigned long long want = counted_between(start_total, end_total);
+    unsigned long long sent = 0;
+    for (int i = 0; i < kPairs; ++i)
+        sent += 1 + i / kStep;
+    EXPECT_EQ(want, sent);
+    const StopLine line = stop_line(result.out);
+    EXPECT_EQ(line.total, want);
+    // The peak is that second's drops per second of the time between its two readings, which
+    // follow each other by about one second.
+    EXPECT_GT(line.peak, 0.8 * static_cast<double>(want)) << result.out;
+    EXPECT_LT(line.peak, 1.25 * static_cast<double>(want)) << result.out;
+
+    // The rows shown are the kernel's highest totals, highest first (equal totals in any order).
+    auto total_of = [&](const std::string& name) {
+        const testsupport::NetnsRecord& r = end.at(name);
+        return r.rx_dropped + r.tx_dropped + r.rx_missed_errors + r.fifo_errors;
+    };
+    const std::vector<Report> reports = parse_reports(result.out);
+    ASSERT_FALSE(reports.empty());
+    const Report& last = reports.back();
+    ASSERT_EQ(last.rows.size(), 20u) << result.out; // the default Top: 20
+    std::set<std::string> shown;
+    for (size_t i = 0; i < last.rows.size(); ++i) {
+        shown.insert(last.rows[i].name);
+        if (i > 0) {
+            EXPECT_GE(total_of(last.rows[i - 1].name), total_of(last.rows[i].name)) << i;
+        }
+    }
+    for (const auto& [name, rec] : end)
+        if (!shown.count(name)) {
+            EXPECT_LE(total_of(name), total_of(last.rows.back().name)) << name;
+        }
+    EXPECT_EQ(start.size(), static_cast<size_t>(2 * kPairs + 2)); // lo and vA too
+}
+
+// Where netlink sockets are refused to the program and everything it starts (a seccomp
+// filter), standard error says so once and the device counters still come, from the files;
+// tc, refused too, gives none.
+TEST(NetnsEndToEnd, RefusedNetlinkSocketsLeaveTheDeviceCountersFromTheFiles) {
+    VethPair net("refused");
+    must("ip -n " + net.b + " link set vB mtu 576");
+    const KernelDrops start = kernel_drops(net.a);
+    Monitor monitor(net, std::vector<std::string>{NETNS_TOOL, "deny-netlink"});
+    ASSERT_TRUE(monitor.wait_for_reports(1, 10s)) << "no report within 10 s";
+    must(burst(net, "10.77.0.2", 50, 1400));
+    ASSERT_TRUE(monitor.wait_for_reports(monitor.report_count() + 3, 10s));
+    const testsupport::ProcessResult result = monitor.stop();
+    const KernelDrops end = kernel_drops(net.a);
+    EXPECT_EQ(end.devices - start.devices, 50u);
+    EXPECT_EQ(stop_line(result.out).total, counted_between(start, end)) << result.out;
+    const std::string said = "sluicemon: the kernel refused its rtnetlink dump (Operation not "
+                             "permitted): reading /sys/class/net and tc instead\n";
+    const size_t at = result.err.find(said);
+    EXPECT_NE(at, std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find(said, at + 1), std::string::npos) << "said once:\n" << result.err;
+    const std::vector<Report> reports = parse_reports(result.out);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_NE(find_row(reports.back(), "vA"), nullptr) << result.out;
 }
 
 } // namespace

@@ -333,17 +333,22 @@ TEST_F(Actions, ReadingsFurtherApartThanASecondGivePerSecondFigures) {
     EXPECT_EQ(monitor_view().list_rows[0][2], "1000.0");
 }
 
-TEST_F(Actions, MoreInterfacesThanATableHoldsAreSaidOnceOnStandardError) {
+TEST_F(Actions, EveryInterfaceIsWatchedHoweverMany) {
     FixtureHost host;
-    for (int i = 0; i < 130; ++i)
-        host.set("fx" + std::to_string(i), {});
+    for (int i = 0; i < 300; ++i)
+        host.set("fx" + std::to_string(i), {static_cast<uint64_t>(i)});
     ::testing::internal::CaptureStderr();
     captured([&] { start_live_watch_at(host.root()); });
+    for (int i = 0; i < 300; ++i)
+        host.set("fx" + std::to_string(i), {static_cast<uint64_t>(2 * i)});
     captured([&] { take_sample_at(host.root()); });
-    captured([&] { take_sample_at(host.root()); });
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "sluicemon: 130 interfaces seen; only the first 128 in listing order are watched\n");
-    EXPECT_EQ(monitor_state().rows.size(), 128u);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    ASSERT_EQ(monitor_state().rows.size(), 300u);
+    EXPECT_EQ(monitor_state().rows[0].name, "fx299");
+    EXPECT_EQ(monitor_state().total_drops, 299u * 300u / 2u);
+    EXPECT_EQ(monitor_state().peak_drop_rate, 299.0 * 300.0 / 2.0);
+    // Top: still limits the rows shown.
+    EXPECT_EQ(monitor_view().list_rows.size(), 20u);
 }
 
 TEST_F(Actions, ControlBytesOfANameAreShownAsQuestionMarksButMatchedAsTheyAre) {

@@ -682,6 +682,43 @@ TEST_F(Dispatch, TheSelectedInterfaceAndTheScrollOutliveSamples) {
     EXPECT_EQ(list.top_row, 0);
 }
 
+// A sample of interfaces given by name and kernel index, in ranked order.
+void sample_devices(const std::vector<std::pair<std::string, int32_t>>& devices) {
+    MonitorState& state = monitor_state();
+    state.rows.clear();
+    for (const auto& [name, ifindex] : devices) {
+        InterfaceRow row;
+        row.name = name;
+        row.ifindex = ifindex;
+        row.drop_total = 100;
+        state.rows.push_back(row);
+    }
+    load_view_from_state();
+    repaint_all();
+}
+
+TEST_F(Dispatch, ARenamedInterfaceStaysSelected) {
+    build();
+    ListView& list = *app_handles().interface_list;
+    show_example_data();
+    sample_devices({{"eth0", 2}, {"c0", 7}, {"c1", 8}});
+    press(100, 322 + 18 * 1 + 5); // row 1: c0
+    ASSERT_EQ(list.selected, 1);
+    struct Step {
+        const char* what;
+        std::vector<std::pair<std::string, int32_t>> devices;
+        int selected;
+    } const steps[] = {
+        {"renamed and ranked first", {{"c0x", 7}, {"eth0", 2}, {"c1", 8}}, 0},
+        {"another device takes the old name", {{"eth0", 2}, {"c0", 9}, {"c0x", 7}}, 2},
+        {"deleted, and made again under its name", {{"c0x", 10}, {"eth0", 2}}, -1},
+    };
+    for (const Step& st : steps) {
+        sample_devices(st.devices);
+        EXPECT_EQ(list.selected, st.selected) << st.what;
+    }
+}
+
 TEST_F(Dispatch, LeavingTheWindowClearsTheCrosshair) {
     build();
     AppHandles& h = app_handles();

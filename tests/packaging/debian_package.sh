@@ -39,6 +39,7 @@ expect_field Section net
 expect_field Priority optional
 expect_field Recommends "iproute2, xfonts-base"
 field Depends | tr ',' '\n' | grep -q '^ *libx11-6' || { echo "Depends: $(field Depends)"; exit 1; }
+field Depends | tr ',' '\n' | grep -q '^ *libmnl0' || { echo "Depends: $(field Depends)"; exit 1; }
 [ "$(field Suggests)" = "prometheus-node-exporter, prometheus" ] || { echo "Suggests: $(field Suggests)"; exit 1; }
 [ -n "$(field Maintainer)" ] || { echo "no Maintainer"; exit 1; }
 [ "$(field Installed-Size)" -gt 0 ] 2>/dev/null || { echo "Installed-Size: $(field Installed-Size)"; exit 1; }

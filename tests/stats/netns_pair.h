@@ -36,6 +36,8 @@ class NetnsSession {
     // Sends one command line and returns its answer (without the closing "end" line).
     std::string ask(const std::string& command);
     std::map<std::string, NetnsRecord> read() { return parse_records(ask("read")); }
+    // The same from the files of /sys/class/net and tc, as where the kernel refuses its dumps.
+    std::map<std::string, NetnsRecord> read_files() { return parse_records(ask("files")); }
     int fds() { return std::stoi(ask("fds")); }
     // Ends the session; returns what it wrote on standard error.
     std::string finish();

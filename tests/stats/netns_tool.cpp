@@ -1,5 +1,6 @@
 // Helper run inside a network namespace by the netns tests: sends a bounded UDP burst, prints
-// what read_interface_stats reads there, or answers commands for many readings in one process.
+// what read_interfaces reads there, or answers commands for many readings in one process.
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <dirent.h>
@@ -16,9 +17,15 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cstddef>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <vector>
 
 #include "stats/counters.h"
+#include "stats/netlink_reader.h"
 
 namespace {
 
@@ -48,12 +55,19 @@ int send_burst(const char* addr, int port, int count, int size) {
 
 // read: "n COUNT", then one line per record:
 // name tx_queue_len rx_dropped tx_dropped rx_missed_errors fifo_errors qdisc_backlog qdisc_drops
-int print_stats() {
-    static InterfaceStats table[kMaxInterfaces];
-    int n = read_interface_stats(table);
+// As the program reads (read_interfaces), or with `files` the files of /sys/class/net and tc,
+// as where the kernel refuses its dumps.
+int print_stats(bool files) {
+    InterfaceReading reading;
+    int n = 0;
+    if (files) {
+        n = read_interface_counters(reading.interfaces);
+        if (n >= 0) read_qdisc_stats(reading.interfaces.data(), n);
+    } else {
+        n = read_interfaces(reading);
+    }
     std::printf("n %d\n", n);
-    for (int i = 0; i < n; ++i) {
-        const InterfaceStats& r = table[i];
+    for (const InterfaceStats& r : reading.interfaces) {
         std::printf("%s %llu %llu %llu %llu %llu %llu %llu\n", r.name,
                     static_cast<unsigned long long>(r.tx_queue_len),
                     static_cast<unsigned long long>(r.rx_dropped),
@@ -66,10 +80,31 @@ int print_stats() {
     return n < 0 ? 1 : 0;
 }
 
+// Runs argv[0..] with every new netlink socket refused (EPERM), as a locked-down service
+// manager or container runtime may: a seccomp filter on socket(AF_NETLINK, ...).
+int deny_netlink(char** argv) {
+    sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_socket, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AF_NETLINK, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+        std::perror("seccomp");
+        return 1;
+    }
+    execvp(argv[0], argv);
+    std::perror(argv[0]);
+    return 127;
+}
+
 // COUNT frames of an unknown ethertype out of DEV; the peer counts each in its rx_dropped.
-int send_frames(const char* dev, int count) {
-    int fd = socket(AF_PACKET, SOCK_RAW, 0);
-    if (fd < 0) return -1;
+// Sends them through the packet socket `fd`.
+int send_frames_on(int fd, const char* dev, int count) {
     sockaddr_ll to{};
     to.sll_family = AF_PACKET;
     to.sll_ifindex = static_cast<int>(if_nametoindex(dev));
@@ -80,8 +115,34 @@ int send_frames(const char* dev, int count) {
         if (sendto(fd, frame, sizeof frame, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
             static_cast<ssize_t>(sizeof frame))
             ++sent;
+    return sent;
+}
+
+int send_frames(const char* dev, int count) {
+    int fd = socket(AF_PACKET, SOCK_RAW, 0);
+    if (fd < 0) return -1;
+    const int sent = send_frames_on(fd, dev, count);
     close(fd);
     return sent;
+}
+
+// ramp PREFIX N STEP: 1 + i / STEP frames out of PREFIXi for each i below N, which its peer
+// drops.
+int ramp(const char* prefix, int n, int step) {
+    // One socket for all: closing a packet socket waits for the kernel's grace period.
+    const int fd = socket(AF_PACKET, SOCK_RAW, 0);
+    if (fd < 0) return 1;
+    int status = 0;
+    for (int i = 0; i < n && status == 0; ++i) {
+        const std::string dev = prefix + std::to_string(i);
+        const int frames = 1 + i / std::max(step, 1);
+        if (send_frames_on(fd, dev.c_str(), frames) != frames) {
+            std::fprintf(stderr, "frames out of %s not all sent\n", dev.c_str());
+            status = 1;
+        }
+    }
+    close(fd);
+    return status;
 }
 
 int open_descriptors() {
@@ -96,14 +157,22 @@ int open_descriptors() {
 
 // session: one command a line on standard input, each answer ended by a line "end":
 //   read               as "read" above, from the same process each time
+//   files              the same from the files and tc
 //   fds                the number of open descriptors
 //   limit N            sets the soft RLIMIT_NOFILE to N
+//   refuse             has every later netlink socket of this process refused (EPERM)
 //   frames DEV COUNT   sends COUNT frames that the peer of DEV drops
 int session() {
     std::string word;
     while (std::cin >> word) {
-        if (word == "read") {
-            print_stats();
+        if (word == "read" || word == "files") {
+            print_stats(word == "files");
+        } else if (word == "refuse") {
+            set_netlink_opener([]() -> mnl_socket* {
+                errno = EPERM;
+                return nullptr;
+            });
+            std::printf("0\n");
         } else if (word == "fds") {
             std::printf("%d\n", open_descriptors());
         } else if (word == "limit") {
@@ -130,8 +199,13 @@ int session() {
 int main(int argc, char** argv) {
     if (argc == 6 && std::strcmp(argv[1], "send") == 0)
         return send_burst(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
-    if (argc == 2 && std::strcmp(argv[1], "read") == 0) return print_stats();
+    if (argc == 2 && std::strcmp(argv[1], "read") == 0) return print_stats(false);
+    if (argc == 2 && std::strcmp(argv[1], "files") == 0) return print_stats(true);
+    if (argc == 5 && std::strcmp(argv[1], "ramp") == 0)
+        return ramp(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+    if (argc >= 3 && std::strcmp(argv[1], "deny-netlink") == 0) return deny_netlink(argv + 2);
     if (argc == 2 && std::strcmp(argv[1], "session") == 0) return session();
-    std::fprintf(stderr, "usage: netns_tool send ADDR PORT COUNT SIZE | read | session\n");
+    std::fprintf(stderr, "usage: netns_tool send ADDR PORT COUNT SIZE | read | files | session | "
+                         "deny-netlink PROGRAM ARGS...\n");
     return 2;
 }

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 #include "stats/counters.h"
@@ -33,6 +34,14 @@ void write_interface(const TempDir& dir, const std::string& name, uint64_t tx_qu
     dir.write(d + "statistics/tx_fifo_errors", std::to_string(tx_fifo) + "\n");
 }
 
+// read_interfaces, the interfaces only.
+int read_stats(std::vector<InterfaceStats>& table, const std::string& root) {
+    InterfaceReading reading;
+    const int n = read_interfaces(reading, root);
+    table = reading.interfaces;
+    return n;
+}
+
 const InterfaceStats* find(const InterfaceStats* table, int n, const std::string& name) {
     for (int i = 0; i < n; ++i)
         if (name == table[i].name) return &table[i];
@@ -45,10 +54,10 @@ TEST(ReadInterfaceStats, ReadsEveryCounterOfEveryInterface) {
     write_interface(dir, "fxa0", 1000, 11, 12, 13, 14, 15);
     write_interface(dir, "fxb1", 500, 0, 1, 0, 0, 18446744073709551615ULL);
     dir.write(kNet + ".hidden/tx_queue_len", "9\n");
-    InterfaceStats table[kMaxInterfaces];
-    int n = read_interface_stats(table, dir.path());
+    std::vector<InterfaceStats> table;
+    int n = read_stats(table, dir.path());
     ASSERT_EQ(n, 2);
-    const InterfaceStats* a = find(table, n, "fxa0");
+    const InterfaceStats* a = find(table.data(), n, "fxa0");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->tx_queue_len, 1000u);
     EXPECT_EQ(a->rx_dropped, 11u);
@@ -57,7 +66,7 @@ TEST(ReadInterfaceStats, ReadsEveryCounterOfEveryInterface) {
     EXPECT_EQ(a->fifo_errors, 29u);
     EXPECT_EQ(a->qdisc_backlog, 0u);
     EXPECT_EQ(a->qdisc_drops, 0u);
-    const InterfaceStats* b = find(table, n, "fxb1");
+    const InterfaceStats* b = find(table.data(), n, "fxb1");
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->fifo_errors, UINT64_MAX);
 }
@@ -65,7 +74,7 @@ TEST(ReadInterfaceStats, ReadsEveryCounterOfEveryInterface) {
 TEST(ReadInterfaceStats, RootWithOrWithoutTrailingSlash) {
     TempDir dir;
     write_interface(dir, "fxa0", 7, 1, 2, 3, 4, 5);
-    InterfaceStats table[kMaxInterfaces];
+    std::vector<InterfaceStats> table;
     ASSERT_EQ(read_interface_counters(table, dir.path() + "/"), 1);
     EXPECT_EQ(table[0].tx_queue_len, 7u);
     ASSERT_EQ(read_interface_counters(table, dir.path()), 1);
@@ -79,22 +88,22 @@ TEST(ReadInterfaceStats, MissingFilesAndDirectoriesReadZero) {
     dir.write(kNet + "fxhalf/statistics/rx_dropped", "2\n");
     ASSERT_EQ(mkdir(dir.file(kNet + "fxempty").c_str(), 0755), 0);
     dir.write(kNet + "fxfile", "not a directory\n");
-    InterfaceStats table[kMaxInterfaces];
+    std::vector<InterfaceStats> table;
     int n = read_interface_counters(table, dir.path());
     ASSERT_EQ(n, 4);
-    const InterfaceStats* nostat = find(table, n, "fxnostat");
+    const InterfaceStats* nostat = find(table.data(), n, "fxnostat");
     ASSERT_NE(nostat, nullptr);
     EXPECT_EQ(nostat->tx_queue_len, 1000u);
     EXPECT_EQ(nostat->rx_dropped + nostat->tx_dropped + nostat->rx_missed_errors +
                   nostat->fifo_errors,
               0u);
-    const InterfaceStats* half = find(table, n, "fxhalf");
+    const InterfaceStats* half = find(table.data(), n, "fxhalf");
     ASSERT_NE(half, nullptr);
     EXPECT_EQ(half->tx_queue_len, 0u);
     EXPECT_EQ(half->rx_dropped, 2u);
     EXPECT_EQ(half->fifo_errors, 6u);
     for (const char* name : {"fxempty", "fxfile"}) {
-        const InterfaceStats* r = find(table, n, name);
+        const InterfaceStats* r = find(table.data(), n, name);
         ASSERT_NE(r, nullptr) << name;
         EXPECT_EQ(r->tx_queue_len + r->rx_dropped + r->tx_dropped + r->fifo_errors, 0u) << name;
     }
@@ -110,7 +119,7 @@ TEST(ReadInterfaceStats, BadCounterFilesReadZero) {
         // The bad text replaces one counter of each kind; the others still read.
         dir.write(kNet + "fxa0/statistics/tx_dropped", text);
         dir.write(kNet + "fxa0/statistics/rx_fifo_errors", text);
-        InterfaceStats table[kMaxInterfaces];
+        std::vector<InterfaceStats> table;
         ASSERT_EQ(read_interface_counters(table, dir.path()), 1);
         EXPECT_EQ(table[0].tx_dropped, 0u) << '"' << text << '"';
         EXPECT_EQ(table[0].fifo_errors, 6u) << '"' << text << '"';
@@ -123,7 +132,7 @@ TEST(ReadInterfaceStats, LongNamesAreCut) {
     TempDir dir;
     const std::string name(70, 'q');
     write_interface(dir, name, 5, 6, 7, 8, 0, 0);
-    InterfaceStats table[kMaxInterfaces];
+    std::vector<InterfaceStats> table;
     ASSERT_EQ(read_interface_counters(table, dir.path()), 1);
     EXPECT_EQ(std::string(table[0].name), name.substr(0, 63));
     EXPECT_EQ(table[0].rx_missed_errors, 8u); // read from the full 70-byte directory
@@ -132,7 +141,7 @@ TEST(ReadInterfaceStats, LongNamesAreCut) {
     const std::string tc = dir.file("tc.txt");
     std::ofstream(tc) << "qdisc pfifo 0: dev " << name
                       << " root\n Sent 0 bytes 0 pkt (dropped 5, x)\n";
-    read_qdisc_stats(table, 1, ("cat " + tc).c_str());
+    read_qdisc_stats(table.data(), 1, ("cat " + tc).c_str());
     EXPECT_EQ(table[0].qdisc_drops, 0u);
 }
 
@@ -162,7 +171,7 @@ TEST(ReadInterfaceStats, CounterPathsLongerThan511BytesReadZero) {
     put("statistics/rx_missed_errors", "4\n");
     put("statistics/rx_fifo_errors", "5\n");
     put("statistics/tx_fifo_errors", "6\n");
-    InterfaceStats table[kMaxInterfaces];
+    std::vector<InterfaceStats> table;
     ASSERT_EQ(read_interface_counters(table, root), 1);
     EXPECT_EQ(table[0].tx_queue_len, 1u);
     EXPECT_EQ(table[0].rx_dropped, 2u);
@@ -171,47 +180,37 @@ TEST(ReadInterfaceStats, CounterPathsLongerThan511BytesReadZero) {
     EXPECT_EQ(table[0].fifo_errors, 0u);
 }
 
-TEST(ReadInterfaceStats, AtMost128Interfaces) {
+TEST(ReadInterfaceStats, EveryInterfaceIsRead) {
     TempDir dir;
     std::set<std::string> made;
-    for (int i = 0; i < 140; ++i) {
+    for (int i = 0; i < 300; ++i) {
         std::string name = "fx" + std::to_string(i);
         write_interface(dir, name, static_cast<uint64_t>(i), 1, 0, 0, 0, 0);
+        dir.write(kNet + name + "/ifindex", std::to_string(i + 7) + "\n");
         made.insert(name);
     }
-    InterfaceStats table[kMaxInterfaces + 1];
-    table[kMaxInterfaces].name[0] = 'Z';
-    table[kMaxInterfaces].name[1] = '\0';
-    ASSERT_EQ(read_interface_counters(table, dir.path()), kMaxInterfaces);
-    std::set<std::string> seen;
-    for (int i = 0; i < kMaxInterfaces; ++i) {
-        EXPECT_TRUE(made.count(table[i].name)) << table[i].name;
-        EXPECT_EQ(table[i].tx_queue_len, std::stoull(table[i].name + 2));
-        seen.insert(table[i].name);
+    std::vector<InterfaceStats> table;
+    for (int round = 0; round < 2; ++round) { // the second time through the kept files
+        ASSERT_EQ(read_stats(table, dir.path()), 300);
+        std::set<std::string> seen;
+        for (const InterfaceStats& rec : table) {
+            EXPECT_TRUE(made.count(rec.name)) << rec.name;
+            EXPECT_EQ(rec.tx_queue_len, std::stoull(rec.name + 2));
+            EXPECT_EQ(rec.ifindex, static_cast<int32_t>(rec.tx_queue_len + 7));
+            seen.insert(rec.name);
+        }
+        EXPECT_EQ(seen, made);
     }
-    EXPECT_EQ(seen.size(), static_cast<size_t>(kMaxInterfaces));
-    EXPECT_STREQ(table[kMaxInterfaces].name, "Z"); // nothing written past the table
-
-    // Asked for, the count goes on past the table: every interface, and no "." entry.
-    int listed = 0;
-    ASSERT_EQ(read_interface_counters(table, dir.path(), &listed), kMaxInterfaces);
-    EXPECT_EQ(listed, 140);
-    EXPECT_STREQ(table[kMaxInterfaces].name, "Z");
-    for (int i = 0; i < kMaxInterfaces; ++i)
-        EXPECT_TRUE(seen.count(table[i].name)) << "the same first 128 in listing order";
-    write_interface(dir, "fx0", 0, 0, 0, 0, 0, 0);
-    EXPECT_EQ(read_interface_stats(table, dir.path(), &listed), kMaxInterfaces);
-    EXPECT_EQ(listed, 140);
 }
 
 TEST(ReadInterfaceStats, EmptyAndMissingDirectory) {
     TempDir dir;
-    InterfaceStats table[kMaxInterfaces];
-    EXPECT_EQ(read_interface_stats(table, dir.path()), -1);
+    std::vector<InterfaceStats> table;
+    EXPECT_EQ(read_stats(table, dir.path()), -1);
     ASSERT_EQ(mkdir(dir.file("sys").c_str(), 0755), 0);
     ASSERT_EQ(mkdir(dir.file("sys/class").c_str(), 0755), 0);
     ASSERT_EQ(mkdir(dir.file("sys/class/net").c_str(), 0755), 0);
-    EXPECT_EQ(read_interface_stats(table, dir.path()), 0);
+    EXPECT_EQ(read_stats(table, dir.path()), 0);
 }
 
 TEST(ReadQdiscStats, FeedsTheCommandOutputToTheParser) {
@@ -227,15 +226,15 @@ TEST(ReadQdiscStats, FeedsTheCommandOutputToTheParser) {
                         "qdisc noqueue 0: dev vB root refcnt 2\n"
                         " Sent 0 bytes 0 pkt (dropped 0, overlimits 0 requeues 0) \n"
                         " backlog 0b 0p requeues 0\n");
-    InterfaceStats table[kMaxInterfaces];
+    std::vector<InterfaceStats> table;
     int n = read_interface_counters(table, dir.path());
     ASSERT_EQ(n, 2);
-    read_qdisc_stats(table, n, ("cat " + dir.file("tc.txt")).c_str());
-    const InterfaceStats* a = find(table, n, "vA");
+    read_qdisc_stats(table.data(), n, ("cat " + dir.file("tc.txt")).c_str());
+    const InterfaceStats* a = find(table.data(), n, "vA");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->qdisc_drops, 193u);
     EXPECT_EQ(a->qdisc_backlog, 39936u);
-    EXPECT_EQ(find(table, n, "vB")->qdisc_drops, 0u);
+    EXPECT_EQ(find(table.data(), n, "vB")->qdisc_drops, 0u);
 }
 
 TEST(ReadQdiscStats, AFailingOrSilentCommandAddsNothingAndOnlyAFailureSaysSo) {
@@ -261,9 +260,9 @@ TEST(ReadQdiscStats, AFailingOrSilentCommandAddsNothingAndOnlyAFailureSaysSo) {
         SCOPED_TRACE(c.command);
         TempDir dir;
         write_interface(dir, "vA", 1000, 1, 0, 0, 0, 0);
-        InterfaceStats table[kMaxInterfaces];
+        std::vector<InterfaceStats> table;
         ASSERT_EQ(read_interface_counters(table, dir.path()), 1);
-        EXPECT_EQ(read_qdisc_stats(table, 1, c.command.c_str()), c.result);
+        EXPECT_EQ(read_qdisc_stats(table.data(), 1, c.command.c_str()), c.result);
         EXPECT_EQ(table[0].qdisc_drops, 0u);
         EXPECT_EQ(table[0].qdisc_backlog, 0u);
         EXPECT_EQ(table[0].rx_dropped, 1u);
@@ -307,12 +306,12 @@ TEST(ReadQdiscStats, CommandsThatDoNotEndAreKilledAndCountAsNoFigures) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         write_interface(dir, "vA", 1000, 0, 0, 0, 0, 0);
-        InterfaceStats table[kMaxInterfaces];
+        std::vector<InterfaceStats> table;
         ASSERT_EQ(read_interface_counters(table, dir.path()), 1);
         const std::string pids = dir.file("pids");
         const std::string command = "export P='" + pids + "'; " + c.command;
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(read_qdisc_stats(table, 1, command.c_str()), c.counted ? 0 : -1);
+        EXPECT_EQ(read_qdisc_stats(table.data(), 1, command.c_str()), c.counted ? 0 : -1);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
         EXPECT_EQ(table[0].qdisc_drops, c.counted ? 5u : 0u);
         EXPECT_EQ(table[0].qdisc_backlog, c.counted ? 7u : 0u);

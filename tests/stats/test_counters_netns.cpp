@@ -1,4 +1,4 @@
-// Tests of read_interface_stats against the real kernel and the real tc, inside network
+// Tests of the readers against the real kernel, `ip` and the real tc, inside network
 // namespaces joined by a veth pair. Traffic is a bounded burst that stays in the namespaces.
 #include <gtest/gtest.h>
 
@@ -120,6 +120,7 @@ TEST(CountersNetns, BacklogPrintedWithAUnitPrefix) {
     auto first =
         json_qdiscs(pair.exec(pair.a(), {"tc", "-s", "-j", "qdisc", "show", "dev", "vA"}).out);
     auto stats = pair.read_stats(pair.a());
+    auto files = testsupport::parse_records(pair.exec(pair.a(), {NETNS_TOOL, "files"}).out);
     auto second =
         json_qdiscs(pair.exec(pair.a(), {"tc", "-s", "-j", "qdisc", "show", "dev", "vA"}).out);
     ASSERT_EQ(first.size(), 2u);
@@ -130,9 +131,12 @@ TEST(CountersNetns, BacklogPrintedWithAUnitPrefix) {
     ASSERT_GE(root.backlog, 30u * 1024u);
     EXPECT_NE(text.find("Kb "), std::string::npos) << text; // the case this test is about
     ASSERT_TRUE(stats.count("vA"));
-    // tc rounds to whole KiB only within 16 bytes of one; the root alone, not root + child.
+    ASSERT_TRUE(files.count("vA"));
+    // The kernel's dump is exact: the root alone, not root + child.
+    EXPECT_EQ(stats["vA"].qdisc_backlog, root.backlog);
+    // tc rounds to whole KiB only within 16 bytes of one.
     long long diff =
-        static_cast<long long>(stats["vA"].qdisc_backlog) - static_cast<long long>(root.backlog);
+        static_cast<long long>(files["vA"].qdisc_backlog) - static_cast<long long>(root.backlog);
     EXPECT_LT(diff < 0 ? -diff : diff, 16) << text;
 }
 
@@ -229,36 +233,42 @@ TEST(CountersNetns, DescriptorsFollowTheInterfacesAndRunningShortStillReadsAll) 
     NetnsSession s({"ip", "netns", "exec", ns, NETNS_TOOL, "session"});
     // The usual soft limit, whatever the test runs under: room to keep every file open.
     EXPECT_EQ(s.ask("limit 1024"), "0\n");
-    s.read();
+    s.read_files();
     const int base = s.fds();
     // Pairs come and go, two at most alive at a time: no descriptor is held for a gone one.
     for (int round = 0; round < 12; ++round) {
         add_local_pair(ns, "c" + std::to_string(round), "d" + std::to_string(round), 200);
         if (round >= 2) ip_in(ns, "link del c" + std::to_string(round - 2));
-        expect_like_ip(s.read(), ns);
-        EXPECT_LE(s.fds(), base + 2 * 2 * 6) << "round " << round;
+        expect_like_ip(s.read_files(), ns);
+        EXPECT_LE(s.fds(), base + 2 * 2 * 7) << "round " << round;
     }
     ip_in(ns, "link del c10");
     ip_in(ns, "link del c11");
-    s.read();
+    s.read_files();
     EXPECT_EQ(s.fds(), base);
 
     // Forty interfaces read with their files kept open, then the limit falls far below what
     // is held: a new interface and every old one are still read, opening each file.
     for (int i = 0; i < 20; ++i)
         add_local_pair(ns, "e" + std::to_string(i), "f" + std::to_string(i), 300 + 2 * i);
-    expect_like_ip(s.read(), ns);
-    EXPECT_GT(s.fds(), 40 * 6);
+    expect_like_ip(s.read_files(), ns);
+    EXPECT_GT(s.fds(), 40 * 7);
     EXPECT_EQ(s.ask("limit 40"), "0\n");
     add_local_pair(ns, "e20", "f20", 400);
     for (int reading = 0; reading < 2; ++reading) {
         SCOPED_TRACE("reading " + std::to_string(reading) + " under a limit of 40");
-        auto got = s.read();
+        auto got = s.read_files();
         EXPECT_EQ(got.size(), 44u); // lo, vA and 21 pairs
         EXPECT_EQ(got["f20"].tx_queue_len, 401u);
         expect_like_ip(got, ns);
         EXPECT_LT(s.fds(), 40);
     }
+    // Read from the kernel's dumps, the same interfaces hold no descriptor at all.
+    EXPECT_EQ(s.ask("limit 1024"), "0\n");
+    s.read();
+    const int dumping = s.fds();
+    expect_like_ip(s.read(), ns);
+    EXPECT_LE(s.fds(), dumping);
     EXPECT_EQ(s.finish(), "");
 }
 
@@ -300,12 +310,35 @@ TEST(CountersNetns, NoTcAnywhereIsSaidOnceAndFiguresAreZero) {
                              "exec env PATH=/usr/bin:/bin '" + NETNS_TOOL + "' session";
     NetnsSession s({"ip", "netns", "exec", pair.a(), "unshare", "-m", "sh", "-c", hide});
     for (int reading = 0; reading < 3; ++reading) {
-        auto got = s.read();
+        auto got = s.read_files();
         ASSERT_TRUE(got.count("vA"));
         EXPECT_EQ(got["vA"].qdisc_drops, 0u);
         EXPECT_EQ(got["vA"].tx_queue_len, 1000u);
     }
+    // The kernel's own dump needs no tc.
+    auto dumped = s.read();
+    EXPECT_GE(dumped["vA"].qdisc_drops, 150u);
     EXPECT_EQ(s.finish(), "tc not found: qdisc figures are 0\n");
+}
+
+TEST(CountersNetns, ARefusedNetlinkSocketIsSaidOnceAndTheFilesAndTcAreRead) {
+    NetnsPair pair;
+    ASSERT_TRUE(pair.ok());
+    add_htb(pair, "100kbit", {"pfifo", "limit", "5"});
+    pair.exec(pair.b(), {"ip", "link", "set", "vB", "mtu", "576"});
+    pair.send_from_a(200, 1000);
+    NetnsSession s({"ip", "netns", "exec", pair.a(), NETNS_TOOL, "session"});
+    const auto dumped = s.read();
+    EXPECT_EQ(s.ask("refuse"), "0\n");
+    for (int reading = 0; reading < 3; ++reading) {
+        SCOPED_TRACE("reading " + std::to_string(reading));
+        auto got = s.read();
+        EXPECT_EQ(got["vA"].qdisc_drops, dumped.at("vA").qdisc_drops);
+        EXPECT_GE(got["vA"].qdisc_drops, 150u);
+        expect_like_ip(got, pair.a());
+    }
+    EXPECT_EQ(s.finish(), "sluicemon: the kernel refused its rtnetlink dump (Operation not "
+                          "permitted): reading /sys/class/net and tc instead\n");
 }
 
 } // namespace

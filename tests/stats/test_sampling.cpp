@@ -156,7 +156,7 @@ struct Held {
 TEST(HoldQdiscFigures, AFailedReadKeepsThePreviousFiguresOfEachInterfaceStillThere) {
     const Reading prev{
         {"eth0", 0, 0, 0, 0, 4000, 300}, {"eth1", 0, 0, 0, 0, 70, 0}, {"gone0", 0, 0, 0, 0, 9, 9}};
-    const bool prev_known[] = {true, false, true};
+    const std::vector<bool> prev_known = {true, false, true};
     struct Case {
         const char* what;
         bool tc_answered;
@@ -178,9 +178,10 @@ TEST(HoldQdiscFigures, AFailedReadKeepsThePreviousFiguresOfEachInterfaceStillThe
         if (!c.tc_answered)
             for (int i = 0; i < fresh.count; ++i)
                 fresh.table[i].qdisc_drops = fresh.table[i].qdisc_backlog = 0;
-        bool known[kMaxInterfaces] = {};
-        hold_qdisc_figures(fresh.table, fresh.count, c.tc_answered, prev.table, prev.count,
-                           prev_known, known);
+        std::vector<bool> known;
+        hold_qdisc_figures(fresh.table.data(), fresh.count, c.tc_answered, prev.table.data(),
+                           prev.count, prev_known, known);
+        ASSERT_EQ(known.size(), static_cast<size_t>(fresh.count));
         for (int i = 0; i < fresh.count; ++i) {
             SCOPED_TRACE(c.want[i].name);
             EXPECT_STREQ(fresh.table[i].name, c.want[i].name);
@@ -196,9 +197,9 @@ TEST(ComputeSample, QdiscDropsOfAPreviousReadingWithoutTcFiguresAddNothing) {
     // qdisc was created are not new; its 7 rx drops are.
     const Reading prev{{"eth0", 10, 0, 0, 0, 0}, {"eth1", 0, 0, 0, 0, 100}};
     const Reading fresh{{"eth0", 17, 0, 0, 0, 4074}, {"eth1", 0, 0, 0, 0, 130}};
-    const bool prev_known[] = {false, true};
-    const SampleFigures f =
-        compute_sample(prev.table, prev.count, fresh.table, fresh.count, {}, {}, 1.0, prev_known);
+    const std::vector<bool> prev_known = {false, true};
+    const SampleFigures f = compute_sample(prev.table.data(), prev.count, fresh.table.data(),
+                                           fresh.count, {}, {}, 1.0, &prev_known);
     EXPECT_EQ(f.drop_increase, 7u + 30u);
     EXPECT_EQ(row_named(f, "eth0")->qdisc_drops, 4074u);
 }
@@ -239,21 +240,24 @@ TEST(ComputeSample, RowsAreRankedByTotalAsUnsignedValues) {
     EXPECT_FALSE(compare_rows_by_total(f.rows[1], f.rows[1]));
 }
 
-TEST(ComputeSample, FullTablesOf128AreMatched) {
-    static Reading prev{}, fresh{};
-    prev.count = fresh.count = kMaxInterfaces;
-    for (int i = 0; i < kMaxInterfaces; ++i) {
+TEST(ComputeSample, LargeTablesAreMatched) {
+    constexpr int kSize = 1000;
+    Reading prev{}, fresh{};
+    prev.table.resize(kSize);
+    fresh.table.resize(kSize);
+    prev.count = fresh.count = kSize;
+    for (int i = 0; i < kSize; ++i) {
         std::snprintf(prev.table[i].name, sizeof prev.table[i].name, "if%d", i);
         // The fresh table lists them in reverse order.
-        InterfaceStats& f = fresh.table[kMaxInterfaces - 1 - i];
+        InterfaceStats& f = fresh.table[kSize - 1 - i];
         std::snprintf(f.name, sizeof f.name, "if%d", i);
         prev.table[i].rx_dropped = 10;
         f.rx_dropped = 10 + static_cast<uint64_t>(i);
     }
     SampleFigures f = sample(prev, fresh);
-    ASSERT_EQ(f.rows.size(), 128u);
-    EXPECT_EQ(f.drop_increase, 127u * 128u / 2u);
-    EXPECT_EQ(f.rows[0].name, "if127");
+    ASSERT_EQ(f.rows.size(), 1000u);
+    EXPECT_EQ(f.drop_increase, 999u * 1000u / 2u);
+    EXPECT_EQ(f.rows[0].name, "if999");
 }
 
 // The first previous record with the same 64 name bytes, as a plain search finds it.
@@ -287,12 +291,15 @@ TEST(ComputeSample, TheNameLookupFindsWhatASearchFromTheStartFinds) {
         std::snprintf(n.data(), n.size(), "veth%d", i);
         pool.push_back(n);
     }
-    static Reading prev{}, fresh{};
+    constexpr int kRoom = 200;
+    Reading prev{}, fresh{};
+    prev.table.resize(kRoom);
+    fresh.table.resize(kRoom);
     int compared = 0;
     for (int round = 0; round < 300; ++round) {
-        prev.count = static_cast<int>(random() % (kMaxInterfaces + 1));
-        fresh.count = static_cast<int>(random() % (kMaxInterfaces + 1));
-        for (int i = 0; i < kMaxInterfaces; ++i) {
+        prev.count = static_cast<int>(random() % (kRoom + 1));
+        fresh.count = static_cast<int>(random() % (kRoom + 1));
+        for (int i = 0; i < kRoom; ++i) {
             InterfaceStats& p = prev.table[i];
             std::memcpy(p.name, pool[random() % pool.size()].data(), sizeof p.name);
             p.rx_dropped = static_cast<uint64_t>(i) * 1000; // tells which record was matched
@@ -307,7 +314,7 @@ TEST(ComputeSample, TheNameLookupFindsWhatASearchFromTheStartFinds) {
         for (const InterfaceRow& row : got.rows) {
             const InterfaceStats& f = fresh.table[row.tx_queue_len];
             EXPECT_EQ(row.name, std::string(f.name, strnlen(f.name, sizeof f.name)));
-            const int m = first_match(prev.table, prev.count, f);
+            const int m = first_match(prev.table.data(), prev.count, f);
             const double want = m < 0 ? 0.0 : 1000000.0 - 1000.0 * m;
             EXPECT_EQ(row.rx_drop_rate, want)
                 << "round " << round << ", fresh " << row.tx_queue_len;
@@ -359,8 +366,8 @@ TEST(ComputeSample, RatesAreIncreasesPerSecondBetweenTheReadings) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);
-        const SampleFigures f = compute_sample(prev.table, prev.count, fresh.table, fresh.count,
-                                               prev_net, fresh_net, c.seconds);
+        const SampleFigures f = compute_sample(prev.table.data(), prev.count, fresh.table.data(),
+                                               fresh.count, prev_net, fresh_net, c.seconds);
         ASSERT_EQ(f.rows.size(), 1u);
         EXPECT_DOUBLE_EQ(f.rows[0].rx_drop_rate, 1000 * c.per_second);
         EXPECT_DOUBLE_EQ(f.rows[0].tx_drop_rate, 200 * c.per_second);
@@ -496,11 +503,11 @@ TEST(HoldUnreadCounters, AFailedReadInventsNothing) {
         prev.table[0].unread = c.prev_unread;
         Reading fresh{{"eth0", c.fresh_rx, 0, 0, 0, 0, 0}};
         fresh.table[0].unread = c.fresh_unread;
-        hold_unread_counters(fresh.table, fresh.count, prev.table, prev.count);
+        hold_unread_counters(fresh.table.data(), fresh.count, prev.table.data(), prev.count);
         EXPECT_EQ(fresh.table[0].rx_dropped, c.held_rx);
         EXPECT_EQ(fresh.table[0].unread & kUnreadRxDropped, c.held_unread);
-        const SampleFigures f = compute_sample(prev.table, prev.count, fresh.table, fresh.count,
-                                               SoftnetReading{}, SoftnetReading{});
+        const SampleFigures f = compute_sample(prev.table.data(), prev.count, fresh.table.data(),
+                                               fresh.count, SoftnetReading{}, SoftnetReading{});
         EXPECT_EQ(f.drop_increase, c.increase);
         ASSERT_EQ(f.rows.size(), 1u);
         EXPECT_DOUBLE_EQ(f.rows[0].rx_drop_rate, static_cast<double>(c.increase));

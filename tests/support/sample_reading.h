@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <vector>
 
 #include "stats/sampling.h"
 
@@ -12,14 +13,15 @@ struct Counters {
     uint64_t rx = 0, tx = 0, missed = 0, fifo = 0, qdisc = 0, backlog = 0, txqlen = 1000;
 };
 
-// A reading is a table of kMaxInterfaces records plus a count, as the reader fills it.
+// A reading is a table of records plus a count, as the reader fills it.
 struct Reading {
-    InterfaceStats table[kMaxInterfaces] = {};
+    std::vector<InterfaceStats> table;
     int count = 0;
 
     Reading(std::initializer_list<Counters> list) {
         for (const Counters& c : list) {
-            InterfaceStats& s = table[count++];
+            InterfaceStats& s = table.emplace_back();
+            ++count;
             std::snprintf(s.name, sizeof s.name, "%s", c.name);
             s.rx_dropped = c.rx;
             s.tx_dropped = c.tx;
@@ -34,5 +36,6 @@ struct Reading {
 
 inline SampleFigures sample(const Reading& prev, const Reading& fresh, SoftnetReading prev_net = {},
                             SoftnetReading fresh_net = {}) {
-    return compute_sample(prev.table, prev.count, fresh.table, fresh.count, prev_net, fresh_net);
+    return compute_sample(prev.table.data(), prev.count, fresh.table.data(), fresh.count, prev_net,
+                          fresh_net);
 }

@@ -230,3 +230,21 @@ TEST(ListLayout, PositionCarriedAcrossNewRows) {
     for (const Case& c : cases)
         EXPECT_EQ(carried_position(c.old_rows, c.old, c.new_rows, 11), c.now) << c.what;
 }
+
+// Rows known by keys of their own: the selection follows the key, whatever the row's name.
+TEST(ListLayout, PositionCarriedByKey) {
+    using Keys = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        Keys old_keys;
+        ListPosition old;
+        Keys new_keys;
+        ListPosition now;
+    } const cases[] = {
+        {"renamed, same key, re-ranked", {"#2", "#3", "#4"}, {1, 0}, {"#3", "#2", "#4"}, {0, 0}},
+        {"the key gone", {"#2", "#3"}, {1, 0}, {"#2", "#5"}, {-1, 0}},
+        {"nothing was listed yet", {}, {0, 0}, {"#2"}, {0, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(carried_position(c.old_keys, c.old, c.new_keys, 11), c.now) << c.what;
+}
