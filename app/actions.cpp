@@ -10,6 +10,7 @@
 #include "app/view_loader.h"
 #include "stats/monitor_view.h"
 #include "stats/report.h"
+#include "stats/stage_watch.h"
 #include "stats/watch.h"
 
 void start_live_watch() {
@@ -34,6 +35,7 @@ void start_live_watch_at(const std::string& root) {
     } else {
         SoftnetReading softnet;
         softnet.ok = read_softnet_stat(softnet.dropped, softnet.squeezed, root) == 0;
+        start_stage_watch(stage_watch(), read_stages(root));
         keep_as_previous(state, reading, now, softnet, qdisc_known);
         monitor_view().status_text = "watching live...";
     }

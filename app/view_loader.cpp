@@ -1,13 +1,31 @@
-// Loads the window's view from the sampling state: the graph's two series in their colours and
-// the x labels, the table's rows or why it is empty, and the summary line.
+// Loads the window's view from the sampling state: the graph's series in their colours (the
+// device drops, softnet, and each further stage that dropped during the history) and the x
+// labels, the stage line and the verdict, the table's rows or why it is empty, and the summary
+// line.
 #include "app/view_loader.h"
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "stats/monitor_view.h"
 #include "stats/report.h"
+#include "stats/stage_watch.h"
 #include "stats/watch.h"
+
+namespace {
+
+// The further stages' lines, in GraphStage order.
+constexpr Rgb kStageColours[] = {
+    {230, 130, 20}, // udp receive buffer
+    {150, 90, 30},  // udp send buffer
+    {40, 150, 60},  // tcp listen
+    {20, 140, 140}, // tcp backlog
+    {140, 60, 170}, // conntrack
+};
+static_assert(std::size(kStageColours) == static_cast<std::size_t>(GraphStage::Count));
+
+} // namespace
 
 void load_view_from_state() {
     const MonitorState& state = monitor_state();
@@ -18,6 +36,13 @@ void load_view_from_state() {
     view.graph_view_count = 0;
     view.series.push_back({"drops/s", Rgb{200, 30, 30}, state.drop_history});
     view.series.push_back({"softnet/s", Rgb{30, 80, 200}, state.softnet_history});
+    const StageWatch& stages = stage_watch();
+    for (std::size_t i = 0; i < stages.histories.size(); ++i)
+        if (stage_dropped(stages.histories[i]))
+            view.series.push_back(
+                {stages.histories[i].name, kStageColours[i], stages.histories[i].values});
+    view.stage_text = stages.panel;
+    view.verdict_text = stages.verdict;
     view.graph_auto_range = true;
     view.x_labels.clear();
     view.x_labels.reserve(state.drop_history.size());

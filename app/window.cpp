@@ -41,7 +41,9 @@ struct Place {
 };
 constexpr Place kTitlePlace{20, 12, 920, 26};
 constexpr Place kStatusPlace{20, 40, 920, 26};
-constexpr Place kGraphPlace{20, 70, 920, 220};
+constexpr Place kStagePlace{20, 66, 920, 20};
+constexpr Place kVerdictPlace{20, 86, 920, 30}; // two lines: the advice is long
+constexpr Place kGraphPlace{20, 118, 920, 172};
 constexpr Place kListPlace{20, 300, 920, 230};
 constexpr Place kTopLabelPlace{20, 545, 50, 34};
 constexpr Place kTopEntryPlace{75, 545, 60, 34};
@@ -118,6 +120,9 @@ void create_widgets(AppHandles& h) {
     h.title_label =
         make_label(h, kTitlePlace, "sluicemon -- interface queue/backlog monitor (drops, qdisc)");
     h.status_label = make_label(h, kStatusPlace, "starting live watch...");
+    h.stage_label = make_label(h, kStagePlace, "");
+    h.verdict_label = make_label(h, kVerdictPlace, "");
+    h.verdict_label->wrap = true;
 
     Graph* graph = h.rate_graph = make_widget<Graph>(h, kGraphPlace);
     if (h.theme) {
@@ -206,6 +211,8 @@ void load_view_data(AppHandles& h, const MonitorView& view) {
 void take_view(AppHandles& h) {
     const MonitorView& view = monitor_view();
     if (h.status_label) h.status_label->set_text(view.status_text);
+    if (h.stage_label) h.stage_label->set_text(view.stage_text);
+    if (h.verdict_label) h.verdict_label->set_text(view.verdict_text);
     if (h.summary_label) h.summary_label->set_text(view.summary_text);
     if (!h.rate_graph || !h.interface_list) return;
     if (loaded_refresh == view.refresh_count) return;
@@ -232,14 +239,16 @@ int entry_glyph_reach(AppHandles& h) {
 
 // Brings back to the window background everything a repaint paints over that may differ
 // from the last paint, before any widget paints, so that every blend sees what the first
-// paint saw. Flat: the status and summary lines, the entry with the glyphs it may draw past
-// its edges, and the focus marks that paint no background of their own and can go away: the
-// entry's two-pixel ring and the check box's outline, whose lines reach one pixel past the
+// paint saw. Flat: the status, stage, verdict and summary lines, the entry with the glyphs it may
+// draw past its edges, and the focus marks that paint no background of their own and can go away:
+// the entry's two-pixel ring and the check box's outline, whose lines reach one pixel past the
 // rectangle. Styled: also every styled widget with the reach of its soft edge and shadow;
 // the reaches of neighbours overlap, so all are cleared before anything is painted.
 void clear_changing_areas(AppHandles& h) {
     constexpr int kRingReach = 1;
     clear_area(h.status_label, 0, 0);
+    clear_area(h.stage_label, 0, 0);
+    clear_area(h.verdict_label, 0, 0);
     clear_area(h.summary_label, 0, 0);
     if (h.top_entry)
         clear_area(h.top_entry, std::max(entry_glyph_reach(h), kRingReach), kRingReach);
@@ -387,6 +396,8 @@ void paint_window(Drawable target) {
     clear_changing_areas(h);
     draw(h.title_label);
     draw(h.status_label);
+    draw(h.stage_label);
+    draw(h.verdict_label);
     if (h.rate_graph) {
         h.rate_graph->draw_plot();
         keep_plot(*h.rate_graph, target);

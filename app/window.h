@@ -35,6 +35,8 @@ struct AppHandles {
 
     Label* title_label = nullptr;
     Label* status_label = nullptr;
+    Label* stage_label = nullptr;   // the further stages in one line, under the softnet line
+    Label* verdict_label = nullptr; // the verdict, under that
     Graph* rate_graph = nullptr;
     ListView* interface_list = nullptr;
     Label* top_label = nullptr;

@@ -8,6 +8,8 @@
 //   tc, spawn to reap beside `tc -s qdisc show` started directly with its output thrown away
 //                    (posix_spawn, standard output and error on /dev/null, waitpid)
 //   tc output parse  beside one memchr pass over the same bytes, counting the lines
+//   stage readers    (softnet per CPU, snmp, netstat, snmp6, conntrack and its table size)
+//                    beside reading the same files' bytes without parsing them
 // Usage: bench_read              as root: a namespace per size
 //        bench_read --here       the interfaces of the current namespace only
 #include <algorithm>
@@ -30,8 +32,10 @@
 
 #include "stats/command_output.h"
 #include "stats/counters.h"
+#include "stats/proc_text.h"
 #include "stats/netlink_reader.h"
 #include "stats/program_search.h"
+#include "stats/stages.h"
 #include "stats/tc_parse.h"
 
 extern char** environ;
@@ -184,6 +188,28 @@ int measure_here() {
         parse.push_back(t3 - t2);
         scan.push_back(t4 - t3);
     }
+    std::vector<double> stages, bytes;
+    const char* const stage_files[] = {"proc/net/softnet_stat",
+                                       "proc/net/snmp",
+                                       "proc/net/netstat",
+                                       "proc/net/snmp6",
+                                       "proc/net/stat/nf_conntrack",
+                                       "proc/sys/net/netfilter/nf_conntrack_count",
+                                       "proc/sys/net/netfilter/nf_conntrack_max"};
+    for (int round = 0; round < 400; ++round) {
+        double t0 = now_us();
+        const StageReading stage_reading = read_stages();
+        double t1 = now_us();
+        std::string text;
+        for (const char* file : stage_files) {
+            read_root_text("/", file, text);
+            sink = sink + text.size();
+        }
+        double t2 = now_us();
+        sink = sink + stage_reading.cpus.size();
+        stages.push_back(t1 - t0);
+        bytes.push_back(t2 - t1);
+    }
     close(nl);
     rlimit files{};
     getrlimit(RLIMIT_NOFILE, &files);
@@ -218,6 +244,7 @@ int measure_here() {
     }
     print_part(n, {"tc spawn to reap", "tc run directly", 1.3}, median(spawn), median(direct));
     print_part(n, {"tc output parse", "one memchr pass", 0.0}, median(parse), median(scan));
+    print_part(n, {"stage readers", "the files' bytes", 0.0}, median(stages), median(bytes));
     std::fflush(stdout);
     return 0;
 }

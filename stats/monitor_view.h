@@ -17,6 +17,9 @@ struct ViewSeries {
 struct MonitorView {
     std::string status_text = "starting live watch...";
     std::string summary_text;
+    // Under the softnet line: the further stages in one line, and the verdict.
+    std::string stage_text;
+    std::string verdict_text;
     // Inputs the user changes: the "Top:" entry text and the "Show all" check box.
     std::string top_text = "20";
     bool show_all = false;

@@ -133,7 +133,8 @@ void submit_output(const std::string& text) {
 
 std::string format_report(uint64_t dropped, uint64_t dropped_increase, uint64_t time_squeezed,
                           uint64_t squeezed_increase, bool softnet_ok,
-                          const std::vector<InterfaceRow>& rows) {
+                          const std::vector<InterfaceRow>& rows,
+                          const std::vector<std::string>& stage_lines) {
     std::string text;
     if (softnet_ok)
         append_line(text, "softnet backlog: dropped=%llu (+%llu/s) time_squeezed=%llu (+%llu/s)\n",
@@ -143,6 +144,8 @@ std::string format_report(uint64_t dropped, uint64_t dropped_increase, uint64_t 
                     static_cast<unsigned long long>(squeezed_increase));
     else
         text += "softnet backlog: /proc/net/softnet_stat not available\n";
+    for (const std::string& line : stage_lines)
+        text += line + "\n";
     append_line(text, "%-16s %6s %10s %10s %10s %10s %12s %12s\n", "INTERFACE", "TXQLEN",
                 "RX-DROP/s", "TX-DROP/s", "RX-MISS/s", "FIFO-ERR/s", "QDISC-BACKLOG",
                 "QDISC-DROPS");
@@ -158,9 +161,10 @@ std::string format_report(uint64_t dropped, uint64_t dropped_increase, uint64_t 
 
 void print_report(std::FILE* out, uint64_t dropped, uint64_t dropped_increase,
                   uint64_t time_squeezed, uint64_t squeezed_increase, bool softnet_ok,
-                  const std::vector<InterfaceRow>& rows) {
+                  const std::vector<InterfaceRow>& rows,
+                  const std::vector<std::string>& stage_lines) {
     const std::string text = format_report(dropped, dropped_increase, time_squeezed,
-                                           squeezed_increase, softnet_ok, rows);
+                                           squeezed_increase, softnet_ok, rows, stage_lines);
     if (out == stdout) {
         submit_output(text);
         return;
@@ -203,9 +207,10 @@ bool standard_output_lost() {
 
 void print_report(uint64_t dropped, uint64_t dropped_increase, uint64_t time_squeezed,
                   uint64_t squeezed_increase, bool softnet_ok,
-                  const std::vector<InterfaceRow>& rows) {
+                  const std::vector<InterfaceRow>& rows,
+                  const std::vector<std::string>& stage_lines) {
     print_report(stdout, dropped, dropped_increase, time_squeezed, squeezed_increase, softnet_ok,
-                 rows);
+                 rows, stage_lines);
 }
 
 std::vector<std::string> list_cells(const InterfaceRow& row) {

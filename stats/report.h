@@ -13,17 +13,19 @@ inline constexpr const char* kNoDropsLine = "(no interface has recorded any drop
 // The table's second line then, while "Show all" is unticked.
 inline constexpr const char* kShowAllHint = "(tick \"Show all\" to list every interface)";
 
-// One report as text: the softnet line, the column header, then one line per row (or the
-// empty-list line).
+// One report as text: the softnet line, the `stage_lines` (the further stages and the
+// verdict), the column header, then one line per row (or the empty-list line).
 std::string format_report(uint64_t dropped, uint64_t dropped_increase, uint64_t time_squeezed,
                           uint64_t squeezed_increase, bool softnet_ok,
-                          const std::vector<InterfaceRow>& rows);
+                          const std::vector<InterfaceRow>& rows,
+                          const std::vector<std::string>& stage_lines = {});
 
 // Writes one report to `out` and flushes it with flush_report_output; a report for standard
 // output goes whole to its writer (report_output), which never blocks the caller.
 void print_report(std::FILE* out, uint64_t dropped, uint64_t dropped_increase,
                   uint64_t time_squeezed, uint64_t squeezed_increase, bool softnet_ok,
-                  const std::vector<InterfaceRow>& rows);
+                  const std::vector<InterfaceRow>& rows,
+                  const std::vector<std::string>& stage_lines = {});
 
 // Flushes `out`. When `out` is standard output and nothing reads it any more (EPIPE), the
 // output is marked lost: the run then ends the way a closed window ends it.
@@ -53,7 +55,8 @@ bool standard_output_lost();
 // The same report on standard output.
 void print_report(uint64_t dropped, uint64_t dropped_increase, uint64_t time_squeezed,
                   uint64_t squeezed_increase, bool softnet_ok,
-                  const std::vector<InterfaceRow>& rows);
+                  const std::vector<InterfaceRow>& rows,
+                  const std::vector<std::string>& stage_lines = {});
 
 // An interface name as it is shown: every byte below 0x20, the byte 0x7f, each C1 control
 // (U+0080..U+009F as a UTF-8 character, or a byte 0x80..0x9F outside one) and each

@@ -125,8 +125,14 @@ SampleFigures compute_sample(const InterfaceStats* prev, int prev_count,
                                (static_cast<std::size_t>(j) < prev_qdisc_known->size() &&
                                 (*prev_qdisc_known)[static_cast<std::size_t>(j)]);
             f.drop_increase += drop_increase_of(*old, cur, known && !qdisc_increases);
-            if (known && qdisc_increases)
-                f.drop_increase += device_increase(*qdisc_increases, cur.ifindex);
+            if (known) {
+                // Each qdisc's own increase where the reading has them; else the device's sum.
+                const uint64_t qdisc_increase =
+                    qdisc_increases ? device_increase(*qdisc_increases, cur.ifindex)
+                                    : clamped_increase(cur.qdisc_drops, old->qdisc_drops);
+                if (qdisc_increases) f.drop_increase += qdisc_increase;
+                row.qdisc_drop_rate = static_cast<double>(qdisc_increase) / seconds;
+            }
         }
         f.drop_rate +=
             row.rx_drop_rate + row.tx_drop_rate + row.rx_missed_rate + row.fifo_error_rate;

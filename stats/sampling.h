@@ -23,6 +23,8 @@ struct InterfaceRow {
     uint64_t qdisc_backlog = 0; // current, not a difference
     uint64_t qdisc_drops = 0;   // current cumulative count, not a difference
     uint64_t drop_total = 0;    // current cumulative sum of all drop counters, modulo 2^64
+    // The qdisc drops' increase per second; 0 unless both readings' qdisc figures were tc's.
+    double qdisc_drop_rate = 0.0;
 };
 
 constexpr std::size_t kHistoryLength = 120;

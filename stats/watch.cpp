@@ -9,6 +9,7 @@
 
 #include "stats/monitor_view.h"
 #include "stats/report.h"
+#include "stats/stage_watch.h"
 
 namespace {
 
@@ -112,6 +113,7 @@ void take_sample_at(const std::string& root) {
     told_gone = false;
     SoftnetReading softnet;
     softnet.ok = read_softnet_stat(softnet.dropped, softnet.squeezed, root) == 0;
+    const StageReading stages = read_stages(root);
     const SoftnetReading previous{state.prev_softnet_dropped, state.prev_softnet_squeezed,
                                   state.softnet_available};
     const double seconds = now - state.snapshot_time;
@@ -127,8 +129,12 @@ void take_sample_at(const std::string& root) {
         select_rows(figures.rows, top_limit(), monitor_view().show_all);
     const uint64_t dropped_increase = per_second(figures.softnet_dropped_increase, seconds);
     const uint64_t squeezed_increase = per_second(figures.softnet_squeezed_increase, seconds);
+    StageWatch& watch = stage_watch();
+    sample_stages(watch, stages, seconds, interface_losses(figures.rows, seconds), kHistoryLength);
+    std::vector<std::string> stage_report = watch.lines;
+    stage_report.push_back(watch.verdict);
     print_report(softnet.dropped, dropped_increase, softnet.squeezed, squeezed_increase, softnet.ok,
-                 shown);
+                 shown, stage_report);
 
     apply_sample(state, std::move(figures));
     monitor_view().status_text = softnet_status_text(softnet, dropped_increase, squeezed_increase);
@@ -147,6 +153,7 @@ void reset_monitor() {
     // A new run's table starts at its top, with its first row selected.
     ++monitor_view().list_reset_count;
     MonitorState& state = monitor_state();
+    reset_stage_watch(stage_watch());
     state.drop_history.clear();
     state.softnet_history.clear();
     state.rows.clear();

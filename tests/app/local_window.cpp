@@ -59,6 +59,8 @@ void destroy_local_contents() {
     AppHandles& h = app_handles();
     delete h.title_label;
     delete h.status_label;
+    delete h.stage_label;
+    delete h.verdict_label;
     delete h.rate_graph;
     delete h.interface_list;
     delete h.top_label;

@@ -19,6 +19,19 @@ namespace {
 
 const std::string kHeader = "INTERFACE        TXQLEN  RX-DROP/s  TX-DROP/s  RX-MISS/s FIFO-ERR/s "
                             "QDISC-BACKLOG  QDISC-DROPS\n";
+
+// The stage lines of a fixture tree that has only a softnet table: CPU 0's line as given, then
+// every stage without its file, then the verdict.
+std::string stage_lines(const std::string& cpu, const std::string& verdict) {
+    return "softnet cpu: " + cpu +
+           "\nudp receive buffer: /proc/net/snmp not available\n"
+           "udp send buffer: /proc/net/snmp not available\n"
+           "tcp listen: /proc/net/netstat not available\n"
+           "tcp backlog: /proc/net/netstat not available\n"
+           "conntrack: not loaded\n"
+           "verdict: " +
+           verdict + "\n";
+}
 const std::string kLoLine = "lo                 1000        0.0        0.0        0.0        0.0  "
                             "          0            0\n";
 
@@ -283,7 +296,11 @@ TEST_F(Actions, LiveSamplesReportTheIncreasesAndTheStopLineCarriesTheTotals) {
     host.set("fx0", {40, 105, 0, 0, 0, 500});
     host.set_softnet(0x13, 0x2);
     EXPECT_EQ(captured([&] { take_sample_at(host.root()); }),
-              "softnet backlog: dropped=19 (+3/s) time_squeezed=2 (+0/s)\n" + kHeader +
+              "softnet backlog: dropped=19 (+3/s) time_squeezed=2 (+0/s)\n" +
+                  stage_lines("cpu=0 dropped=19 (+3/s) time_squeezed=2 (+0/s) flow_limit=0 (+0/s)",
+                              "losing 100/s at tx drop, fx0: the driver refused the packet or "
+                              "the device is down; the link itself") +
+                  kHeader +
                   "fx0                 500        0.0      100.0        0.0        0.0            "
                   "0            0\n");
     EXPECT_EQ(monitor_view().status_text,
@@ -321,7 +338,13 @@ TEST_F(Actions, ReadingsFurtherApartThanASecondGivePerSecondFigures) {
     host.set_softnet(100 + 55, 10 + 11);
     fake_now += 4.5;
     EXPECT_EQ(captured([&] { take_sample_at(host.root()); }),
-              "softnet backlog: dropped=155 (+10/s) time_squeezed=21 (+2/s)\n" + kHeader +
+              "softnet backlog: dropped=155 (+10/s) time_squeezed=21 (+2/s)\n" +
+                  stage_lines("cpu=0 dropped=155 (+10/s) time_squeezed=21 (+2/s) flow_limit=0 "
+                              "(+0/s)",
+                              "losing 1000/s at rx drop, fx0: the driver or the stack had no "
+                              "buffer, an unknown protocol or a full device queue; look at the "
+                              "driver, often larger rings (ethtool -G)") +
+                  kHeader +
                   "fx0                 500     1000.0        0.0        0.0        0.0            "
                   "0            0\n");
     EXPECT_EQ(monitor_view().status_text,
@@ -375,8 +398,10 @@ TEST_F(Actions, SampleWithNoDropsPrintsTheEmptyListLineAndShowAllListsEverything
     host.set_softnet(0, 0);
     captured([&] { start_live_watch_at(host.root()); });
     EXPECT_EQ(captured([&] { take_sample_at(host.root()); }),
-              "softnet backlog: dropped=0 (+0/s) time_squeezed=0 (+0/s)\n" + kHeader +
-                  "(no interface has recorded any drops)\n");
+              "softnet backlog: dropped=0 (+0/s) time_squeezed=0 (+0/s)\n" +
+                  stage_lines("cpu=0 dropped=0 (+0/s) time_squeezed=0 (+0/s) flow_limit=0 (+0/s)",
+                              "no loss in the last 1 s") +
+                  kHeader + "(no interface has recorded any drops)\n");
     EXPECT_TRUE(monitor_view().list_rows.empty());
 
     monitor_view().show_all = true;

@@ -17,9 +17,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The graph of the default window without a theme: widget at (20, 70) 920 x 220, the plot
-// 56 pixels in (the band every label here fits), 6 below the top, 188 high, 856 wide.
-constexpr int kPlotLeft = 76, kPlotTop = 76, kPlotHeight = 188, kPlotWidth = 856;
+// The graph of the default window without a theme: widget at (20, kGraphTop) 920 x 172, the
+// plot 56 pixels in (the band every label here fits), 6 below the top, 140 high, 856 wide.
+constexpr int kGraphTop = 118;
+constexpr int kPlotLeft = 76, kPlotTop = kGraphTop + 6, kPlotHeight = 140, kPlotWidth = 856;
 constexpr int kXLabelBaseline = kPlotTop + kPlotHeight + 16;
 // The 13-pixel font's glyphs are 7 pixels wide.
 constexpr int kGlyph = 7;
@@ -83,11 +84,13 @@ TEST(DailyUse, AnIdleWatchHasReadableAxesAndSaysWhyTheTableIsEmpty) {
     // begins below it, so those two rows are taken as background.
     WindowImage labelled = image;
     for (int x = kPlotLeft - 20; x < kPlotLeft; ++x)
-        for (int y = 69; y <= 70; ++y)
+        for (int y = kGraphTop - 1; y <= kGraphTop; ++y)
             labelled.pixels[static_cast<std::size_t>(y) * labelled.width + x] = kWhite;
     for (std::size_t k = 0; k < y_labels.size(); ++k) {
         const std::string& label = y_labels[k];
-        const int y = kPlotTop + (kPlotHeight * (5 - static_cast<int>(k))) / 5;
+        // In the graph's own floating-point steps, which put 0.6 and 0.8 a row higher here.
+        const double value = 0.2 * static_cast<double>(k);
+        const int y = kPlotTop + static_cast<int>((1.0 - value) * kPlotHeight);
         EXPECT_TRUE(text_shown_at(s, labelled, kPlotLeft - text_width(label) - 6, y + 4, label,
                                   kText, kWhite))
             << label;
@@ -126,8 +129,8 @@ TEST(DailyUse, TheReadoutHidesNoLegendAndLeavesWithThePointer) {
     const WindowImage parked_window = s.settled();
     ASSERT_FALSE(parked_window.empty());
     const WindowImage parked = graph_part(parked_window);
-    ASSERT_TRUE(
-        text_shown_at(s, parked_window, kPlotLeft + 32, 70 + 22, "drops/s 1.1", kText, kWhite));
+    ASSERT_TRUE(text_shown_at(s, parked_window, kPlotLeft + 32, kGraphTop + 22, "drops/s 1.1",
+                              kText, kWhite));
 
     // Near the plot's left edge, where the box starts right of the pointer, over the legend
     // (the legend's text starts at plot_left + 32, the box at the pointer + 12).
@@ -137,7 +140,7 @@ TEST(DailyUse, TheReadoutHidesNoLegendAndLeavesWithThePointer) {
     ASSERT_FALSE(hovered.empty());
     // Both legend lines, "drops/s 1.1" and "softnet/s 0", look as they did without the readout.
     int changed = 0;
-    for (int y = 70 + 22 - 11; y <= 70 + 38 + 2; ++y)
+    for (int y = kGraphTop + 22 - 11; y <= kGraphTop + 38 + 2; ++y)
         for (int x = kPlotLeft + 32; x < kPlotLeft + 32 + text_width("softnet/s 0"); ++x)
             if (hovered.at(x, y) != parked_window.at(x, y)) ++changed;
     EXPECT_EQ(changed, 0) << "the readout covers the legend";

@@ -124,7 +124,9 @@ TEST_F(Dispatch, WidgetsSitAtTheirFixedPlacesWithTheirFirstContent) {
     const Case cases[] = {
         {"title", h.title_label, 20, 12, 920, 26},
         {"status", h.status_label, 20, 40, 920, 26},
-        {"graph", h.rate_graph, 20, 70, 920, 220},
+        {"stages", h.stage_label, 20, 66, 920, 20},
+        {"verdict", h.verdict_label, 20, 86, 920, 30},
+        {"graph", h.rate_graph, 20, 118, 920, 172},
         {"list", h.interface_list, 20, 300, 920, 230},
         {"top label", h.top_label, 20, 545, 50, 34},
         {"top entry", h.top_entry, 75, 545, 60, 34},
@@ -529,8 +531,12 @@ TEST_F(Dispatch, LabelsTakeTheViewTextsAtEveryRepaint) {
     EXPECT_EQ(h.status_label->text, "stopped");
     EXPECT_EQ(h.summary_label->text.rfind("sluicemon: stopped after 0 samples", 0), 0u);
     monitor_view().status_text = "sluicemon: /sys/class/net went away";
+    monitor_view().stage_text = "softnet cpu 3: +1/s, squeezed +0/s";
+    monitor_view().verdict_text = "verdict: no loss in the last 5 s";
     repaint_all();
     EXPECT_EQ(h.status_label->text, "sluicemon: /sys/class/net went away");
+    EXPECT_EQ(h.stage_label->text, "softnet cpu 3: +1/s, squeezed +0/s");
+    EXPECT_EQ(h.verdict_label->text, "verdict: no loss in the last 5 s");
 }
 
 TEST_F(Dispatch, EventsOfOtherKindsAndOtherMessagesChangeNothing) {

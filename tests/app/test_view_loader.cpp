@@ -9,6 +9,7 @@
 
 #include "stats/monitor_view.h"
 #include "stats/report.h"
+#include "stats/stage_watch.h"
 #include "stats/watch.h"
 #include "tests/support/sample_reading.h"
 
@@ -108,6 +109,37 @@ TEST_F(ProcessState, EmptyTableSaysWhy) {
     }
     view.show_all = false;
     EXPECT_EQ(std::string(kShowAllHint), "(tick \"Show all\" to list every interface)");
+}
+
+// A further stage gets a graph line once it has dropped during the history, and keeps it while
+// the drop is held; the stage line and the verdict are the latest sample's.
+TEST_F(ProcessState, StageLinesJoinTheGraphOnceTheyDropped) {
+    StageWatch& watch = stage_watch();
+    StageReading r;
+    r.udp_ok = r.tcp_ok = true;
+    start_stage_watch(watch, r);
+    auto names = [] {
+        load_view_from_state();
+        std::vector<std::string> seen;
+        for (const ViewSeries& s : monitor_view().series)
+            seen.push_back(s.name);
+        return seen;
+    };
+    sample_stages(watch, r, 1.0, {}, kHistoryLength);
+    EXPECT_EQ(names(), (std::vector<std::string>{"drops/s", "softnet/s"}));
+    r.udp_rcvbuf_errors = 500;
+    sample_stages(watch, r, 1.0, {}, kHistoryLength);
+    sample_stages(watch, r, 1.0, {}, kHistoryLength);
+    EXPECT_EQ(names(), (std::vector<std::string>{"drops/s", "softnet/s", "udp rcvbuf/s"}));
+    EXPECT_EQ(monitor_view().series[2].values, (std::vector<double>{0, 500, 0}));
+    EXPECT_EQ(monitor_view().stage_text, "softnet n/a  udp rcvbuf +0/s  udp sndbuf +0/s  tcp "
+                                         "listen +0/s  tcp backlog +0/s  conntrack not loaded");
+    EXPECT_EQ(monitor_view().verdict_text.substr(0, 44),
+              "verdict: losing 167/s at udp receive buffer:");
+    // A new run starts without them.
+    reset_monitor();
+    EXPECT_EQ(names(), (std::vector<std::string>{"drops/s", "softnet/s"}));
+    EXPECT_EQ(monitor_view().verdict_text, "");
 }
 
 } // namespace

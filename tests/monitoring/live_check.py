@@ -223,7 +223,8 @@ class Reports:
             self.reports.append((now, int(m.group(1)) if m else 0, {}))
             return
         fields = line.split()
-        if self.reports and line != HEADER and len(fields) == 8:
+        # Interface rows only: the stage lines above the header carry "key=value" figures.
+        if self.reports and line != HEADER and len(fields) == 8 and "=" not in line:
             rx, tx, missed, fifo = (float(v) for v in fields[2:6])
             self.reports[-1][2][fields[0]] = {
                 "device": rx + tx + missed + fifo, "tx": tx, "qdisc_drops": int(fields[7])}

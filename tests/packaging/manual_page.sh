@@ -24,7 +24,8 @@ options=$("$SLUICEMON_BIN" --help | grep -o -e '--[a-z-]*' | sort -u)
 for word in $options -h FENNEL_THEME FENNEL_RENDER_MODE FENNEL_ROUNDED FENNEL_NO_CACHE DISPLAY \
   INTERFACE TXQLEN RX-DROP/s TX-DROP/s RX-MISS/s FIFO-ERR/s QDISC-BACKLOG QDISC-DROPS \
   'timestamp,app,event,tcp_sockets,udp_sockets' 'tc -s qdisc show' /proc/net/softnet_stat \
-  /sys/class/net 'EXIT STATUS' EXAMPLES FILES; do
+  /sys/class/net 'EXIT STATUS' EXAMPLES FILES 'softnet cpu:' 'udp receive buffer:' \
+  'udp send buffer:' 'tcp listen:' 'tcp backlog:' 'conntrack:' 'verdict:'; do
   grep -q -F -e "$word" <<<"$text" || missing+=("$word")
 done
 if [ ${#missing[@]} -gt 0 ]; then

@@ -1,5 +1,5 @@
 # Counter readers: pure parsers, fixture trees, and real kernel counters in network namespaces.
-add_executable(test_counters test_counters_parse.cpp test_counters_fixture.cpp
+add_executable(test_counters test_counters_parse.cpp test_counters_fixture.cpp test_stages.cpp
                test_command_output.cpp)
 target_link_libraries(test_counters PRIVATE stats test_support GTest::gtest_main)
 gtest_discover_tests(test_counters DISCOVERY_TIMEOUT 30)

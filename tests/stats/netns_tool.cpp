@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "stats/counters.h"
+#include "stats/stages.h"
 #include "stats/netlink_reader.h"
 
 namespace {
@@ -126,6 +127,91 @@ int send_frames(const char* dev, int count) {
     return sent;
 }
 
+// udpflood COUNT SIZE [6]: a receiver on 127.0.0.1 (::1 with "6") with the smallest receive
+// buffer that never reads, and COUNT datagrams of SIZE bytes to it; each that does not fit is a
+// receive buffer error. Loopback delivers within sendto, so the counters are final when this
+// returns.
+int udp_flood(int count, int size, bool v6) {
+    if (count < 0 || count > 100000 || size < 1 || size > 9000) return 2;
+    const int family = v6 ? AF_INET6 : AF_INET;
+    const int rx = socket(family, SOCK_DGRAM, 0);
+    const int tx = socket(family, SOCK_DGRAM, 0);
+    if (rx < 0 || tx < 0) return 1;
+    int small = 4096;
+    setsockopt(rx, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_storage at{};
+    socklen_t len = v6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    if (v6) {
+        auto* a6 = reinterpret_cast<sockaddr_in6*>(&at);
+        a6->sin6_family = AF_INET6;
+        a6->sin6_addr = in6addr_loopback;
+    } else {
+        auto* a4 = reinterpret_cast<sockaddr_in*>(&at);
+        a4->sin_family = AF_INET;
+        a4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    }
+    if (bind(rx, reinterpret_cast<sockaddr*>(&at), len) != 0 ||
+        getsockname(rx, reinterpret_cast<sockaddr*>(&at), &len) != 0)
+        return 1;
+    std::vector<char> payload(static_cast<size_t>(size), 'u');
+    int sent = 0;
+    for (int i = 0; i < count; ++i)
+        if (sendto(tx, payload.data(), payload.size(), 0, reinterpret_cast<sockaddr*>(&at), len) ==
+            static_cast<ssize_t>(payload.size()))
+            ++sent;
+    close(tx);
+    close(rx);
+    std::printf("sent %d\n", sent);
+    return 0;
+}
+
+// listenflood COUNT: a listener on 127.0.0.1 with a backlog of 1 that never accepts, and
+// COUNT non-blocking connects to it; the SYNs that find its queue full are ListenOverflows and
+// ListenDrops. Loopback hands each SYN over within connect; every socket is closed before the
+// first retransmission could add more.
+int listen_flood(int count) {
+    if (count < 0 || count > 1000) return 2;
+    const int ls = socket(AF_INET, SOCK_STREAM, 0);
+    if (ls < 0) return 1;
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof at;
+    if (bind(ls, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || listen(ls, 1) != 0 ||
+        getsockname(ls, reinterpret_cast<sockaddr*>(&at), &len) != 0)
+        return 1;
+    std::vector<int> clients;
+    for (int i = 0; i < count; ++i) {
+        const int c = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (c < 0) break;
+        connect(c, reinterpret_cast<sockaddr*>(&at), sizeof at);
+        clients.push_back(c);
+    }
+    // SO_LINGER 0: a reset, not a FIN that the listener's side would answer later.
+    const linger reset{1, 0};
+    for (const int c : clients) {
+        setsockopt(c, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        close(c);
+    }
+    close(ls);
+    std::printf("connects %zu\n", clients.size());
+    return 0;
+}
+
+// stages: the stage counters as read_stages reads them, "name value" a line.
+int print_stages() {
+    const StageReading r = read_stages();
+    std::printf("udp_ok %d\ntcp_ok %d\nUdpRcvbufErrors %llu\nUdpSndbufErrors %llu\n"
+                "TcpExtListenOverflows %llu\nTcpExtListenDrops %llu\nTcpExtTCPBacklogDrop %llu\n"
+                "conntrack_loaded %d\n",
+                r.udp_ok, r.tcp_ok, static_cast<unsigned long long>(r.udp_rcvbuf_errors),
+                static_cast<unsigned long long>(r.udp_sndbuf_errors),
+                static_cast<unsigned long long>(r.listen_overflows),
+                static_cast<unsigned long long>(r.listen_drops),
+                static_cast<unsigned long long>(r.backlog_drops), r.conntrack.loaded);
+    return 0;
+}
+
 // ramp PREFIX N STEP: 1 + i / STEP frames out of PREFIXi for each i below N, which its peer
 // drops.
 int ramp(const char* prefix, int n, int step) {
@@ -205,7 +291,13 @@ int main(int argc, char** argv) {
         return ramp(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     if (argc >= 3 && std::strcmp(argv[1], "deny-netlink") == 0) return deny_netlink(argv + 2);
     if (argc == 2 && std::strcmp(argv[1], "session") == 0) return session();
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "udpflood") == 0)
+        return udp_flood(std::atoi(argv[2]), std::atoi(argv[3]), argc == 5);
+    if (argc == 3 && std::strcmp(argv[1], "listenflood") == 0)
+        return listen_flood(std::atoi(argv[2]));
+    if (argc == 2 && std::strcmp(argv[1], "stages") == 0) return print_stages();
     std::fprintf(stderr, "usage: netns_tool send ADDR PORT COUNT SIZE | read | files | session | "
-                         "deny-netlink PROGRAM ARGS...\n");
+                         "deny-netlink PROGRAM ARGS... | udpflood COUNT SIZE [6] | listenflood "
+                         "COUNT | stages\n");
     return 2;
 }

@@ -2,10 +2,13 @@
 // namespaces joined by a veth pair. Traffic is a bounded burst that stays in the namespaces.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "tests/stats/netns_pair.h"
@@ -342,3 +345,70 @@ TEST(CountersNetns, ARefusedNetlinkSocketIsSaidOnceAndTheFilesAndTcAreRead) {
 }
 
 } // namespace
+
+// A namespace of its own with only its loopback up, IPv6 on: the socket stages' traffic.
+class LoopbackNs {
+  public:
+    LoopbackNs() : name_("sm27lo" + std::to_string(getpid())) {
+        ok_ = run({"ip", "netns", "add", name_}).status == 0 &&
+              run({"ip", "-n", name_, "link", "set", "lo", "up"}).status == 0;
+    }
+    ~LoopbackNs() { run({"ip", "netns", "del", name_}); }
+    bool ok() const { return ok_; }
+    testsupport::ProcessResult exec(const std::vector<std::string>& argv) const {
+        std::vector<std::string> full{"ip", "netns", "exec", name_};
+        full.insert(full.end(), argv.begin(), argv.end());
+        return run(full);
+    }
+    // "name value" lines (the tool's stages, or nstat's "name value rate") by name.
+    std::map<std::string, unsigned long long> values(const std::vector<std::string>& argv) const {
+        std::map<std::string, unsigned long long> out;
+        std::istringstream in(exec(argv).out);
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream words(line);
+            std::string name, value;
+            if (words >> name >> value && std::isdigit(static_cast<unsigned char>(value[0])))
+                out[name] = std::stoull(value);
+        }
+        return out;
+    }
+
+  private:
+    std::string name_;
+    bool ok_ = false;
+};
+
+// The socket stages read what nstat reads, after real loss in each: a UDP receiver that never
+// reads (IPv4 and IPv6 added together) and a listener with a backlog of 1 that never accepts.
+TEST(StagesNetns, SocketCountersEqualNstatAfterRealLoss) {
+    LoopbackNs ns;
+    ASSERT_TRUE(ns.ok());
+    const std::vector<std::string> nstat{"nstat",
+                                         "-az",
+                                         "UdpRcvbufErrors",
+                                         "Udp6RcvbufErrors",
+                                         "UdpSndbufErrors",
+                                         "Udp6SndbufErrors",
+                                         "TcpExtListenOverflows",
+                                         "TcpExtListenDrops",
+                                         "TcpExtTCPBacklogDrop"};
+    auto before = ns.values({NETNS_TOOL, "stages"});
+    EXPECT_EQ(before["udp_ok"], 1u);
+    EXPECT_EQ(before["tcp_ok"], 1u);
+    EXPECT_EQ(before["UdpRcvbufErrors"], 0u);
+    EXPECT_EQ(before["TcpExtListenDrops"], 0u);
+
+    ASSERT_EQ(ns.exec({NETNS_TOOL, "udpflood", "2000", "500"}).out, "sent 2000\n");
+    ASSERT_EQ(ns.exec({NETNS_TOOL, "udpflood", "300", "500", "6"}).out, "sent 300\n");
+    ASSERT_EQ(ns.exec({NETNS_TOOL, "listenflood", "60"}).out, "connects 60\n");
+
+    auto after = ns.values({NETNS_TOOL, "stages"});
+    auto kernel = ns.values(nstat);
+    EXPECT_GT(kernel["UdpRcvbufErrors"], 1900u);
+    EXPECT_GT(kernel["Udp6RcvbufErrors"], 250u);
+    EXPECT_GT(kernel["TcpExtListenOverflows"], 50u);
+    EXPECT_EQ(after["UdpRcvbufErrors"], kernel["UdpRcvbufErrors"] + kernel["Udp6RcvbufErrors"]);
+    EXPECT_EQ(after["UdpSndbufErrors"], kernel["UdpSndbufErrors"] + kernel["Udp6SndbufErrors"]);
+    for (const char* name : {"TcpExtListenOverflows", "TcpExtListenDrops", "TcpExtTCPBacklogDrop"})
+        EXPECT_EQ(after[name], kernel[name]) << name;
+}
