@@ -123,16 +123,17 @@ TEST(StalledReport, TheWindowStillClosesWhenAsked) {
     XClient client(server.display());
     const Window window = client.wait_for_window(kWindowTitle);
     ASSERT_NE(window, 0u);
-    // The pipe fills with the first report (to within a line: writes go in pieces).
+    // The first report arrives; a report of 20 rows is more than half of the pipe, and a
+    // write that does not fit what is left waits whole, so the next one finds the pipe full.
     auto queued = [&] {
         int n = 0;
         ioctl(fds[0], FIONREAD, &n);
         return n;
     };
     const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (queued() < 3900 && std::chrono::steady_clock::now() < deadline)
+    while (queued() < 2048 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(20ms);
-    ASSERT_GE(queued(), 3900);
+    ASSERT_GE(queued(), 2048) << read_file(err);
     // Two more seconds: the samples in them find the pipe full.
     auto rows = [&] {
         const std::string text = read_file(log);
