@@ -72,10 +72,9 @@ void show_example_data() {
 
     for (const ExampleSample& sample : example_samples()) {
         const SampleFigures& f = sample.figures;
-        print_report(sample.softnet_dropped, f.softnet_dropped_increase, sample.softnet_squeezed,
-                     f.softnet_squeezed_increase, true,
-                     select_rows(f.rows, top_limit(), monitor_view().show_all));
         apply_sample(state, f);
+        print_report(sample.softnet_dropped, f.softnet_dropped_increase, sample.softnet_squeezed,
+                     f.softnet_squeezed_increase, true, table_rows());
     }
 
     char closing[160];

@@ -78,6 +78,21 @@ bool show_focus(AppHandles& h, bool shown) {
     return focus_owner(h) != nullptr;
 }
 
+// Escape steps back wherever the focus is: it clears the table's selection, which returns the
+// graph to all interfaces, or else shows the whole history again. True when it did either.
+bool escape(AppHandles& h) {
+    if (h.interface_list && h.interface_list->selected >= 0) {
+        h.interface_list->selected = -1;
+        notify(h.interface_list->on_select);
+        return true;
+    }
+    if (h.rate_graph && h.rate_graph->zoomed()) {
+        h.rate_graph->show_everything();
+        return true;
+    }
+    return false;
+}
+
 bool key_press(AppHandles& h, XKeyEvent& event) {
     // At most 31 bytes and the NUL: XLookupString's count excludes the terminator it may not
     // write, so the NUL goes at the returned count.
@@ -93,6 +108,7 @@ bool key_press(AppHandles& h, XKeyEvent& event) {
         move_focus(h, keysym == kKeyLeftTab || (event.state & ShiftMask) != 0);
         return true;
     }
+    if (keysym == kKeyEscape) return escape(h);
     for (Button* b : push_buttons(h))
         if (b && b->key(keysym)) return true;
     if (h.top_entry && h.top_entry->key(keysym, text)) {

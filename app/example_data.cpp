@@ -32,8 +32,9 @@ uint64_t rounded(double rate) {
     return static_cast<uint64_t>(std::llround(rate));
 }
 
+// A row of the run; `qdisc_before` is its qdisc drop count of the sample before.
 InterfaceRow example_row(const char* name, double rx, double tx, uint64_t backlog,
-                         uint64_t qdisc_drops, uint64_t drop_total) {
+                         uint64_t qdisc_drops, uint64_t qdisc_before, uint64_t drop_total) {
     InterfaceRow row;
     row.name = name;
     row.tx_queue_len = 1000;
@@ -42,6 +43,8 @@ InterfaceRow example_row(const char* name, double rx, double tx, uint64_t backlo
     row.qdisc_backlog = backlog;
     row.qdisc_drops = qdisc_drops;
     row.drop_total = drop_total;
+    row.qdisc_drop_rate = static_cast<double>(qdisc_drops - qdisc_before);
+    row.drop_increase = rounded(rx) + rounded(tx) + (qdisc_drops - qdisc_before);
     return row;
 }
 
@@ -66,14 +69,17 @@ std::vector<ExampleSample> example_samples() {
         ExampleSample sample;
         SampleFigures& f = sample.figures;
         f.rows.push_back(example_row("eth0", step.eth0_rx, step.eth0_tx, step.eth0_backlog,
-                                     step.eth0_qdisc_drops,
+                                     step.eth0_qdisc_drops, eth0_qdisc_before,
                                      step.eth0_qdisc_drops + eth0_rx + eth0_tx + 60));
         f.rows.push_back(example_row("wlan0", step.wlan0_rx, step.wlan0_tx, step.wlan0_backlog,
-                                     step.wlan0_qdisc_drops,
+                                     step.wlan0_qdisc_drops, wlan0_qdisc_before,
                                      step.wlan0_qdisc_drops + wlan0_rx + wlan0_tx + 15));
-        f.rows.push_back(example_row("lo", 0.0, 0.0, 0, 0, 0));
+        f.rows.push_back(example_row("lo", 0.0, 0.0, 0, 0, 0, 0));
         rank_rows(f.rows);
-        f.drop_rate = step.eth0_rx + step.eth0_tx + step.wlan0_rx + step.wlan0_tx;
+        f.device_rate = step.eth0_rx + step.eth0_tx + step.wlan0_rx + step.wlan0_tx;
+        f.qdisc_rate = static_cast<double>((step.eth0_qdisc_drops - eth0_qdisc_before) +
+                                           (step.wlan0_qdisc_drops - wlan0_qdisc_before));
+        f.drop_rate = f.device_rate + f.qdisc_rate;
         f.drop_increase = rounded_sum + (step.eth0_qdisc_drops - eth0_qdisc_before) +
                           (step.wlan0_qdisc_drops - wlan0_qdisc_before);
         f.softnet_dropped_increase = step.softnet_dropped;

@@ -11,7 +11,9 @@
 constexpr const char* kNoWindowOption = "--no-window";
 constexpr const char* kAppHelp =
     "app options:\n"
-    "  --no-window            no window and no X server: the report on standard output only";
+    "  --no-window            no window and no X server: the report on standard output only\n"
+    "  --top N                start with Top: at N rows (1..128, default 20)\n"
+    "  --all                  start with Show all ticked";
 
 // True when the command line asked for no window (an argument the parser handed on).
 bool wants_no_window(const CommonOptions& options);

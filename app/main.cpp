@@ -14,11 +14,14 @@
 #include "app/dispatch.h"
 #include "app/headless.h"
 #include "app/log_and_screenshot.h"
+#include "app/start_options.h"
 #include "app/window.h"
 #include "app/window_hints.h"
 #include "common/options.h"
+#include "common/schedule.h"
 #include "common/theme.h"
 #include "draw/color_cache.h"
+#include "stats/monitor_view.h"
 #include "stats/report.h"
 #include "stats/watch.h"
 
@@ -83,10 +86,16 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
     XInitThreads();
 
-    int parsed = parse_common_options(argc, argv, kAppName, "1.0.0", kAppHelp, {kNoWindowOption},
+    int parsed = parse_common_options(argc, argv, kAppName, "1.0.0", kAppHelp, kStartOptionNames,
                                       kLogColumns, options);
     if (parsed == 1) return 0;
     if (parsed == 2) return 2;
+    // Where the table starts, for the window and the watch without one alike.
+    StartOptions start;
+    std::string error;
+    if (!parse_start_options(options.app_args, start, error)) return usage_error(error);
+    monitor_view().top_text = std::to_string(start.top);
+    monitor_view().show_all = start.show_all;
     if (wants_no_window(options))
         return exit_status_of(run_without_window(options, kAppName, kLogColumns));
 
@@ -131,8 +140,20 @@ int main(int argc, char** argv) {
     const int fd = ConnectionNumber(display);
     // Runs until the close request, or until standard output has lost its reader (a pipe into
     // head that has ended): both end the run the same way.
+    // Samples come on a steady clock, one a second whatever the events: events are handled as
+    // they arrive, and the wait for them ends when the next sample is due.
+    SampleSchedule schedule;
     bool closing = false;
     while (!closing) {
+        const MonitorState& state = monitor_state();
+        // A run primed and not yet sampled (a new watch) counts its seconds from that reading.
+        if (state.watching && state.sample_count == 0) schedule.follow_run(state.snapshot_time);
+        if (state.watching && schedule.due(sample_clock_seconds())) {
+            take_sample();
+            schedule.served(sample_clock_seconds());
+            closing = standard_output_lost();
+            continue;
+        }
         if (XPending(display)) {
             closing = dispatch_pending(display) || standard_output_lost();
             continue;
@@ -140,8 +161,7 @@ int main(int argc, char** argv) {
         // poll, not select: a process started with many descriptors open gets a connection
         // number beyond what an fd_set holds.
         pollfd connection{fd, POLLIN, 0};
-        int ready = poll(&connection, 1, 1000);
-        if (ready == 0 && monitor_state().watching) take_sample();
+        poll(&connection, 1, state.watching ? schedule.wait_ms(sample_clock_seconds()) : 1000);
         closing = standard_output_lost();
     }
     // The fonts go with the connection; the registry only forgets its styles afterwards.

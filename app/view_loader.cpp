@@ -1,15 +1,18 @@
-// Loads the window's view from the sampling state: the graph's series in their colours (the
-// device drops, softnet, and each further stage that dropped during the history) and the x
-// labels, the stage line and the verdict, the table's rows or why it is empty, and the summary
-// line.
+// Loads the window's view from the sampling state: what the graph shows (all interfaces, with
+// each further stage that dropped during the history, or the one selected) with a label per
+// sample, the stage line and the verdict, the table's headings, rows and selection or why it is
+// empty, and the summary line.
 #include "app/view_loader.h"
 
 #include <cstdio>
 #include <iterator>
 #include <string>
 
+#include "stats/graph_lines.h"
 #include "stats/monitor_view.h"
+#include "stats/ranking.h"
 #include "stats/report.h"
+#include "stats/time_labels.h"
 #include "stats/stage_watch.h"
 #include "stats/watch.h"
 
@@ -31,36 +34,32 @@ void load_view_from_state() {
     const MonitorState& state = monitor_state();
     MonitorView& view = monitor_view();
 
-    view.series.clear();
-    view.graph_view_start = 0;
-    view.graph_view_count = 0;
-    view.series.push_back({"drops/s", Rgb{200, 30, 30}, state.drop_history});
-    view.series.push_back({"softnet/s", Rgb{30, 80, 200}, state.softnet_history});
     const StageWatch& stages = stage_watch();
-    for (std::size_t i = 0; i < stages.histories.size(); ++i)
-        if (stage_dropped(stages.histories[i]))
-            view.series.push_back(
-                {stages.histories[i].name, kStageColours[i], stages.histories[i].values});
     view.stage_text = stages.panel;
     view.verdict_text = stages.verdict;
-    view.graph_auto_range = true;
-    view.x_labels.clear();
-    view.x_labels.reserve(state.drop_history.size());
-    // Every sample has its label; the graph picks the ones it has room for.
-    for (std::size_t i = 0; i < state.drop_history.size(); ++i) {
-        char label[32];
-        std::snprintf(label, sizeof label, "%zus", i);
-        view.x_labels.emplace_back(label);
-    }
 
+    // The table first: a selected interface that has left it is no longer selected.
+    const std::vector<InterfaceRow> shown = table_rows();
     view.list_rows.clear();
     view.list_row_keys.clear();
-    for (const InterfaceRow& row : select_rows(state.rows, top_limit(), view.show_all)) {
-        view.list_rows.push_back(list_cells(row));
+    view.list_names.clear();
+    view.list_selected = -1;
+    for (const InterfaceRow& row : shown) {
         // The kernel's index names the device across renames; without one, its name does.
-        view.list_row_keys.push_back(row.ifindex != 0 ? "#" + std::to_string(row.ifindex)
-                                                      : row.name);
+        std::string key = row.ifindex != 0 ? "#" + std::to_string(row.ifindex) : row.name;
+        if (!view.selected_key.empty() && key == view.selected_key)
+            view.list_selected = static_cast<int>(view.list_names.size());
+        view.list_rows.push_back(list_cells(row));
+        view.list_row_keys.push_back(std::move(key));
+        view.list_names.push_back(row.name);
     }
+    if (view.list_selected < 0) view.selected_key.clear();
+    const std::string selected_name =
+        view.list_selected < 0 ? std::string()
+                               : view.list_names[static_cast<std::size_t>(view.list_selected)];
+    view.list_titles.clear();
+    for (int c = 0; c < kTableColumns; ++c)
+        view.list_titles.push_back(heading_text(kTableTitles[c], c, view.sort_column));
     // An empty table after a sample says why, as the report does.
     view.list_empty_lines.clear();
     if (view.list_rows.empty() && state.sample_count != 0) {
@@ -68,10 +67,33 @@ void load_view_from_state() {
         if (!view.show_all) view.list_empty_lines.emplace_back(kShowAllHint);
     }
 
+    const GraphContent content =
+        graph_content(state.drop_history, state.qdisc_history, state.softnet_history,
+                      state.interfaces, selected_name);
+    view.graph_title = content.title;
+    view.series.clear();
+    for (const GraphLine& line : content.lines)
+        view.series.push_back({line.name, line.colour, line.values});
+    // The host's further stages belong to the graph of all interfaces.
+    if (selected_name.empty())
+        for (std::size_t i = 0; i < stages.histories.size(); ++i)
+            if (stage_dropped(stages.histories[i]))
+                view.series.push_back(
+                    {stages.histories[i].name, kStageColours[i], stages.histories[i].values});
+    view.graph_auto_range = true;
+    const std::size_t held = state.drop_history.size();
+    view.graph_first_sample = static_cast<long>(state.sample_count) - static_cast<long>(held);
+    // Live samples carry their clock time; the example run counts back from its last sample.
+    if (state.live && state.sample_labels.size() == held)
+        view.x_labels = state.sample_labels;
+    else
+        view.x_labels = seconds_before_labels(held);
+
     char summary[512];
     if (state.sample_count != 0)
         std::snprintf(summary, sizeof summary,
-                      "%s: %ld samples; peak %.2f drops/s, %llu total drops",
+                      "%s: %ld samples; peak %.2f drops/s, %llu total drops (both device and "
+                      "qdisc)",
                       state.live ? "live" : "mock", static_cast<long>(state.sample_count),
                       state.peak_drop_rate, static_cast<unsigned long long>(state.total_drops));
     else

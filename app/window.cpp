@@ -19,7 +19,10 @@
 #include "draw/primitives.h"
 #include "draw/rasterizer.h"
 #include "draw/picture.h"
+#include "stats/graph_lines.h"
 #include "stats/monitor_view.h"
+#include "stats/ranking.h"
+#include "stats/report.h"
 #include "stats/watch.h"
 #include "widgets/button.h"
 #include "widgets/check_button.h"
@@ -53,14 +56,9 @@ constexpr Place kStopPlace{430, 545, 120, 34};
 constexpr Place kExamplePlace{565, 545, 180, 34};
 constexpr Place kSummaryPlace{20, 600, 920, 28};
 
-struct InitialColumn {
-    const char* title;
-    int width;
-};
-constexpr InitialColumn kColumns[] = {
-    {"INTERFACE", 130}, {"TXQLEN", 80},      {"RX-DROP/s", 100},     {"TX-DROP/s", 100},
-    {"RX-MISS/s", 100}, {"FIFO-ERR/s", 100}, {"QDISC-BACKLOG", 130}, {"QDISC-DROPS", 120},
-};
+// The table's column widths, in the order of its headings (kTableTitles); each has room for
+// its heading with the sort mark.
+constexpr int kColumnWidths[kTableColumns] = {130, 70, 95, 95, 95, 95, 110, 115, 105};
 
 // The refresh the graph and the list were last loaded from; they are loaded again only when
 // a refresh has run since, so that a zoom, a pan or a selection outlives pointer motion.
@@ -68,18 +66,8 @@ constexpr InitialColumn kColumns[] = {
 unsigned long loaded_refresh = 0;
 // The run the table's position was last set for.
 unsigned long loaded_list_reset = 0;
-// The keys of the rows the list holds, which its selection follows to the next rows.
-std::vector<std::string> loaded_keys;
-
-// The view's row keys, or each row's first cell where the view gives none.
-std::vector<std::string> row_keys(const MonitorView& view) {
-    if (view.list_row_keys.size() == view.list_rows.size()) return view.list_row_keys;
-    std::vector<std::string> keys;
-    keys.reserve(view.list_rows.size());
-    for (const std::vector<std::string>& row : view.list_rows)
-        keys.push_back(row.empty() ? std::string() : row.front());
-    return keys;
-}
+// The number of the oldest sample the graph held when it was last loaded.
+long loaded_first_sample = 0;
 
 template <typename W> W* make_widget(AppHandles& h, Place p) {
     return new W(h.display, h.screen, h.window, h.gc, &h.fonts, p.x, p.y, p.w, p.h);
@@ -134,6 +122,7 @@ void create_widgets(AppHandles& h) {
     graph->view_start = 0;
     graph->view_count = 0;
     graph->auto_range = true;
+    graph->title = kAllInterfaces;
 
     ListView* list = h.interface_list = make_widget<ListView>(h, kListPlace);
     if (h.theme) {
@@ -143,8 +132,17 @@ void create_widgets(AppHandles& h) {
         list->disabled_colour = theme_rgb(h, kSlotText);
     }
     list->columns.clear();
-    for (const InitialColumn& c : kColumns)
-        list->add_column(c.title, c.width);
+    for (int c = 0; c < kTableColumns; ++c)
+        list->add_column(kTableTitles[c], kColumnWidths[c]);
+    // Nothing is selected at start; a click on the selected row clears the selection.
+    list->selected = -1;
+    list->click_clears = true;
+    list->on_select = [] { select_interface(); };
+    list->on_heading = [](int column) {
+        MonitorView& view = monitor_view();
+        view.sort_column = order_after_click(view.sort_column, column);
+        load_view_from_state();
+    };
 
     h.top_label = make_label(h, kTopLabelPlace, "Top:");
 
@@ -153,7 +151,7 @@ void create_widgets(AppHandles& h) {
         entry->background_colour = theme_rgb(h, kSlotSurface);
         entry->selection_colour = selection_fill(*h.theme);
     }
-    entry->set_text("20");
+    entry->set_text(monitor_view().top_text);
     entry->placeholder = "";
     // Return applies the limit to the rows already shown, as "Show all" does.
     entry->on_activate = [] {
@@ -165,7 +163,7 @@ void create_widgets(AppHandles& h) {
     if (h.theme) check->box_colour = theme_rgb(h, kSlotSurface);
     check->text = "Show all";
     // Before any callback is attached, so that nothing runs during construction.
-    check->set_checked(false);
+    check->set_checked(monitor_view().show_all);
     check->on_toggled = [](bool checked) {
         monitor_view().show_all = checked;
         load_view_from_state();
@@ -182,30 +180,38 @@ void create_widgets(AppHandles& h) {
 // The graph's series, labels and view and the list's rows and selection, from the view.
 void load_view_data(AppHandles& h, const MonitorView& view) {
     Graph& graph = *h.rate_graph;
+    // A new run starts the graph with everything and the table at its top; a sample keeps the
+    // zoom (following the newest or staying on its samples) and the user's place in the table.
+    const bool new_run = loaded_list_reset != view.list_reset_count;
+    const std::size_t old_len = graph.max_len();
     graph.series.clear();
     for (const ViewSeries& s : view.series)
         graph.add_line_series(s.name, s.colour, s.values);
     graph.x_labels = view.x_labels;
-    graph.view_start = static_cast<double>(view.graph_view_start);
-    graph.view_count = static_cast<double>(view.graph_view_count);
     graph.auto_range = view.graph_auto_range;
+    graph.title = view.graph_title;
+    const long removed = view.graph_first_sample - loaded_first_sample;
+    ViewWindow shown{};
+    if (!new_run && removed >= 0)
+        shown = carried_view({graph.view_start, graph.view_count}, old_len, graph.max_len(),
+                             static_cast<std::size_t>(removed));
+    graph.view_start = shown.start;
+    graph.view_count = shown.count;
+    loaded_first_sample = view.graph_first_sample;
 
-    // A new run starts the table at its top; a sample keeps the user's place in it.
     ListView& list = *h.interface_list;
-    if (loaded_list_reset != view.list_reset_count) {
-        list.selected = view.list_selected;
+    if (new_run) {
         list.top_row = view.list_top_row;
         loaded_list_reset = view.list_reset_count;
-    } else {
-        const std::vector<std::string> keys = row_keys(view);
-        const ListPosition now = carried_position(loaded_keys, {list.selected, list.top_row}, keys,
-                                                  list.visible_row_count());
-        list.selected = static_cast<int32_t>(now.selected);
-        list.top_row = static_cast<int32_t>(now.top_row);
     }
+    const int most =
+        std::max(0, static_cast<int>(view.list_rows.size()) - list.visible_row_count());
+    list.top_row = std::clamp(list.top_row, 0, most);
+    list.selected = view.list_selected;
     list.rows = view.list_rows;
-    loaded_keys = row_keys(view);
     list.empty_lines = view.list_empty_lines;
+    for (std::size_t c = 0; c < list.columns.size() && c < view.list_titles.size(); ++c)
+        list.columns[c].title = view.list_titles[c];
 }
 
 void take_view(AppHandles& h) {
@@ -416,6 +422,18 @@ void paint_window(Drawable target) {
 void repaint_graph_hover() {
     AppHandles& h = app_handles();
     if (!h.rate_graph || !repaint_kept_part(&paint_hover)) repaint_all();
+}
+
+void select_interface() {
+    AppHandles& h = app_handles();
+    MonitorView& view = monitor_view();
+    const int row = h.interface_list ? h.interface_list->selected : -1;
+    const bool listed = row >= 0;
+    view.selected_key =
+        listed && static_cast<std::size_t>(row) < view.list_row_keys.size()
+            ? view.list_row_keys[static_cast<std::size_t>(row)]
+            : std::string();
+    load_view_from_state();
 }
 
 void entry_text_to_view() {

@@ -90,6 +90,10 @@ void paint_window(Drawable target);
 // and that part alone is copied onto the window. A whole repaint when nothing was kept.
 void repaint_graph_hover();
 
+// The table's selected row as the interface the graph shows (none: all interfaces); called
+// after every change of the selection.
+void select_interface();
+
 // The entry's text as the "Top:" limit of the view; called after every key the entry takes.
 void entry_text_to_view();
 

@@ -20,3 +20,16 @@ struct Periodic {
     // Served at `now`: due next as advance_next_sample says.
     void served(double now) { next = advance_next_sample(next, now, interval); }
 };
+
+// When a window's main loop samples: on a steady clock, one sample every `interval` seconds of
+// real time whatever the events in between, the first one `interval` after the reading that
+// primed the run. Events are handled as they come; the loop asks how long it may wait for them.
+struct SampleSchedule : Periodic {
+    double primed = -1; // the priming reading the schedule counts from
+
+    // A new run primed at `primed_at` (its first reading) restarts the schedule from there;
+    // the same run leaves it alone.
+    void follow_run(double primed_at);
+    // Milliseconds the loop may wait for events before the next sample is due (0 once due).
+    int wait_ms(double now) const;
+};

@@ -308,7 +308,7 @@ example_reports() { # FILE
       split($3, a, "="); split($5, b, "="); d = $4; s = $6; gsub(/[(+\/s)]/, "", d); gsub(/[(+\/s)]/, "", s)
       line = a[2] " " d " " b[2] " " s; next }
     /^peak / { if (line != "") print line; line = ""; exit }
-    NF == 8 && $1 != "INTERFACE" { line = line "|" $1 " " $2 " " $3 " " $4 " " $5 " " $6 " " $7 " " $8 }
+    NF == 9 && $1 != "INTERFACE" { line = line "|" $1 " " $2 " " $3 " " $4 " " $5 " " $6 " " $7 " " $8 }
   ' "$1" | tail -n 8
 }
 
@@ -331,7 +331,7 @@ example_data() {
   check "Show example data: the eight published reports" "$(echo "$got" | wc -l) reports compared" \
     test "$got" = "$(expected_example)"
   check "Show example data: peak and total" "$(grep -m1 '^peak ' "$log.out")" \
-    grep -qx 'peak 92.00 drops/s, 214 total drops during run' "$log.out"
+    grep -qx 'peak 109.00 drops/s, 214 total drops during run' "$log.out"
   DISPLAY=$display import -window "$(window_id)" "$out/shots/example.png" 2>/dev/null
 
   # With "Show all" ticked the example lists lo as well, with every figure 0.
@@ -355,7 +355,7 @@ example_data() {
   wait_for 10 bash -c "[ \$(grep -c '^example: ok' '$log.out') -gt $before_top ]"
   pointer_away
   local top_rows
-  top_rows=$(awk -v n="$before_top" '/^example: ok/ { k++; next } k == n && NF == 8 && $2 ~ /^[0-9]+$/ { print $1 }' "$log.out" | sort | uniq -c | tr -s ' ' | tr '\n' ' ')
+  top_rows=$(awk -v n="$before_top" '/^example: ok/ { k++; next } k == n && NF == 9 && $2 ~ /^[0-9]+$/ { print $1 }' "$log.out" | sort | uniq -c | tr -s ' ' | tr '\n' ' ')
   check "Top: 1 limits the table and the report" "rows listed: $top_rows" test "$top_rows" = " 8 eth0 "
 
   # Stop during the example does nothing; Refresh would start live again.

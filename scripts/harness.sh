@@ -141,14 +141,14 @@ reports_past() { [ "$(count_reports "$1")" -ge "$2" ]; }
 series() { # FILE IFACE COLUMN [FROM-REPORT]
   awk -v dev="$2" -v col="$3" -v from="${4:-0}" '
     /^softnet backlog: / { n++ }
-    n > from && $1 == dev && NF == 8 { print n, $col }' "$1"
+    n > from && $1 == dev && NF == 9 { print n, $col }' "$1"
 }
 # The sum of a rate column of IFACE over the reports after FROM-REPORT.
 column_sum() { series "$@" | awk '{ s += $2 } END { printf "%.1f\n", s + 0 }'; }
 last_value() { series "$@" | tail -n1 | awk '{ print $2 }'; }
 value_is() { [ "$(last_value "$1" "$2" "$3")" = "$4" ]; } # FILE IFACE COLUMN VALUE
 listed_in_last_report() { # FILE IFACE
-  awk -v dev="$2" '/^softnet backlog: / { found = 0 } $1 == dev && NF == 8 { found = 1 }
+  awk -v dev="$2" '/^softnet backlog: / { found = 0 } $1 == dev && NF == 9 { found = 1 }
     END { exit !found }' "$1"
 }
 near() { # VALUE TARGET FRACTION

@@ -146,16 +146,17 @@ std::string format_report(uint64_t dropped, uint64_t dropped_increase, uint64_t 
         text += "softnet backlog: /proc/net/softnet_stat not available\n";
     for (const std::string& line : stage_lines)
         text += line + "\n";
-    append_line(text, "%-16s %6s %10s %10s %10s %10s %12s %12s\n", "INTERFACE", "TXQLEN",
-                "RX-DROP/s", "TX-DROP/s", "RX-MISS/s", "FIFO-ERR/s", "QDISC-BACKLOG",
-                "QDISC-DROPS");
+    // QDISC-DROP/s comes last, so that the columns before it read as they always have.
+    append_line(text, "%-16s %6s %10s %10s %10s %10s %12s %12s %12s\n", "INTERFACE", "TXQLEN",
+                "RX-DROP/s", "TX-DROP/s", "RX-MISS/s", "FIFO-ERR/s", "QDISC-BACKLOG", "QDISC-DROPS",
+                "QDISC-DROP/s");
     if (rows.empty()) append_line(text, "%s\n", kNoDropsLine);
     for (const InterfaceRow& r : rows)
-        append_line(text, "%-16s %6llu %10.1f %10.1f %10.1f %10.1f %12llu %12llu\n",
+        append_line(text, "%-16s %6llu %10.1f %10.1f %10.1f %10.1f %12llu %12llu %12.1f\n",
                     printable_name(r.name).c_str(), static_cast<unsigned long long>(r.tx_queue_len),
                     r.rx_drop_rate, r.tx_drop_rate, r.rx_missed_rate, r.fifo_error_rate,
                     static_cast<unsigned long long>(r.qdisc_backlog),
-                    static_cast<unsigned long long>(r.qdisc_drops));
+                    static_cast<unsigned long long>(r.qdisc_drops), r.qdisc_drop_rate);
     return text;
 }
 
@@ -214,8 +215,13 @@ void print_report(uint64_t dropped, uint64_t dropped_increase, uint64_t time_squ
 }
 
 std::vector<std::string> list_cells(const InterfaceRow& row) {
-    return {printable_name(row.name),           formatted_u64(row.tx_queue_len),
-            formatted_rate(row.rx_drop_rate),   formatted_rate(row.tx_drop_rate),
-            formatted_rate(row.rx_missed_rate), formatted_rate(row.fifo_error_rate),
-            formatted_u64(row.qdisc_backlog),   formatted_u64(row.qdisc_drops)};
+    return {printable_name(row.name),
+            formatted_u64(row.tx_queue_len),
+            formatted_rate(row.rx_drop_rate),
+            formatted_rate(row.tx_drop_rate),
+            formatted_rate(row.rx_missed_rate),
+            formatted_rate(row.fifo_error_rate),
+            formatted_rate(row.qdisc_drop_rate),
+            formatted_u64(row.qdisc_backlog),
+            formatted_u64(row.qdisc_drops)};
 }

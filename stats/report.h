@@ -65,6 +65,11 @@ void print_report(uint64_t dropped, uint64_t dropped_increase, uint64_t time_squ
 // sequences nor reorder what is shown around it. Matching uses the real name.
 std::string printable_name(const std::string& name);
 
-// The eight texts the interface list shows for a row: printable name, queue length, the four rates
-// with one decimal, backlog, qdisc drops.
+// The table's headings, in the order of TableColumn.
+inline constexpr const char* kTableTitles[] = {"INTERFACE",    "TXQLEN",        "RX-DROP/s",
+                                               "TX-DROP/s",    "RX-MISS/s",     "FIFO-ERR/s",
+                                               "QDISC-DROP/s", "QDISC-BACKLOG", "QDISC-DROPS"};
+
+// The nine texts the interface table shows for a row, in the order of its headings: printable
+// name, queue length, the five rates with one decimal, backlog, qdisc drops.
 std::vector<std::string> list_cells(const InterfaceRow& row);

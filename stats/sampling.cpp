@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "stats/interface_index.h"
+#include "stats/ranking.h"
 
 namespace {
 
@@ -124,20 +125,22 @@ SampleFigures compute_sample(const InterfaceStats* prev, int prev_count,
             const bool known = prev_qdisc_known == nullptr ||
                                (static_cast<std::size_t>(j) < prev_qdisc_known->size() &&
                                 (*prev_qdisc_known)[static_cast<std::size_t>(j)]);
-            f.drop_increase += drop_increase_of(*old, cur, known && !qdisc_increases);
-            if (known) {
-                // Each qdisc's own increase where the reading has them; else the device's sum.
-                const uint64_t qdisc_increase =
-                    qdisc_increases ? device_increase(*qdisc_increases, cur.ifindex)
-                                    : clamped_increase(cur.qdisc_drops, old->qdisc_drops);
-                if (qdisc_increases) f.drop_increase += qdisc_increase;
-                row.qdisc_drop_rate = static_cast<double>(qdisc_increase) / seconds;
-            }
+            // Qdisc figures not read this time (held from before) count no drops; per-qdisc
+            // increases, when given, count each qdisc on its own.
+            uint64_t qdisc_increase = 0;
+            if (known)
+                qdisc_increase = qdisc_increases
+                                     ? device_increase(*qdisc_increases, cur.ifindex)
+                                     : clamped_increase(cur.qdisc_drops, old->qdisc_drops);
+            row.qdisc_drop_rate = static_cast<double>(qdisc_increase) / seconds;
+            row.drop_increase = drop_increase_of(*old, cur, false) + qdisc_increase;
+            f.drop_increase += row.drop_increase;
         }
-        f.drop_rate +=
-            row.rx_drop_rate + row.tx_drop_rate + row.rx_missed_rate + row.fifo_error_rate;
+        f.device_rate += device_drop_rate(row);
+        f.qdisc_rate += row.qdisc_drop_rate;
         f.rows.push_back(std::move(row));
     }
+    f.drop_rate = f.device_rate + f.qdisc_rate;
     rank_rows(f.rows);
     if (prev_softnet.ok && fresh_softnet.ok) {
         f.softnet_dropped_increase = clamped_increase(fresh_softnet.dropped, prev_softnet.dropped);
@@ -189,7 +192,7 @@ void rank_rows(std::vector<InterfaceRow>& rows) {
     for (uint32_t i = 0; i < n; ++i)
         order[i] = i;
     std::sort(order, order + n,
-              [&rows](uint32_t a, uint32_t b) { return compare_rows_by_total(rows[a], rows[b]); });
+              [&rows](uint32_t a, uint32_t b) { return ranks_above(rows[a], rows[b]); });
     std::vector<InterfaceRow> ranked;
     ranked.reserve(n);
     for (uint32_t i = 0; i < n; ++i)
@@ -239,11 +242,21 @@ void apply_sample(MonitorState& state, const SampleFigures& figures) {
 
 void apply_sample(MonitorState& state, SampleFigures&& figures) {
     state.rows = std::move(figures.rows);
+    push_interface_sample(state.interfaces, state.rows);
+    rank_rows(state.rows);
     if (figures.drop_rate > state.peak_drop_rate) state.peak_drop_rate = figures.drop_rate;
     state.total_drops += figures.drop_increase;
-    push_history(state.drop_history, figures.drop_rate);
+    push_history(state.drop_history, figures.device_rate);
+    push_history(state.qdisc_history, figures.qdisc_rate);
     push_history(state.softnet_history, figures.softnet_rate);
     state.sample_count += 1;
+}
+
+void push_sample_label(MonitorState& state, std::string label) {
+    state.sample_labels.push_back(std::move(label));
+    if (state.sample_labels.size() > kHistoryLength)
+        state.sample_labels.erase(state.sample_labels.begin(),
+                                  state.sample_labels.end() - static_cast<long>(kHistoryLength));
 }
 
 std::string softnet_status_text(const SoftnetReading& reading, uint64_t dropped_increase,

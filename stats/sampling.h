@@ -8,27 +8,9 @@
 #include <vector>
 
 #include "stats/counters.h"
+#include "stats/interface_history.h"
+#include "stats/interface_row.h"
 #include "stats/qdisc_figures.h"
-
-// One interface in one sample, as ranked and shown. The rates are the increases since the
-// previous reading divided by the seconds between the two readings.
-struct InterfaceRow {
-    std::string name;
-    int32_t ifindex = 0; // the kernel's index of the device, 0 when not known
-    uint64_t tx_queue_len = 0;
-    double rx_drop_rate = 0.0;
-    double tx_drop_rate = 0.0;
-    double rx_missed_rate = 0.0;
-    double fifo_error_rate = 0.0;
-    uint64_t qdisc_backlog = 0; // current, not a difference
-    uint64_t qdisc_drops = 0;   // current cumulative count, not a difference
-    uint64_t drop_total = 0;    // current cumulative sum of all drop counters, modulo 2^64
-    // The qdisc drops' increase per second; 0 unless both readings' qdisc figures were tc's.
-    double qdisc_drop_rate = 0.0;
-};
-
-constexpr std::size_t kHistoryLength = 120;
-constexpr int kMaxTopLimit = 128;
 
 // The program's single sampling state; main thread only.
 struct MonitorState {
@@ -48,9 +30,15 @@ struct MonitorState {
     uint64_t prev_softnet_dropped = 0;
     uint64_t prev_softnet_squeezed = 0;
     bool softnet_available = false;
-    std::vector<double> drop_history;    // oldest first, at most kHistoryLength
-    std::vector<double> softnet_history; // oldest first, at most kHistoryLength
-    std::vector<InterfaceRow> rows;      // all interfaces of the latest sample, ranked
+    // Oldest first, at most kHistoryLength each, one value per sample: the device drops/s,
+    // the qdisc drops/s and the softnet drops/s of all interfaces, and each sample's label.
+    std::vector<double> drop_history;
+    std::vector<double> qdisc_history;
+    std::vector<double> softnet_history;
+    std::vector<std::string> sample_labels; // live samples only: the example run has none
+    // Each interface's own history over the same samples.
+    InterfaceHistories interfaces;
+    std::vector<InterfaceRow> rows; // all interfaces of the latest sample, ranked
 };
 
 // One softnet reading: the two host-wide sums and whether the read succeeded.
@@ -62,9 +50,11 @@ struct SoftnetReading {
 
 // What one sample yields from the previous and the fresh reading.
 struct SampleFigures {
-    std::vector<InterfaceRow> rows; // ranked by drop_total, highest first
+    std::vector<InterfaceRow> rows; // ranked (rank_rows)
     uint64_t drop_increase = 0;     // D: the matched interfaces' counter increases, summed
-    double drop_rate = 0.0;         // R: sum of the rows' four rates (qdisc drops excluded)
+    double device_rate = 0.0;       // the rows' four device rates, summed
+    double qdisc_rate = 0.0;        // the rows' qdisc drop rates, summed
+    double drop_rate = 0.0;         // R = device_rate + qdisc_rate: the same drops as D counts
     uint64_t softnet_dropped_increase = 0;
     uint64_t softnet_squeezed_increase = 0;
     double softnet_rate = 0.0; // softnet dropped increase per second
@@ -129,7 +119,8 @@ uint64_t per_second(uint64_t increase, double seconds);
 // True when a ranks above b: a.drop_total > b.drop_total as unsigned 64-bit values.
 bool compare_rows_by_total(const InterfaceRow& a, const InterfaceRow& b);
 
-// Sorts rows by drop_total, highest first (not stable).
+// Sorts rows into the default ranking (ranks_above): the drops of the held samples, then the
+// cumulative drops, then the name.
 void rank_rows(std::vector<InterfaceRow>& rows);
 
 // The rows to show: ranked order, a row taken when show_all or its drop_total is not 0, at most
@@ -144,11 +135,15 @@ int parse_top_limit(const char* text);
 // Appends a value and drops the oldest while more than kHistoryLength are held.
 void push_history(std::vector<double>& history, double value);
 
-// Folds one sample's figures into the state: rows, peak (raised only by a greater R), total,
-// both histories, sample count.
+// Folds one sample's figures into the state: the rows onto each interface's history (which
+// gives their recent drops) and then ranked, peak (raised only by a greater R), total, the
+// three histories, sample count. A live sample's label follows with push_sample_label.
 void apply_sample(MonitorState& state, const SampleFigures& figures);
 // The same, taking the rows over instead of copying them.
 void apply_sample(MonitorState& state, SampleFigures&& figures);
+
+// The label of the sample just applied (its clock time), kept as long as the histories are.
+void push_sample_label(MonitorState& state, std::string label);
 
 // The status line: the softnet figures when ok, else the "not available" text.
 std::string softnet_status_text(const SoftnetReading& reading, uint64_t dropped_increase,

@@ -8,7 +8,9 @@
 #include <ctime>
 
 #include "stats/monitor_view.h"
+#include "stats/ranking.h"
 #include "stats/report.h"
+#include "stats/time_labels.h"
 #include "stats/stage_watch.h"
 
 namespace {
@@ -20,6 +22,13 @@ double monotonic_seconds() {
 }
 
 double (*sample_clock)() = monotonic_seconds;
+
+// The time of day a sample is labelled with.
+double wall_clock_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 } // namespace
 
@@ -124,19 +133,18 @@ void take_sample_at(const std::string& root) {
         compute_sample(state.snapshot.data(), static_cast<int>(state.snapshot.size()),
                        fresh.interfaces.data(), count, previous, softnet, seconds,
                        &state.snapshot_qdisc_known, per_qdisc ? &qdisc_increases : nullptr);
-
-    const std::vector<InterfaceRow> shown =
-        select_rows(figures.rows, top_limit(), monitor_view().show_all);
     const uint64_t dropped_increase = per_second(figures.softnet_dropped_increase, seconds);
     const uint64_t squeezed_increase = per_second(figures.softnet_squeezed_increase, seconds);
     StageWatch& watch = stage_watch();
     sample_stages(watch, stages, seconds, interface_losses(figures.rows, seconds), kHistoryLength);
     std::vector<std::string> stage_report = watch.lines;
     stage_report.push_back(watch.verdict);
-    print_report(softnet.dropped, dropped_increase, softnet.squeezed, squeezed_increase, softnet.ok,
-                 shown, stage_report);
 
+    // The ranking needs this sample in the history; the report then prints the table's rows.
     apply_sample(state, std::move(figures));
+    push_sample_label(state, clock_label(wall_clock_seconds()));
+    print_report(softnet.dropped, dropped_increase, softnet.squeezed, squeezed_increase, softnet.ok,
+                 table_rows(), stage_report);
     monitor_view().status_text = softnet_status_text(softnet, dropped_increase, squeezed_increase);
 
     keep_as_previous(state, fresh, now, softnet, qdisc_known);
@@ -145,17 +153,28 @@ void take_sample_at(const std::string& root) {
     request_repaint();
 }
 
+std::vector<InterfaceRow> table_rows() {
+    const MonitorView& view = monitor_view();
+    std::vector<InterfaceRow> ordered = monitor_state().rows;
+    if (view.sort_column != kDefaultOrder) order_rows(ordered, view.sort_column);
+    return select_rows(ordered, top_limit(), view.show_all);
+}
+
 int top_limit() {
     return parse_top_limit(monitor_view().top_text.c_str());
 }
 
 void reset_monitor() {
-    // A new run's table starts at its top, with its first row selected.
+    // A new run's table starts at its top, with nothing selected.
     ++monitor_view().list_reset_count;
+    monitor_view().selected_key.clear();
     MonitorState& state = monitor_state();
     reset_stage_watch(stage_watch());
     state.drop_history.clear();
+    state.qdisc_history.clear();
     state.softnet_history.clear();
+    state.sample_labels.clear();
+    state.interfaces = {};
     state.rows.clear();
     state.sample_count = 0;
     state.peak_drop_rate = 0.0;

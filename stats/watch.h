@@ -37,6 +37,10 @@ void take_sample_at(const std::string& root);
 // The number of rows to show, 1..128, from the "Top:" entry text.
 int top_limit();
 
+// The rows the table shows and the report prints: the latest sample's rows in the table's
+// order (the ranking, or the column chosen), filtered by "Show all", at most top_limit().
+std::vector<InterfaceRow> table_rows();
+
 // Empties the histories, the rows and the previous reading and zeroes the counters; `watching`
 // and `live` are left alone.
 void reset_monitor();

@@ -54,6 +54,17 @@ void Graph::zoom(double factor, double anchor) {
     view_changed(std::min(next.count, static_cast<double>(longest)));
 }
 
+bool Graph::zoomed() const {
+    const double longest = static_cast<double>(max_len());
+    return view_start > 0.0 || (view_count > 0.0 && view_count < longest);
+}
+
+void Graph::show_everything() {
+    view_start = 0.0;
+    view_count = static_cast<double>(max_len());
+    view_changed(view_count);
+}
+
 bool Graph::key(KeySym keysym) {
     if (!focused || !enabled) return false;
     switch (keysym) {
@@ -69,9 +80,7 @@ bool Graph::key(KeySym keysym) {
     case kKeyUpperR:
     case kKeyLowerR:
     case kKeyHome:
-        view_start = 0.0;
-        view_count = static_cast<double>(max_len());
-        view_changed(view_count);
+        show_everything();
         return true;
     case kKeyLeft:
         view_start = step_left(view_start, count_in_view());
@@ -136,13 +145,11 @@ std::string Graph::legend_text(const Series& s) const {
     return entry;
 }
 
-std::string Graph::readout_text(const Mapping& map, IndexRange in_view, int pointer_x,
-                                int pointer_y) const {
+std::string Graph::readout_text(const Mapping& map, IndexRange in_view, int pointer_x) const {
     const std::optional<int64_t> index = hover_index(pointer_x, map, in_view);
     std::string out;
     if (index && *index >= 0 && static_cast<uint64_t>(*index) < x_labels.size())
         out = x_labels[static_cast<std::size_t>(*index)];
-    out += "  v=" + format_number(map.value_at(pointer_y));
     if (!index) return out;
     for (const Series& s : series) {
         if (!has_point(s, *index)) continue;
@@ -167,9 +174,13 @@ void Graph::draw_series(const Series& s, const Mapping& map, IndexRange in_view)
         // series is a single request.
         canvas->set_colour(pixel(s.colour));
         set_line_width(2);
+        // A run of one value (the first sample, or one between gaps) has no line: a dot.
         auto flush = [this] {
             if (points_.size() >= 2)
                 canvas->lines(points_.data(), static_cast<int>(points_.size()));
+            else if (points_.size() == 1)
+                canvas->fill_rect(points_[0].x - kDotRadius, points_[0].y - kDotRadius,
+                                  2 * kDotRadius + 1, 2 * kDotRadius + 1);
             points_.clear();
         };
         points_.clear();
@@ -206,6 +217,37 @@ void Graph::draw_series(const Series& s, const Mapping& map, IndexRange in_view)
     }
 }
 
+std::vector<LegendPlace> Graph::legend_places(const Style& style) const {
+    std::vector<int> widths;
+    if (!title.empty()) widths.push_back(text_width(style.font, title));
+    for (const Series& s : series)
+        widths.push_back(kLegendSwatch + text_width(style.font, legend_text(s)));
+    const PlotRect p = plot_rect(left, top, right, bottom, margin, bottom_margin);
+    return legend_layout(widths, p.left, p.right());
+}
+
+void Graph::draw_legend(const Style& style, const std::vector<LegendPlace>& places) {
+    std::size_t k = 0;
+    auto baseline = [this](const LegendPlace& at) {
+        return to_coord(top + kLegendBaseline + kLegendPitch * static_cast<double>(at.line));
+    };
+    if (!title.empty() && k < places.size()) {
+        draw_style_text(*canvas, style, places[k].x, baseline(places[k]), title);
+        ++k;
+    }
+    for (const Series& s : series) {
+        if (k >= places.size()) break;
+        const int x = places[k].x;
+        const int y = baseline(places[k]);
+        ++k;
+        canvas->set_colour(pixel(s.colour));
+        set_line_width(2);
+        canvas->line(x, y - 4, x + kLegendSwatch - 6, y - 4);
+        set_line_width(1);
+        draw_style_text(*canvas, style, x + kLegendSwatch, y, legend_text(s));
+    }
+}
+
 void Graph::draw_x_labels(const Style& style, const Mapping& map, IndexRange in_view,
                           unsigned long axis, unsigned long label_pixel) {
     const int64_t end = std::min(in_view.end, static_cast<int64_t>(x_labels.size()));
@@ -237,10 +279,10 @@ void Graph::draw_crosshair(const Style& style, const Mapping& map, IndexRange in
     canvas->line(p.left, hover_y, p.right(), hover_y);
     canvas->set_dashed(false);
 
-    const std::string readout = readout_text(map, in_view, hover_x, hover_y);
+    const std::string readout = readout_text(map, in_view, hover_x);
     const int readout_width = text_width(style.font, readout);
     const int box_x = readout_x(hover_x, p.right(), readout_width);
-    const int box_y = readout_top(top, series.size());
+    const int box_y = readout_top(p);
     canvas->set_colour(background);
     canvas->fill_rect(box_x, box_y, readout_width + 8, 16);
     canvas->set_colour(axis);
@@ -291,6 +333,10 @@ void Graph::draw_plot() {
     for (const AxisTick& t : ticks)
         widest = std::max(widest, text_width(style.font, t.label));
     margin = graph_margin(widest, !ticks.empty(), min_margin, width());
+    // The legend's band above the plot depends on the margin (its lines start at the plot's
+    // left) and sets the plot's top.
+    const std::vector<LegendPlace> places = legend_places(style);
+    top_band = legend_band(places);
 
     Mapping map;
     map.plot = plot();
@@ -324,14 +370,7 @@ void Graph::draw_plot() {
         canvas->set_colour(axis);
         canvas->draw_rect(p.left, p.top, p.width, p.height);
 
-        for (std::size_t k = 0; k < series.size(); ++k) {
-            const int y = to_coord(top + 22.0 + kLegendPitch * static_cast<double>(k));
-            canvas->set_colour(pixel(series[k].colour));
-            set_line_width(2);
-            canvas->line(p.left + 8, y - 4, p.left + 26, y - 4);
-            set_line_width(1);
-            draw_style_text(*canvas, style, p.left + 32, y, legend_text(series[k]));
-        }
+        draw_legend(style, places);
     }
 
     canvas->set_colour(style.border_pixel);

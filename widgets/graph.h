@@ -14,6 +14,7 @@
 #include "widgets/widget.h"
 
 struct Graph : Widget {
+    std::string title;                 // what the graph shows: the legend's first entry
     std::vector<Series> series;        // drawn in order; legend in the same order
     std::vector<std::string> x_labels; // label of index i; an empty label draws nothing
     double view_start = 0.0;           // first index in view (fractional)
@@ -24,6 +25,7 @@ struct Graph : Widget {
     int32_t min_margin = 56;    // smallest width of the y-label band
     int32_t margin = 56;        // that band as the last draw computed it; pointer operations use it
     int32_t bottom_margin = 20; // height of the x-label band
+    int32_t top_band = 0;       // the legend's lines above the plot, as the last draw laid them
     bool dragging = false;
     int32_t drag_x = 0;
     double drag_start_view = 0.0;
@@ -48,11 +50,17 @@ struct Graph : Widget {
     IndexRange view() const { return index_range(view_start, count_in_view(), max_len()); }
     YRange compute_range() const;
     // The plot rectangle for the current margin.
-    PlotRect plot() const { return plot_rect(left, top, right, bottom, margin, bottom_margin); }
+    PlotRect plot() const {
+        return plot_rect(left, top, right, bottom, margin, bottom_margin, top_band);
+    }
     double slot_width() const { return ::slot_width(plot().width, count_in_view()); }
 
     // Zooms by `factor` keeping the fraction `anchor` (0..1) of the plot width in place.
     void zoom(double factor, double anchor);
+    // True while the view shows less than all of the data.
+    bool zoomed() const;
+    // Shows all of the data again (R and Home), and says so through on_view_changed.
+    void show_everything();
 
     // "+", "=", "-", the keypad's + and -, R, r, Home, Left and Right while focused and enabled.
     bool key(KeySym keysym);
@@ -75,16 +83,20 @@ struct Graph : Widget {
     // True when draw_hover would draw something.
     bool hover_shown() const;
 
-    // The readout under the pointer: the x label, "  v=" and the value at pointer_y, then each
-    // series' data at the index under the pointer.
-    std::string readout_text(const Mapping& map, IndexRange in_view, int pointer_x,
-                             int pointer_y) const;
+    // The readout under the pointer: the x label of the sample under it (its time), then each
+    // series' data at that sample. The pointer's height plays no part: the readout gives
+    // values of the data, not of the axis.
+    std::string readout_text(const Mapping& map, IndexRange in_view, int pointer_x) const;
     // The legend entry of series k: its name and last value.
     std::string legend_text(const Series& s) const;
+    // Where the legend's entries go (the title first when there is one, then each series) for
+    // the present margin; with its band above the plot.
+    std::vector<LegendPlace> legend_places(const Style& style) const;
 
   private:
     void view_changed(double count);
     void draw_series(const Series& s, const Mapping& map, IndexRange in_view);
+    void draw_legend(const Style& style, const std::vector<LegendPlace>& places);
     void draw_x_labels(const Style& style, const Mapping& map, IndexRange in_view,
                        unsigned long axis, unsigned long label_pixel);
     void draw_crosshair(const Style& style, const Mapping& map, IndexRange in_view,

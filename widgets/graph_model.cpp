@@ -252,12 +252,13 @@ int graph_margin(int widest_label, bool any_tick, int min_margin, int widget_wid
     return std::max(min_margin, std::min(wanted, widget_width / 3));
 }
 
-PlotRect plot_rect(int left, int top, int right, int bottom, int margin, int bottom_margin) {
+PlotRect plot_rect(int left, int top, int right, int bottom, int margin, int bottom_margin,
+                   int top_band) {
     PlotRect plot;
     plot.left = saturate(int64_t{left} + margin);
     plot.width = saturate(int64_t{right} - left - margin - 8);
-    plot.top = saturate(int64_t{top} + 6);
-    plot.height = saturate(int64_t{bottom} - top - bottom_margin - 12);
+    plot.top = saturate(int64_t{top} + 6 + top_band);
+    plot.height = saturate(int64_t{bottom} - top - bottom_margin - 12 - top_band);
     return plot;
 }
 
@@ -319,9 +320,8 @@ std::optional<int64_t> hover_index(int px, const Mapping& map, IndexRange view) 
     return clamp_index(d, view.first, view.end - 1, view.first);
 }
 
-int readout_top(int top, std::size_t legend_lines) {
-    const auto lines = static_cast<int64_t>(std::min<std::size_t>(legend_lines, 4096));
-    return saturate(int64_t{top} + 12 + kLegendPitch * lines);
+int readout_top(const PlotRect& plot) {
+    return saturate(int64_t{plot.top} + 4);
 }
 
 int readout_x(int hover_x, int plot_right, int text_width) {
@@ -356,4 +356,39 @@ double step_left(double view_start, double n) {
 
 double step_right(double view_start, double n, std::size_t max_len) {
     return start_within_data(view_start + n * 0.1, n, max_len);
+}
+
+ViewWindow carried_view(ViewWindow view, std::size_t old_len, std::size_t new_len,
+                        std::size_t removed) {
+    const auto before = static_cast<double>(old_len);
+    const auto after = static_cast<double>(new_len);
+    if (!std::isfinite(view.start) || !std::isfinite(view.count)) return {};
+    const bool everything = view.count <= 0.0 || (view.count >= before && view.start <= 0.0);
+    if (everything || view.count >= after) return {};
+    // Half a sample of slack: a view panned to the end may stop a rounding short of it.
+    const bool newest = view.start + view.count >= before - 0.5;
+    if (newest) return {after - view.count, view.count};
+    const double start = view.start - static_cast<double>(removed);
+    return {start_within_data(start, view.count, new_len), view.count};
+}
+
+std::vector<LegendPlace> legend_layout(const std::vector<int>& item_widths, int left, int right) {
+    std::vector<LegendPlace> places;
+    int64_t x = left;
+    int line = 0;
+    for (int w : item_widths) {
+        const int64_t width = std::max(w, 0);
+        if (x > left && x + width > right) {
+            x = left;
+            ++line;
+        }
+        places.push_back({saturate(x), line});
+        x += width + kLegendGap;
+    }
+    return places;
+}
+
+int legend_band(const std::vector<LegendPlace>& places) {
+    if (places.empty()) return 0;
+    return saturate(int64_t{places.back().line + 1} * kLegendPitch);
 }

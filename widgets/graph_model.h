@@ -125,7 +125,9 @@ struct PlotRect {
     // Zero or negative sizes leave nothing to draw in and nothing to divide by.
     bool usable() const { return width > 0 && height > 0; }
 };
-PlotRect plot_rect(int left, int top, int right, int bottom, int margin, int bottom_margin);
+// `top_band` pixels above the plot hold the legend: the plot starts below them.
+PlotRect plot_rect(int left, int top, int right, int bottom, int margin, int bottom_margin,
+                   int top_band = 0);
 
 // plot_width / n when n > 0, else plot_width.
 double slot_width(int plot_width, double n);
@@ -164,11 +166,11 @@ int64_t first_label_index(int64_t first, int64_t step);
 // is not usable or nothing is in view.
 std::optional<int64_t> hover_index(int px, const Mapping& map, IndexRange view);
 
-// Baselines of the legend's lines: top + 22, then every kLegendPitch pixels.
+// The pitch of the legend's lines.
 constexpr int kLegendPitch = 16;
-// Top of the readout box: below the last of the legend's lines, so that it hides none of them
-// (top + 12 without a legend).
-int readout_top(int top, std::size_t legend_lines);
+// Top of the readout box: just inside the plot, below the legend, which sits above the plot, so
+// that the box never covers it.
+int readout_top(const PlotRect& plot);
 
 // Start of the readout box: min(hover_x + 12, plot_right - text_width - 10), kept within
 // +-32767 for a readout wider than that.
@@ -192,3 +194,30 @@ double pan_start(double drag_start, int drag_x, int x, double slot, double n, st
 // Left and Right keys: a tenth of the view, within 0 .. max(0, max_len - n).
 double step_left(double view_start, double n);
 double step_right(double view_start, double n, std::size_t max_len);
+
+// The view once the data changed under it: `removed` samples went from the start of data that
+// held `old_len`, which now holds `new_len`. A view of everything (count 0, or all of the old
+// data) still shows everything; a view that showed the newest sample follows the newest with
+// its count; any other view stays on the same samples, moved back by those removed, for as
+// long as they are held (it stops at the oldest sample held).
+ViewWindow carried_view(ViewWindow view, std::size_t old_len, std::size_t new_len,
+                        std::size_t removed);
+
+// The legend above the plot: its items (the graph's title, then each series' swatch and text)
+// left to right from `left`, kLegendGap apart, on a new line whenever the next one would pass
+// `right`; an item wider than the whole width gets a line of its own.
+constexpr int kLegendGap = 16;
+// A series' entry: its swatch line (kLegendSwatch - 6 wide) and a gap before its text.
+constexpr int kLegendSwatch = 24;
+// The baseline of the legend's first line below the graph's top: its text sits in the band,
+// clear of the plot that starts below it.
+constexpr int kLegendBaseline = 18;
+// Half the side of the square that stands for a single value of a line series.
+constexpr int kDotRadius = 2;
+struct LegendPlace {
+    int x = 0;
+    int line = 0;
+};
+std::vector<LegendPlace> legend_layout(const std::vector<int>& item_widths, int left, int right);
+// The band the legend's lines take above the plot: kLegendPitch per line (none without items).
+int legend_band(const std::vector<LegendPlace>& places);

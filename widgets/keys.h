@@ -15,6 +15,7 @@ constexpr KeySym kKeyLeftTab = 0xfe20; // Shift+Tab (ISO_Left_Tab)
 constexpr KeySym kKeyBackSpace = 0xff08;
 constexpr KeySym kKeyTab = 0xff09;
 constexpr KeySym kKeyReturn = 0xff0d;
+constexpr KeySym kKeyEscape = 0xff1b;
 constexpr KeySym kKeyHome = 0xff50;
 constexpr KeySym kKeyLeft = 0xff51;
 constexpr KeySym kKeyUp = 0xff52;

@@ -65,9 +65,20 @@ bool ListView::pointer_press(int x, int y, int button) {
     }
     if (!accepts_press(x, y, button)) return false;
     focused = true;
+    if (on_heading) {
+        std::vector<int> widths;
+        widths.reserve(columns.size());
+        for (const ListColumn& c : columns)
+            widths.push_back(c.width);
+        const int column = header_column(geometry(), widths, x, y);
+        if (column >= 0) {
+            notify(on_heading, column);
+            return true;
+        }
+    }
     const int64_t row = hit_row(geometry(), x, y, top_row, static_cast<int64_t>(rows.size()));
     if (row >= 0) {
-        selected = to_int32(row);
+        selected = click_clears && row == selected ? -1 : to_int32(row);
         notify(on_select);
     }
     return true;

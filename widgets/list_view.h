@@ -32,6 +32,11 @@ struct ListView : Widget {
     Rgb disabled_colour;                 // text while not enabled
     Rgb focus_colour;                    // the focus ring
     std::function<void()> on_select;     // after the pointer or a key set `selected`
+    // After a press on the heading of a column (the report only), with its index; while it is
+    // empty a press on the header selects nothing and does nothing else.
+    std::function<void(int column)> on_heading;
+    // A press on the selected row clears the selection (-1) instead of selecting it again.
+    bool click_clears = false;
     // Shown by the report in the places of its first rows while it has no rows.
     std::vector<std::string> empty_lines;
 

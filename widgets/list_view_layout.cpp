@@ -134,3 +134,15 @@ std::string fit_two_dots(const std::string& text, int room,
 int report_cell_room(int column_width) {
     return static_cast<int>(std::max<int64_t>(int64_t{column_width} - 8, INT32_MIN));
 }
+
+int header_column(const ListGeometry& g, const std::vector<int>& widths, int x, int y) {
+    if (g.view_style != ViewStyle::Report) return -1;
+    if (y < g.top || y >= int64_t{g.top} + g.header_height || x < g.left || x >= g.right) return -1;
+    int64_t from = int64_t{g.left} + 2;
+    for (std::size_t j = 0; j < widths.size(); ++j) {
+        const int64_t to = from + std::max(widths[j], 0);
+        if (x >= from && x < to) return static_cast<int>(j);
+        from = to;
+    }
+    return -1;
+}

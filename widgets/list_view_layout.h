@@ -88,3 +88,7 @@ std::string fit_two_dots(const std::string& text, int room,
 // A report cell's room: the column's width - 8; a room of 7 pixels or less shows no text.
 int report_cell_room(int column_width);
 constexpr int kIconTextRoom = 68;
+
+// The column whose report heading is at (x, y), or -1: only the report has headings, and only
+// inside a column's span on the header row.
+int header_column(const ListGeometry& g, const std::vector<int>& widths, int x, int y);

@@ -2,6 +2,7 @@
 // a private Xvfb; the per-sample reports on standard output are checked against the kernel.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -25,7 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 
 const char* const kHeader = "INTERFACE        TXQLEN  RX-DROP/s  TX-DROP/s  RX-MISS/s FIFO-ERR/s "
-                            "QDISC-BACKLOG  QDISC-DROPS";
+                            "QDISC-BACKLOG  QDISC-DROPS QDISC-DROP/s";
 
 testsupport::ProcessResult sh(const std::string& command) {
     return testsupport::run({"sh", "-c", command}, {}, 20s);
@@ -82,7 +83,7 @@ class VethPair {
 struct ReportRow {
     std::string name;
     unsigned long long txqlen = 0, backlog = 0, qdisc_drops = 0;
-    double rx = 0, tx = 0, missed = 0, fifo = 0;
+    double rx = 0, tx = 0, missed = 0, fifo = 0, qdisc_rate = 0;
 };
 
 struct Report {
@@ -109,9 +110,9 @@ std::vector<Report> parse_reports(const std::string& out) {
         }
         ReportRow row;
         char name[64];
-        if (std::sscanf(line.c_str(), "%63s %llu %lf %lf %lf %lf %llu %llu", name, &row.txqlen,
-                        &row.rx, &row.tx, &row.missed, &row.fifo, &row.backlog,
-                        &row.qdisc_drops) == 8) {
+        if (std::sscanf(line.c_str(), "%63s %llu %lf %lf %lf %lf %llu %llu %lf", name, &row.txqlen,
+                        &row.rx, &row.tx, &row.missed, &row.fifo, &row.backlog, &row.qdisc_drops,
+                        &row.qdisc_rate) == 9) {
             row.name = name;
             r.rows.push_back(row);
         }
@@ -131,6 +132,9 @@ class Monitor {
     Monitor(const VethPair& net, const testsupport::Xvfb& x)
         : process_({"ip", "netns", "exec", net.a, "env", "DISPLAY=" + x.display(),
                     testsupport::sluicemon_path()}) {}
+    // The watch without a window.
+    explicit Monitor(const VethPair& net)
+        : process_({"ip", "netns", "exec", net.a, testsupport::sluicemon_path(), "--no-window"}) {}
     // The binary at `binary` as user and group 65534 (nobody) with an ordinary user's PATH.
     Monitor(const VethPair& net, const testsupport::Xvfb& x, const std::string& binary)
         : process_({"ip", "netns", "exec", net.a, "setpriv", "--reuid=65534", "--regid=65534",
@@ -386,6 +390,47 @@ TEST(NetnsEndToEnd, TransmitDropsShowInOneSampleAsARatePerSecond) {
     const ReportRow* last = find_row(reports.back(), "vA");
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(last->tx, 0.0);
+}
+
+// A tbf shaper flooded beyond its limit: its drops show as a rate in the last column, the
+// peak counts them, and the rates add up to the qdisc's drops.
+TEST(NetnsEndToEnd, AShaperFloodShowsAQdiscRateAndAPeak) {
+    VethPair net("tbf");
+    must(net.in_a("tc qdisc add dev vA root tbf rate 100kbit burst 2k limit 3000"));
+    Monitor monitor(net);
+    ASSERT_TRUE(monitor.wait_for_reports(1, 10s)) << "no report within 10 s";
+    must(burst(net, "10.77.0.2", 300, 1000));
+    const size_t before = monitor.report_count();
+    ASSERT_TRUE(monitor.wait_for_reports(before + 3, 10s));
+    const testsupport::ProcessResult result = monitor.stop();
+
+    const std::vector<Report> reports = parse_reports(result.out);
+    double highest = 0, sum = 0;
+    for (const Report& r : reports) {
+        EXPECT_TRUE(r.header_ok);
+        if (const ReportRow* row = find_row(r, "vA")) {
+            highest = std::max(highest, row->qdisc_rate);
+            sum += row->qdisc_rate;
+        }
+    }
+    const ReportRow* last = find_row(reports.back(), "vA");
+    ASSERT_NE(last, nullptr) << result.out;
+    ASSERT_GT(last->qdisc_drops, 200u) << result.out;
+    EXPECT_GT(highest, 0.0) << result.out;
+    // Rates per second of samples about a second apart add up to about the drops.
+    EXPECT_NEAR(sum, static_cast<double>(last->qdisc_drops), last->qdisc_drops * 0.25);
+    double peak = -1;
+    unsigned long long total = 0;
+    long samples = 0;
+    const size_t at = result.out.rfind("sluicemon: stopped after ");
+    ASSERT_NE(at, std::string::npos) << result.out;
+    ASSERT_EQ(
+        std::sscanf(result.out.c_str() + at,
+                    "sluicemon: stopped after %ld samples; peak %lf drops/s, %llu total drops",
+                    &samples, &peak, &total),
+        3);
+    EXPECT_GE(peak + 0.05, highest); // the report rounds to a tenth
+    EXPECT_GE(total, last->qdisc_drops);
 }
 
 // The ingress hook of vA drops everything B sends to A (a classic BPF filter returning

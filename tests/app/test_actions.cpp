@@ -11,6 +11,7 @@
 #include "app/example_data.h"
 #include "app/view_loader.h"
 #include "stats/monitor_view.h"
+#include "stats/ranking.h"
 #include "stats/report_writer.h"
 #include "stats/watch.h"
 #include "tests/support/temp_dir.h"
@@ -18,7 +19,7 @@
 namespace {
 
 const std::string kHeader = "INTERFACE        TXQLEN  RX-DROP/s  TX-DROP/s  RX-MISS/s FIFO-ERR/s "
-                            "QDISC-BACKLOG  QDISC-DROPS\n";
+                            "QDISC-BACKLOG  QDISC-DROPS QDISC-DROP/s\n";
 
 // The stage lines of a fixture tree that has only a softnet table: CPU 0's line as given, then
 // every stage without its file, then the verdict.
@@ -33,54 +34,54 @@ std::string stage_lines(const std::string& cpu, const std::string& verdict) {
            verdict + "\n";
 }
 const std::string kLoLine = "lo                 1000        0.0        0.0        0.0        0.0  "
-                            "          0            0\n";
+                            "          0            0          0.0\n";
 
 // The eight reports of the example run with the default settings, as the formats render the
 // sequence (eth0 line, then wlan0 line).
 const char* const kExampleReports[8][3] = {
     {"softnet backlog: dropped=5000 (+0/s) time_squeezed=120 (+0/s)\n",
      "eth0               1000        0.5        0.0        0.0        0.0         1200            "
-     "0\n",
+     "0          0.0\n",
      "wlan0              1000        0.2        0.0        0.0        0.0          400            "
-     "0\n"},
+     "0          0.0\n"},
     {"softnet backlog: dropped=5001 (+1/s) time_squeezed=120 (+0/s)\n",
      "eth0               1000        2.0        0.5        0.0        0.0         2400            "
-     "1\n",
+     "1          1.0\n",
      "wlan0              1000        0.8        0.2        0.0        0.0          800            "
-     "0\n"},
+     "0          0.0\n"},
     {"softnet backlog: dropped=5004 (+3/s) time_squeezed=121 (+1/s)\n",
      "eth0               1000        8.5        1.0        0.0        0.0         8500            "
-     "3\n",
+     "3          2.0\n",
      "wlan0              1000        3.0        0.5        0.0        0.0         3000            "
-     "1\n"},
+     "1          1.0\n"},
     {"softnet backlog: dropped=5012 (+8/s) time_squeezed=123 (+2/s)\n",
      "eth0               1000       25.0        2.5        0.0        0.0        25000            "
-     "8\n",
+     "8          5.0\n",
      "wlan0              1000       10.0        1.0        0.0        0.0        10000            "
-     "3\n"},
+     "3          2.0\n"},
     {"softnet backlog: dropped=5032 (+20/s) time_squeezed=128 (+5/s)\n",
      "eth0               1000       60.0        5.0        0.0        0.0        60000           "
-     "20\n",
+     "20         12.0\n",
      "wlan0              1000       25.0        2.0        0.0        0.0        25000            "
-     "8\n"},
+     "8          5.0\n"},
     {"softnet backlog: dropped=5037 (+5/s) time_squeezed=129 (+1/s)\n",
      "eth0               1000       15.0        1.5        0.0        0.0        15000           "
-     "23\n",
+     "23          3.0\n",
      "wlan0              1000        6.0        0.6        0.0        0.0         6000            "
-     "9\n"},
+     "9          1.0\n"},
     {"softnet backlog: dropped=5038 (+1/s) time_squeezed=129 (+0/s)\n",
      "eth0               1000        3.0        0.5        0.0        0.0         3000           "
-     "24\n",
+     "24          1.0\n",
      "wlan0              1000        1.2        0.2        0.0        0.0         1200           "
-     "10\n"},
+     "10          1.0\n"},
     {"softnet backlog: dropped=5038 (+0/s) time_squeezed=129 (+0/s)\n",
      "eth0               1000        0.8        0.0        0.0        0.0          800           "
-     "24\n",
+     "24          0.0\n",
      "wlan0              1000        0.3        0.0        0.0        0.0          300           "
-     "10\n"},
+     "10          0.0\n"},
 };
 
-const std::string kExampleClosing = "peak 92.00 drops/s, 214 total drops during run\n"
+const std::string kExampleClosing = "peak 109.00 drops/s, 214 total drops during run\n"
                                     "example: ok (8 samples, synthetic queue sequence)\n";
 
 // show_all adds the lo line; a limit of 1 keeps the eth0 line only.
@@ -187,7 +188,12 @@ TEST(ExampleSamples, ReproduceTheSequenceFigures) {
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
         const ExampleSample& s = samples[i];
-        EXPECT_NEAR(s.figures.drop_rate, want[i].rate, 1e-9);
+        EXPECT_NEAR(s.figures.device_rate, want[i].rate, 1e-9);
+        // The rate counts the same drops as the increase, qdisc ones included.
+        EXPECT_NEAR(s.figures.drop_rate,
+                    want[i].rate + s.figures.rows[0].qdisc_drop_rate +
+                        s.figures.rows[1].qdisc_drop_rate,
+                    1e-9);
         EXPECT_EQ(s.figures.drop_increase, want[i].increase);
         ASSERT_EQ(s.figures.rows.size(), 3u);
         EXPECT_EQ(s.figures.rows[0].name, "eth0");
@@ -210,18 +216,23 @@ TEST_F(Actions, ExampleRunPrintsTheExactReportsAndClosingLines) {
     EXPECT_FALSE(s.live);
     EXPECT_EQ(s.sample_count, 8);
     EXPECT_EQ(s.total_drops, 214u);
-    EXPECT_EQ(s.peak_drop_rate, 92.0);
+    // The peak counts qdisc drops as the total does: 92 device and 17 qdisc drops/s.
+    EXPECT_EQ(s.peak_drop_rate, 109.0);
     ASSERT_EQ(s.drop_history.size(), 8u);
     EXPECT_NEAR(s.drop_history[5], 23.1, 1e-9);
+    EXPECT_EQ(s.qdisc_history, (std::vector<double>{0, 1, 3, 7, 17, 4, 2, 0}));
     EXPECT_EQ(s.softnet_history, (std::vector<double>{0, 1, 3, 8, 20, 5, 1, 0}));
     EXPECT_EQ(v.status_text, "sluicemon (mock data)");
-    EXPECT_EQ(v.summary_text, "mock: 8 samples; peak 92.00 drops/s, 214 total drops");
+    EXPECT_EQ(v.summary_text,
+              "mock: 8 samples; peak 109.00 drops/s, 214 total drops (both device and qdisc)");
     ASSERT_EQ(v.list_rows.size(), 2u);
     EXPECT_EQ(v.list_rows[0][0], "eth0");
-    EXPECT_EQ(v.list_rows[1],
-              (std::vector<std::string>{"wlan0", "1000", "0.3", "0.0", "0.0", "0.0", "300", "10"}));
+    EXPECT_EQ(v.list_rows[1], (std::vector<std::string>{"wlan0", "1000", "0.3", "0.0", "0.0", "0.0",
+                                                        "0.0", "300", "10"}));
+    // The example run has no clock time: it counts back from its last sample.
     EXPECT_EQ(v.x_labels,
-              (std::vector<std::string>{"0s", "1s", "2s", "3s", "4s", "5s", "6s", "7s"}));
+              (std::vector<std::string>{"-7s", "-6s", "-5s", "-4s", "-3s", "-2s", "-1s", "0s"}));
+    EXPECT_EQ(v.graph_title, "all interfaces");
     EXPECT_EQ(repaints, 1);
 
     // Run again: reset first, so the same reports and totals.
@@ -234,8 +245,9 @@ TEST_F(Actions, ExampleRunFollowsShowAllAndTheTopLimit) {
     monitor_view().show_all = true;
     EXPECT_EQ(captured(show_example_data), example_output(true, false));
     ASSERT_EQ(monitor_view().list_rows.size(), 3u);
-    EXPECT_EQ(monitor_view().list_rows[2],
-              (std::vector<std::string>{"lo", "1000", "0.0", "0.0", "0.0", "0.0", "0", "0"}));
+    EXPECT_EQ(
+        monitor_view().list_rows[2],
+        (std::vector<std::string>{"lo", "1000", "0.0", "0.0", "0.0", "0.0", "0.0", "0", "0"}));
 
     monitor_view().top_text = "1";
     EXPECT_EQ(captured(show_example_data), example_output(true, true));
@@ -302,7 +314,7 @@ TEST_F(Actions, LiveSamplesReportTheIncreasesAndTheStopLineCarriesTheTotals) {
                               "the device is down; the link itself") +
                   kHeader +
                   "fx0                 500        0.0      100.0        0.0        0.0            "
-                  "0            0\n");
+                  "0            0          0.0\n");
     EXPECT_EQ(monitor_view().status_text,
               "softnet backlog: dropped=19 (+3/s) time_squeezed=2 (+0/s)");
     EXPECT_EQ(monitor_state().total_drops, 100u);
@@ -319,7 +331,7 @@ TEST_F(Actions, LiveSamplesReportTheIncreasesAndTheStopLineCarriesTheTotals) {
     EXPECT_EQ(monitor_state().peak_drop_rate, 100.0);
     EXPECT_EQ(monitor_state().drop_history.back(), 5.0);
     EXPECT_EQ(monitor_view().summary_text,
-              "live: 31 samples; peak 100.00 drops/s, 250 total drops");
+              "live: 31 samples; peak 100.00 drops/s, 250 total drops (both device and qdisc)");
     ASSERT_EQ(monitor_view().list_rows.size(), 1u);
     EXPECT_EQ(monitor_view().list_rows[0][4], "2.0");
     EXPECT_EQ(monitor_view().list_rows[0][5], "3.0");
@@ -346,7 +358,7 @@ TEST_F(Actions, ReadingsFurtherApartThanASecondGivePerSecondFigures) {
                               "driver, often larger rings (ethtool -G)") +
                   kHeader +
                   "fx0                 500     1000.0        0.0        0.0        0.0            "
-                  "0            0\n");
+                  "0            0          0.0\n");
     EXPECT_EQ(monitor_view().status_text,
               "softnet backlog: dropped=155 (+10/s) time_squeezed=21 (+2/s)");
     EXPECT_EQ(monitor_state().peak_drop_rate, 1000.0);
@@ -387,8 +399,10 @@ TEST_F(Actions, ControlBytesOfANameAreShownAsQuestionMarksButMatchedAsTheyAre) {
     EXPECT_NE(out.find("e?x                1000        0.0"), std::string::npos) << out;
     EXPECT_EQ(out.find('\x1b'), std::string::npos);
     ASSERT_EQ(monitor_state().rows.size(), 2u);
-    EXPECT_EQ(monitor_state().rows[1].name, "e\x1bx");
-    EXPECT_EQ(monitor_view().list_rows[1][0], "e?x");
+    // Dropping now, it ranks above the one with more drops in the past.
+    EXPECT_EQ(monitor_state().rows[0].name, "e\x1bx");
+    EXPECT_EQ(monitor_view().list_rows[0][0], "e?x");
+    EXPECT_EQ(monitor_view().list_names[0], "e\x1bx");
 }
 
 TEST_F(Actions, SampleWithNoDropsPrintsTheEmptyListLineAndShowAllListsEverything) {
@@ -412,23 +426,42 @@ TEST_F(Actions, SampleWithNoDropsPrintsTheEmptyListLineAndShowAllListsEverything
 }
 
 TEST_F(Actions, PrintedRowsAreTheListedRowsInTheSameOrder) {
-    FixtureHost host;
-    for (int i = 0; i < 6; ++i)
-        host.set("fx" + std::to_string(i), {uint64_t(i * 10)});
-    host.set_softnet(0, 0);
-    captured([&] { start_live_watch_at(host.root()); });
-    monitor_view().top_text = "3";
-    const std::string out = captured([&] { take_sample_at(host.root()); });
-    const std::vector<std::vector<std::string>>& rows = monitor_view().list_rows;
-    ASSERT_EQ(rows.size(), 3u);
-    const char* const order[] = {"fx5", "fx4", "fx3"};
-    size_t at = out.find(kHeader);
-    ASSERT_NE(at, std::string::npos);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(rows[i][0], order[i]);
-        at = out.find('\n', at) + 1;
-        EXPECT_EQ(out.substr(at, 4), std::string(order[i]) + " ");
+    // fx0 and fx1 drop now (5 and 1 packets), fx2 to fx5 only dropped before: the ranking
+    // puts the loss of now first, a chosen column its own figures.
+    struct Case {
+        int order;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {kDefaultOrder, {"fx0", "fx1", "fx5"}},
+        {static_cast<int>(TableColumn::TxDropRate), {"fx0", "fx1", "fx5"}},
+        {static_cast<int>(TableColumn::RxDropRate), {"fx1", "fx0", "fx5"}},
+        {static_cast<int>(TableColumn::TxQueueLen), {"fx3", "fx0", "fx1"}},
+    };
+    for (const Case& c : cases) {
+        FixtureHost host;
+        for (int i = 0; i < 6; ++i)
+            host.set("fx" + std::to_string(i), {uint64_t(i * 10)});
+        host.set("fx3", {30, 0, 0, 0, 0, 5000});
+        host.set_softnet(0, 0);
+        captured([&] { start_live_watch_at(host.root()); });
+        monitor_view().top_text = "3";
+        monitor_view().sort_column = c.order;
+        host.set("fx0", {0, 5});
+        host.set("fx1", {11});
+        const std::string out = captured([&] { take_sample_at(host.root()); });
+        const std::vector<std::vector<std::string>>& rows = monitor_view().list_rows;
+        ASSERT_EQ(rows.size(), 3u);
+        size_t at = out.find(kHeader);
+        ASSERT_NE(at, std::string::npos);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(rows[i][0], c.expected[i]) << c.order;
+            at = out.find('\n', at) + 1;
+            EXPECT_EQ(out.substr(at, 4), c.expected[i] + " ") << c.order;
+        }
     }
+    monitor_view().top_text = "20";
+    monitor_view().sort_column = kDefaultOrder;
 }
 
 TEST_F(Actions, SoftnetMissingAtRefreshReportsNotAvailableThenZeroIncreases) {
@@ -497,7 +530,8 @@ TEST_F(Actions, ExampleEndsALiveWatchAndRefreshReturnsToAnEmptyLiveView) {
     captured([&] { take_sample_at(host.root()); });
     captured(show_example_data);
     EXPECT_FALSE(monitor_state().watching);
-    EXPECT_EQ(monitor_view().summary_text, "mock: 8 samples; peak 92.00 drops/s, 214 total drops");
+    EXPECT_EQ(monitor_view().summary_text,
+              "mock: 8 samples; peak 109.00 drops/s, 214 total drops (both device and qdisc)");
 
     captured([&] { start_live_watch_at(host.root()); });
     const MonitorView& v = monitor_view();
@@ -507,15 +541,16 @@ TEST_F(Actions, ExampleEndsALiveWatchAndRefreshReturnsToAnEmptyLiveView) {
     EXPECT_EQ(v.status_text, "watching live...");
     EXPECT_TRUE(v.list_rows.empty());
     EXPECT_TRUE(v.x_labels.empty());
-    ASSERT_EQ(v.series.size(), 2u);
-    EXPECT_TRUE(v.series[0].values.empty());
-    EXPECT_TRUE(v.series[1].values.empty());
+    ASSERT_EQ(v.series.size(), 3u);
+    for (const ViewSeries& series : v.series)
+        EXPECT_TRUE(series.values.empty()) << series.name;
 
     // The first sample's rates are increases since the reading of the Refresh itself.
     host.set("fx0", {12});
     captured([&] { take_sample_at(host.root()); });
     EXPECT_EQ(monitor_state().total_drops, 3u);
-    EXPECT_EQ(v.summary_text, "live: 1 samples; peak 3.00 drops/s, 3 total drops");
+    EXPECT_EQ(v.summary_text,
+              "live: 1 samples; peak 3.00 drops/s, 3 total drops (both device and qdisc)");
 }
 
 } // namespace

@@ -74,6 +74,8 @@ TEST(Cli, HelpVersionAndThemeListExitZero) {
         "usage: sluicemon [common options] [app options]\n"
         "app options:\n"
         "  --no-window            no window and no X server: the report on standard output only\n"
+        "  --top N                start with Top: at N rows (1..128, default 20)\n"
+        "  --all                  start with Show all ticked\n"
         "common options:\n";
     EXPECT_EQ(r.out.substr(0, head.size()), head);
     EXPECT_NE(r.out.find("header timestamp,app,event,tcp_sockets,udp_sockets)\n"),

@@ -64,17 +64,18 @@ TEST(Controls, ShowExampleDataPrintsTheEightReportsAndShowsTheMockRun) {
     const std::size_t before = s.count_out(kReportHeader);
     ASSERT_TRUE(s.show_example());
     EXPECT_EQ(s.count_out(kReportHeader), before + 8);
-    EXPECT_EQ(s.count_out("peak 92.00 drops/s, 214 total drops during run\n"), 1u);
+    EXPECT_EQ(s.count_out("peak 109.00 drops/s, 214 total drops during run\n"), 1u);
     s.park_pointer();
     WindowImage image = s.settled();
     ASSERT_FALSE(image.empty());
-    EXPECT_TRUE(text_shown_at(s, image, kLabelTextX, kSummaryBaseline,
-                              "mock: 8 samples; peak 92.00 drops/s, 214 total drops", kText,
-                              kWhite));
+    EXPECT_TRUE(text_shown_at(
+        s, image, kLabelTextX, kSummaryBaseline,
+        "mock: 8 samples; peak 109.00 drops/s, 214 total drops (both device and qdisc)", kText,
+        kWhite));
     EXPECT_TRUE(text_shown_at(s, image, kLabelTextX, kStatusBaseline, "sluicemon (mock data)",
                               kText, kWhite));
-    // eth0 first and selected, then wlan0; lo is left out while "Show all" is clear.
-    EXPECT_TRUE(text_shown_at(s, image, kCellX, list_row_baseline(0), "eth0", kText, kSelection));
+    // eth0 first, then wlan0, nothing selected; lo is left out while "Show all" is clear.
+    EXPECT_TRUE(text_shown_at(s, image, kCellX, list_row_baseline(0), "eth0", kText, kWhite));
     EXPECT_TRUE(text_shown_at(s, image, kCellX, list_row_baseline(1), "wlan0", kText, kWhite));
     EXPECT_FALSE(text_shown_at(s, image, kCellX, list_row_baseline(2), "lo", kText, kWhite));
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,9 +19,11 @@ using namespace std::chrono_literals;
 namespace {
 
 // The graph of the default window without a theme: widget at (20, kGraphTop) 920 x 172, the
-// plot 56 pixels in (the band every label here fits), 6 below the top, 140 high, 856 wide.
+// plot 56 pixels in (the band every label here fits), below the legend's one line (baseline
+// kGraphTop + 18), 22 below the top, 124 high, 856 wide.
 constexpr int kGraphTop = 118;
-constexpr int kPlotLeft = 76, kPlotTop = kGraphTop + 6, kPlotHeight = 140, kPlotWidth = 856;
+constexpr int kPlotLeft = 76, kPlotTop = kGraphTop + 22, kPlotHeight = 124, kPlotWidth = 856;
+constexpr int kLegendBaseline = kGraphTop + 18;
 constexpr int kXLabelBaseline = kPlotTop + kPlotHeight + 16;
 // The 13-pixel font's glyphs are 7 pixels wide.
 constexpr int kGlyph = 7;
@@ -67,6 +70,7 @@ TEST(DailyUse, AnIdleWatchHasReadableAxesAndSaysWhyTheTableIsEmpty) {
     net.set_softnet(kQuietSoftnet);
     SessionSetup setup;
     setup.net = &net;
+    const std::time_t started = std::time(nullptr);
     AppSession s(setup);
     ASSERT_TRUE(s.ok());
     ASSERT_TRUE(s.wait_for_out(kReportHeader, 3, 20s));
@@ -74,42 +78,46 @@ TEST(DailyUse, AnIdleWatchHasReadableAxesAndSaysWhyTheTableIsEmpty) {
     ASSERT_TRUE(s.wait_for_out("sluicemon: stopped after "));
     const long n = stopped_after(s);
     ASSERT_GE(n, 3);
+    const std::time_t stopped = std::time(nullptr);
     s.park_pointer();
     const WindowImage image = s.settled();
     ASSERT_FALSE(image.empty());
 
     // 0 to 1 in fifths, each label once, right-aligned 6 pixels left of the plot.
     const std::vector<std::string> y_labels = {"0", "0.2", "0.4", "0.6", "0.8", "1"};
-    // The top label's glyph cell starts 2 rows above the graph, on its frame; the digit itself
-    // begins below it, so those two rows are taken as background.
-    WindowImage labelled = image;
-    for (int x = kPlotLeft - 20; x < kPlotLeft; ++x)
-        for (int y = kGraphTop - 1; y <= kGraphTop; ++y)
-            labelled.pixels[static_cast<std::size_t>(y) * labelled.width + x] = kWhite;
     for (std::size_t k = 0; k < y_labels.size(); ++k) {
         const std::string& label = y_labels[k];
-        // In the graph's own floating-point steps, which put 0.6 and 0.8 a row higher here.
+        // In the graph's own floating-point steps.
         const double value = 0.2 * static_cast<double>(k);
         const int y = kPlotTop + static_cast<int>((1.0 - value) * kPlotHeight);
-        EXPECT_TRUE(text_shown_at(s, labelled, kPlotLeft - text_width(label) - 6, y + 4, label,
-                                  kText, kWhite))
+        EXPECT_TRUE(
+            text_shown_at(s, image, kPlotLeft - text_width(label) - 6, y + 4, label, kText, kWhite))
             << label;
     }
-    // Every sample has a label and nine fit: from 3 samples on at least 3 show, centred on
-    // their slots.
+    // Every sample is labelled with its clock time and nine fit: from 3 samples on at least 3
+    // show, centred on their slots, each a second of the run.
     const double slot = static_cast<double>(kPlotWidth) / static_cast<double>(n);
     const long step = (n + 8) / 9;
     int shown = 0;
     for (long i = 0; i < n; i += step) {
-        const std::string label = std::to_string(i) + "s";
         const int x = kPlotLeft + static_cast<int>((static_cast<double>(i) + 0.5) * slot);
-        if (text_shown_at(s, image, x - text_width(label) / 2, kXLabelBaseline, label, kText,
-                          kWhite))
+        bool found = false;
+        for (std::time_t t = started; t <= stopped && !found; ++t) {
+            char label[16];
+            std::tm local{};
+            localtime_r(&t, &local);
+            std::strftime(label, sizeof label, "%H:%M:%S", &local);
+            found = text_shown_at(s, image, x - text_width(label) / 2, kXLabelBaseline, label,
+                                  kText, kWhite);
+        }
+        if (found)
             ++shown;
         else
-            ADD_FAILURE() << "no x label " << label << " of " << n;
+            ADD_FAILURE() << "no clock label at sample " << i << " of " << n;
     }
     EXPECT_GE(shown, 3);
+    EXPECT_TRUE(
+        text_shown_at(s, image, kPlotLeft, kLegendBaseline, "all interfaces", kText, kWhite));
 
     // The table's first rows say why it is empty and how to see every interface.
     EXPECT_TRUE(text_shown_at(s, image, kCellX, list_row_baseline(0),
@@ -120,7 +128,8 @@ TEST(DailyUse, AnIdleWatchHasReadableAxesAndSaysWhyTheTableIsEmpty) {
 }
 
 // The crosshair and its readout used to stay on screen once the pointer had left the window,
-// and the readout box covered the first legend line when the pointer was near the plot's left.
+// and the readout box covered the first legend line when the pointer was near the plot's left;
+// the legend now sits above the plot, and the readout inside it.
 TEST(DailyUse, TheReadoutHidesNoLegendAndLeavesWithThePointer) {
     AppSession s;
     ASSERT_TRUE(s.ok());
@@ -129,19 +138,20 @@ TEST(DailyUse, TheReadoutHidesNoLegendAndLeavesWithThePointer) {
     const WindowImage parked_window = s.settled();
     ASSERT_FALSE(parked_window.empty());
     const WindowImage parked = graph_part(parked_window);
-    ASSERT_TRUE(text_shown_at(s, parked_window, kPlotLeft + 32, kGraphTop + 22, "drops/s 1.1",
+    // The title, then each line's swatch (24 pixels with its gap) and last value.
+    const int device_x = kPlotLeft + text_width("all interfaces") + 16 + 24;
+    ASSERT_TRUE(text_shown_at(s, parked_window, device_x, kLegendBaseline, "device drops/s 1.1",
                               kText, kWhite));
 
-    // Near the plot's left edge, where the box starts right of the pointer, over the legend
-    // (the legend's text starts at plot_left + 32, the box at the pointer + 12).
-    ASSERT_TRUE(s.move(kPlotLeft + 24, 200));
+    // Near the plot's top left, where the box starts right of the pointer, under the legend.
+    ASSERT_TRUE(s.move(kPlotLeft + 24, kPlotTop + 2));
     ASSERT_TRUE(wait_for_graph(s, [&](const WindowImage& g) { return g != parked; }));
     const WindowImage hovered = s.settled();
     ASSERT_FALSE(hovered.empty());
-    // Both legend lines, "drops/s 1.1" and "softnet/s 0", look as they did without the readout.
+    // The whole legend looks as it did without the readout.
     int changed = 0;
-    for (int y = kGraphTop + 22 - 11; y <= kGraphTop + 38 + 2; ++y)
-        for (int x = kPlotLeft + 32; x < kPlotLeft + 32 + text_width("softnet/s 0"); ++x)
+    for (int y = kLegendBaseline - 11; y <= kLegendBaseline + 2; ++y)
+        for (int x = kPlotLeft; x < 930; ++x)
             if (hovered.at(x, y) != parked_window.at(x, y)) ++changed;
     EXPECT_EQ(changed, 0) << "the readout covers the legend";
 

@@ -159,8 +159,9 @@ TEST_F(Dispatch, WidgetsSitAtTheirFixedPlacesWithTheirFirstContent) {
     EXPECT_FALSE(h.rate_graph->x_labels.empty()); // the demonstration labels stay until a refresh
 
     const std::vector<std::pair<std::string, int>> columns = {
-        {"INTERFACE", 130}, {"TXQLEN", 80},      {"RX-DROP/s", 100},     {"TX-DROP/s", 100},
-        {"RX-MISS/s", 100}, {"FIFO-ERR/s", 100}, {"QDISC-BACKLOG", 130}, {"QDISC-DROPS", 120}};
+        {"INTERFACE", 130},    {"TXQLEN", 70},         {"RX-DROP/s", 95},
+        {"TX-DROP/s", 95},     {"RX-MISS/s", 95},      {"FIFO-ERR/s", 95},
+        {"QDISC-DROP/s", 110}, {"QDISC-BACKLOG", 115}, {"QDISC-DROPS", 105}};
     ASSERT_EQ(h.interface_list->columns.size(), columns.size());
     for (std::size_t i = 0; i < columns.size(); ++i) {
         EXPECT_EQ(h.interface_list->columns[i].title, columns[i].first);
@@ -497,13 +498,16 @@ TEST_F(Dispatch, TheListKeepsItsLastRowAndTheGraphItsViewUntilTheNextRefresh) {
     EXPECT_EQ(repaints, 6);
     EXPECT_EQ(h.rate_graph->view_count, 5);
     EXPECT_EQ(h.interface_list->selected, 1);
-    // A refresh resets the graph's view but keeps the selected interface.
+    // A refresh keeps the graph's zoom, which does not show the newest sample, and the
+    // selected interface, whose lines the graph now shows alone.
     load_view_from_state();
     repaint_all();
-    EXPECT_EQ(h.rate_graph->view_count, 0);
+    EXPECT_EQ(h.rate_graph->view_count, 5);
+    EXPECT_EQ(h.rate_graph->view_start, 0);
     EXPECT_EQ(h.interface_list->selected, 1);
+    EXPECT_EQ(h.rate_graph->title, "wlan0");
     ASSERT_EQ(h.rate_graph->series.size(), 2u);
-    EXPECT_EQ(h.rate_graph->series[0].name, "drops/s");
+    EXPECT_EQ(h.rate_graph->series[0].name, "device drops/s");
     EXPECT_EQ(h.rate_graph->series[0].values.size(), 8u);
     EXPECT_EQ(h.rate_graph->x_labels, monitor_view().x_labels);
 }
@@ -683,8 +687,8 @@ TEST_F(Dispatch, TheSelectedInterfaceAndTheScrollOutliveSamples) {
     ASSERT_EQ(list.selected, 6);
     sample_rows({6, 0, 1});
     EXPECT_EQ(list.selected, 0);
-    show_example_data();
-    EXPECT_EQ(list.selected, 0);
+    show_example_data(); // a new run: nothing selected
+    EXPECT_EQ(list.selected, -1);
     EXPECT_EQ(list.top_row, 0);
 }
 

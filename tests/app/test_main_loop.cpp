@@ -79,7 +79,7 @@ struct FixtureRun {
 
 } // namespace
 
-TEST(MainLoop, PointerMotionPostponesSamplingUntilOneQuietSecond) {
+TEST(MainLoop, PointerMotionDoesNotHoldSamplesBack) {
     Xvfb xvfb;
     ASSERT_TRUE(xvfb.ok());
     Process program({sluicemon_path()}, {{"DISPLAY", xvfb.display()}});
@@ -89,20 +89,14 @@ TEST(MainLoop, PointerMotionPostponesSamplingUntilOneQuietSecond) {
     Display* d = client.display();
 
     // Keep the pointer moving over the window for three seconds: a motion event every 100 ms
-    // never leaves the connection quiet for a whole second.
+    // never leaves the connection quiet for a whole second, and the samples come all the same.
     auto reports_before = count_reports(program.out_so_far());
     for (int i = 0; i < 30; ++i) {
         XWarpPointer(d, None, w, 0, 0, 0, 0, 100 + (i % 2) * 10, 100);
         XFlush(d);
         std::this_thread::sleep_for(100ms);
     }
-    // A sample may have been due just as the motion began; none may follow during it.
-    auto reports_during = count_reports(program.out_so_far());
-    EXPECT_LE(reports_during, reports_before + 1);
-
-    // Once the pointer rests, the next sample follows after one quiet second.
-    std::this_thread::sleep_for(1600ms);
-    EXPECT_GT(count_reports(program.out_so_far()), reports_during);
+    EXPECT_GE(count_reports(program.out_so_far()), reports_before + 2);
 
     ProcessResult r = close_window(client, w, program);
 }
@@ -184,7 +178,7 @@ TEST(MainLoop, ClosedStandardDescriptorsAtStart) {
     }
 }
 
-TEST(MainLoop, RatesStayPerSecondWhilePointerMotionPostponesTheSample) {
+TEST(MainLoop, RatesStayPerSecondWhileThePointerMoves) {
     // ramp0's rx_dropped rises by 1000 a second, kept current every 10 ms.
     FixtureNet net;
     net.add_interface("ramp0");
@@ -213,15 +207,14 @@ TEST(MainLoop, RatesStayPerSecondWhilePointerMotionPostponesTheSample) {
     Display* d = run.client.display();
     ASSERT_TRUE(wait_for_reports(program, 1, 10s));
 
-    // Hover over the graph for four seconds: no quiet second, so no sample.
+    // Hover over the graph for four seconds: no quiet second, and the samples go on.
     const size_t before = count_reports(program.out_so_far());
     for (int i = 0; i < 40; ++i) {
         XWarpPointer(d, None, w, 0, 0, 0, 0, 300 + (i % 2) * 10, 200);
         XFlush(d);
         std::this_thread::sleep_for(100ms);
     }
-    ASSERT_LE(count_reports(program.out_so_far()), before + 1);
-    ASSERT_TRUE(wait_for_reports(program, before + 3, 10s));
+    ASSERT_GE(count_reports(program.out_so_far()), before + 3);
     ProcessResult r = close_window(run.client, w, program);
 
     const std::vector<double> rates = rx_rates_of(r.out, "ramp0");

@@ -223,3 +223,44 @@ TEST(NoWindow, WithoutSysClassNetSaysSoAndExitsOne) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(log_events(log), std::vector<std::string>{"shutdown"}) << read_file(log);
 }
+
+// --top and --all set where the table starts, and the report without a window follows them;
+// a limit outside 1..128 is a usage error before anything runs.
+TEST(NoWindow, TopAndAllShapeTheReport) {
+    struct Case {
+        std::vector<std::string> args;
+        std::size_t rows; // interface lines in the first report
+    };
+    const Case cases[] = {
+        {{"--no-window"}, 2}, // fx0 and fx2; fx1 never dropped
+        {{"--no-window", "--all"}, 3},
+        {{"--all", "--no-window", "--top", "1"}, 1},
+        {{"--no-window", "--top=2", "--all"}, 2},
+    };
+    for (const Case& c : cases) {
+        HeadlessRun run;
+        run.net().add_interface("fx1");
+        run.net().add_interface("fx2");
+        run.net().set("fx2", "statistics/rx_dropped", 3);
+        Process p(run.command(c.args), run.env());
+        ASSERT_TRUE(wait_for_reports(p, 1, 15s)) << p.out_so_far();
+        p.signal(SIGINT);
+        const ProcessResult r = p.wait(15s);
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::istringstream in(r.out);
+        std::string line;
+        while (std::getline(in, line) && line.rfind("INTERFACE ", 0) != 0) {
+        } // the softnet and stage lines, then the header
+        std::size_t rows = 0;
+        while (std::getline(in, line) && line.rfind("fx", 0) == 0)
+            ++rows;
+        EXPECT_EQ(rows, c.rows) << r.out;
+    }
+    HeadlessRun run;
+    Process p(run.command({"--no-window", "--top", "129"}), run.env());
+    const ProcessResult r = p.wait(15s);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("error: invalid --top '129' (want a whole number 1..128)\n", 0), 0u)
+        << r.err;
+    EXPECT_EQ(r.out, "");
+}

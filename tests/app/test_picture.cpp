@@ -33,8 +33,21 @@ void fill_fixture(FixtureNet& net) {
                     "00000000 00000000 00000000 00000000 00000000 00000000 00000000\n");
 }
 
+// A live watch labels its samples with the time of day: the graph's label strip, below the
+// axis ticks and right of the y labels, is painted over, row by row, in the colour at its left
+// end, so that the picture is the same at any hour.
+void blank_clock_labels(WindowImage& image) {
+    constexpr int kFromX = 72, kToX = 936, kFromY = 269, kToY = 285;
+    for (int y = kFromY; y < kToY && y < image.height; ++y) {
+        const uint32_t fill = image.at(kFromX, y);
+        for (int x = kFromX; x < kToX && x < image.width; ++x)
+            image.pixels[static_cast<std::size_t>(y) * image.width + x] = fill;
+    }
+}
+
 // The window once it has settled: after the example run, or at the third sample of a live
-// watch (taken again when a fourth sample came while the picture settled).
+// watch (taken again when a fourth sample came while the picture settled), its clock labels
+// blanked.
 WindowImage take_picture(const std::string& theme, bool example) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         FixtureNet net;
@@ -52,6 +65,7 @@ WindowImage take_picture(const std::string& theme, bool example) {
         s.park_pointer();
         if (!s.wait_for_out(kReportHeader, 3)) return {};
         WindowImage image = s.settled(150ms);
+        blank_clock_labels(image);
         if (s.count_out(kReportHeader) == 3) return image;
     }
     return {};

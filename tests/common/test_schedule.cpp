@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -72,4 +73,47 @@ TEST(StopSignal, SetsTheFlagWritesOneByteAndKeepsErrno) {
     stop_requested = 0;
     close(fds[0]);
     close(fds[1]);
+}
+
+// The window's clock: a run's samples fall one second apart from its priming reading, however
+// often events wake the loop in between.
+TEST(SampleSchedule, SamplesFollowTheClockNotTheEvents) {
+    struct Case {
+        const char* what;
+        std::vector<double> wakes; // times the loop wakes (events or timeouts)
+        std::vector<double> samples;
+    };
+    const Case cases[] = {
+        {"quiet: woken by the timeouts", {1.0, 2.0, 3.0}, {1.0, 2.0, 3.0}},
+        {"pointer motion every 50 ms",
+         {0.05, 0.1, 0.5, 0.95, 1.0, 1.05, 1.5, 1.99, 2.01, 2.5, 3.02},
+         {1.0, 2.01, 3.02}},
+        {"late wake keeps the grid", {1.4, 2.0, 3.1}, {1.4, 2.0, 3.1}},
+        {"a stall of 3 s is not made up", {4.2, 4.5, 5.2, 6.2}, {4.2, 5.2, 6.2}},
+    };
+    for (const Case& c : cases) {
+        SampleSchedule s;
+        s.follow_run(0.0);
+        std::vector<double> taken;
+        for (double now : c.wakes) {
+            s.follow_run(0.0); // the same run: nothing changes
+            if (s.due(now)) {
+                taken.push_back(now);
+                s.served(now);
+            }
+        }
+        EXPECT_EQ(taken, c.samples) << c.what;
+    }
+}
+
+TEST(SampleSchedule, ANewRunRestartsAndTheWaitEndsWhenDue) {
+    SampleSchedule s;
+    s.follow_run(10.0);
+    EXPECT_EQ(s.wait_ms(10.25), 751);
+    EXPECT_FALSE(s.due(10.99));
+    s.served(11.0);
+    s.follow_run(11.5); // Refresh: a new priming reading
+    EXPECT_FALSE(s.due(12.0));
+    EXPECT_TRUE(s.due(12.5));
+    EXPECT_EQ(s.wait_ms(12.6), 0);
 }

@@ -31,7 +31,7 @@ STREAM_SECONDS = 20
 QDISC_RATE_PER_S = 500  # 1000-byte datagrams into a 1 Mbit/s tbf: about 375 drops/s
 OVERSIZE_PER_S = 50  # 1400-byte datagrams for a 576-byte MTU: 50 device drops/s
 HEADER = ("INTERFACE        TXQLEN  RX-DROP/s  TX-DROP/s  RX-MISS/s FIFO-ERR/s "
-          "QDISC-BACKLOG  QDISC-DROPS")
+          "QDISC-BACKLOG  QDISC-DROPS QDISC-DROP/s")
 
 # Sends for STREAM_SECONDS at fixed rates, on a schedule that does not drift.
 SENDER = r"""
@@ -223,8 +223,9 @@ class Reports:
             self.reports.append((now, int(m.group(1)) if m else 0, {}))
             return
         fields = line.split()
-        # Interface rows only: the stage lines above the header carry "key=value" figures.
-        if self.reports and line != HEADER and len(fields) == 8 and "=" not in line:
+        # Interface rows only: the stage lines above the header carry "key=value" figures; the
+        # qdisc drops per second come last, and the columns before them read as they always did.
+        if self.reports and line != HEADER and len(fields) == 9 and "=" not in line:
             rx, tx, missed, fifo = (float(v) for v in fields[2:6])
             self.reports[-1][2][fields[0]] = {
                 "device": rx + tx + missed + fifo, "tx": tx, "qdisc_drops": int(fields[7])}

@@ -12,10 +12,10 @@
 namespace {
 
 const std::string kHeader = "INTERFACE        TXQLEN  RX-DROP/s  TX-DROP/s  RX-MISS/s FIFO-ERR/s "
-                            "QDISC-BACKLOG  QDISC-DROPS\n";
+                            "QDISC-BACKLOG  QDISC-DROPS QDISC-DROP/s\n";
 
 InterfaceRow row(const std::string& name, uint64_t txqlen, double rx, double tx, double missed,
-                 double fifo, uint64_t backlog, uint64_t qdisc) {
+                 double fifo, uint64_t backlog, uint64_t qdisc, double qdisc_rate = 0) {
     InterfaceRow r;
     r.name = name;
     r.tx_queue_len = txqlen;
@@ -25,6 +25,7 @@ InterfaceRow row(const std::string& name, uint64_t txqlen, double rx, double tx,
     r.fifo_error_rate = fifo;
     r.qdisc_backlog = backlog;
     r.qdisc_drops = qdisc;
+    r.qdisc_drop_rate = qdisc_rate;
     r.drop_total = 1;
     return r;
 }
@@ -48,15 +49,16 @@ std::string report(uint64_t dropped, uint64_t dropped_inc, uint64_t squeezed, ui
 
 TEST(PrintReport, SoftnetLineHeaderAndRowsInTheGivenOrder) {
     const std::vector<InterfaceRow> rows = {
-        row("eth0", 1000, 25.0, 2.5, 0, 0, 25000, 8),
+        row("eth0", 1000, 25.0, 2.5, 0, 0, 25000, 8, 375),
         row("wlan0", 1000, 10.0, 1.0, 0, 0, 10000, 3),
     };
+    // The qdisc rate is the last column: the columns before it stay where they were.
     EXPECT_EQ(report(5012, 8, 123, 2, true, rows),
               "softnet backlog: dropped=5012 (+8/s) time_squeezed=123 (+2/s)\n" + kHeader +
                   "eth0               1000       25.0        2.5        0.0        0.0        "
-                  "25000            8\n"
+                  "25000            8        375.0\n"
                   "wlan0              1000       10.0        1.0        0.0        0.0        "
-                  "10000            3\n");
+                  "10000            3          0.0\n");
 }
 
 TEST(PrintReport, EmptyListAndMissingSoftnet) {
@@ -66,24 +68,25 @@ TEST(PrintReport, EmptyListAndMissingSoftnet) {
     EXPECT_EQ(report(7, 3, 1, 2, false, {row("eth0", 0, 1, 0, 0, 0, 0, 0)}),
               "softnet backlog: /proc/net/softnet_stat not available\n" + kHeader +
                   "eth0                  0        1.0        0.0        0.0        0.0            "
-                  "0            0\n");
+                  "0            0          0.0\n");
 }
 
 TEST(PrintReport, LongNamesAndWideNumbersWidenTheirLine) {
     const uint64_t max = std::numeric_limits<uint64_t>::max();
     const std::string name(63, 'n');
-    const std::string text = report(max, max, max, max, true,
-                                    {row(name, max, 123456789012.25, 0.05, 0.04, 1e3, max, max)});
+    const std::string text =
+        report(max, max, max, max, true,
+               {row(name, max, 123456789012.25, 0.05, 0.04, 1e3, max, max, 1e13)});
     EXPECT_EQ(text, "softnet backlog: dropped=18446744073709551615 (+18446744073709551615/s) "
                     "time_squeezed=18446744073709551615 (+18446744073709551615/s)\n" +
                         kHeader + name +
                         " 18446744073709551615 123456789012.2        0.1        0.0     1000.0 "
-                        "18446744073709551615 18446744073709551615\n");
+                        "18446744073709551615 18446744073709551615 10000000000000.0\n");
     const std::string short_one =
         report(0, 0, 0, 0, true, {row("seventeen-chars-x", 5, 0, 0, 0, 0, 0, 0)});
     EXPECT_EQ(short_one.substr(short_one.find(kHeader) + kHeader.size()),
               "seventeen-chars-x      5        0.0        0.0        0.0        0.0            0 "
-              "           0\n");
+              "           0          0.0\n");
 }
 
 TEST(PrintableName, ControlsAndDirectionMarksShowAsQuestionMarks) {
@@ -114,15 +117,18 @@ TEST(PrintableName, ControlsAndDirectionMarksShowAsQuestionMarks) {
     }
 }
 
-TEST(ListCells, EightTextsInColumnOrder) {
-    EXPECT_EQ(
-        list_cells(row("eth0", 1000, 25.0, 2.5, 0.05, 7, 25000, 8)),
-        (std::vector<std::string>{"eth0", "1000", "25.0", "2.5", "0.1", "7.0", "25000", "8"}));
+TEST(ListCells, NineTextsInTheTablesColumnOrder) {
+    // The table shows the qdisc rate beside the other rates.
+    EXPECT_EQ(list_cells(row("eth0", 1000, 25.0, 2.5, 0.05, 7, 25000, 8, 375)),
+              (std::vector<std::string>{"eth0", "1000", "25.0", "2.5", "0.1", "7.0", "375.0",
+                                        "25000", "8"}));
+    EXPECT_EQ(std::size(kTableTitles), list_cells(row("x", 0, 0, 0, 0, 0, 0, 0)).size());
     const uint64_t max = std::numeric_limits<uint64_t>::max();
     const std::vector<std::string> wide =
         list_cells(row("x", max, 1.8446744073709552e19, 0, 0, 0, max, max));
     EXPECT_EQ(wide[1], "18446744073709551615");
     EXPECT_EQ(wide[2], "18446744073709551616.0");
+    EXPECT_EQ(wide[8], "18446744073709551615");
 }
 
 } // namespace

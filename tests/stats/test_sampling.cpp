@@ -134,7 +134,9 @@ TEST(ComputeSample, ACounterThatGoesBackAddsNothingAndHidesNoOtherCountersDrops)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(f.rows[0].rx_drop_rate, c.rx_rate);
         EXPECT_EQ(f.rows[0].tx_drop_rate, c.tx_rate);
-        EXPECT_EQ(f.drop_rate, c.r);
+        EXPECT_EQ(f.device_rate, c.r);
+        // Readings a second apart: R counts the very drops that D does, qdisc ones included.
+        EXPECT_EQ(f.drop_rate, static_cast<double>(c.d));
         EXPECT_EQ(f.drop_increase, c.d);
         EXPECT_EQ(drop_increase_of(Reading{c.prev}.table[0], Reading{c.fresh}.table[0]), c.d);
     }
@@ -204,11 +206,15 @@ TEST(ComputeSample, QdiscDropsOfAPreviousReadingWithoutTcFiguresAddNothing) {
     EXPECT_EQ(row_named(f, "eth0")->qdisc_drops, 4074u);
 }
 
-TEST(ComputeSample, QdiscDropsRaiseTheTotalButNotTheRate) {
+TEST(ComputeSample, QdiscDropsCountInTheRateAndThePeakAsInTheTotal) {
     Reading prev{{"eth0", 7, 0, 0, 0, 100, 3000}};
     Reading fresh{{"eth0", 7, 0, 0, 0, 150, 4000}};
     SampleFigures f = sample(prev, fresh);
-    EXPECT_EQ(f.drop_rate, 0.0);
+    EXPECT_EQ(f.device_rate, 0.0);
+    EXPECT_EQ(f.qdisc_rate, 50.0);
+    EXPECT_EQ(f.drop_rate, 50.0);
+    EXPECT_EQ(f.rows[0].qdisc_drop_rate, 50.0);
+    EXPECT_EQ(f.rows[0].drop_increase, 50u);
     EXPECT_EQ(f.drop_increase, 50u);
     EXPECT_EQ(f.rows[0].qdisc_drops, 150u);
     EXPECT_EQ(f.rows[0].qdisc_backlog, 4000u);
@@ -217,7 +223,10 @@ TEST(ComputeSample, QdiscDropsRaiseTheTotalButNotTheRate) {
     MonitorState state;
     apply_sample(state, f);
     EXPECT_EQ(state.total_drops, 50u);
-    EXPECT_EQ(state.peak_drop_rate, 0.0);
+    EXPECT_EQ(state.peak_drop_rate, 50.0);
+    EXPECT_EQ(state.drop_history, (std::vector<double>{0.0}));
+    EXPECT_EQ(state.qdisc_history, (std::vector<double>{50.0}));
+    EXPECT_EQ(state.rows[0].recent_drops, 50u);
 }
 
 TEST(ComputeSample, DropTotalIsSummedModulo2To64) {
@@ -373,7 +382,9 @@ TEST(ComputeSample, RatesAreIncreasesPerSecondBetweenTheReadings) {
         EXPECT_DOUBLE_EQ(f.rows[0].tx_drop_rate, 200 * c.per_second);
         EXPECT_DOUBLE_EQ(f.rows[0].rx_missed_rate, 40 * c.per_second);
         EXPECT_DOUBLE_EQ(f.rows[0].fifo_error_rate, 20 * c.per_second);
-        EXPECT_DOUBLE_EQ(f.drop_rate, 1260 * c.per_second);
+        EXPECT_DOUBLE_EQ(f.rows[0].qdisc_drop_rate, 300 * c.per_second);
+        EXPECT_DOUBLE_EQ(f.device_rate, 1260 * c.per_second);
+        EXPECT_DOUBLE_EQ(f.drop_rate, 1560 * c.per_second);
         EXPECT_DOUBLE_EQ(f.softnet_rate, 600 * c.per_second);
         // Whole increases and cumulative figures are not divided.
         EXPECT_EQ(f.drop_increase, 1560u);
@@ -444,14 +455,14 @@ TEST(TopLimit, ReadsLikeAtolAndClamps) {
 TEST(ApplySample, PeakRisesOnlyOnAGreaterRateAndTotalAccumulates) {
     MonitorState state;
     SampleFigures f;
-    f.drop_rate = 4.0;
+    f.device_rate = f.drop_rate = 4.0;
     f.drop_increase = 3;
     apply_sample(state, f);
     EXPECT_EQ(state.peak_drop_rate, 4.0);
     f.drop_rate = 4.0; // equal: unchanged
     f.drop_increase = 2;
     apply_sample(state, f);
-    f.drop_rate = 1.0;
+    f.device_rate = f.drop_rate = 1.0;
     apply_sample(state, f);
     EXPECT_EQ(state.peak_drop_rate, 4.0);
     EXPECT_EQ(state.total_drops, 7u);

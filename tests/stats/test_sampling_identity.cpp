@@ -94,7 +94,9 @@ TEST(SampleIdentity, QdiscIncreasesTakenPerQdisc) {
     for (const Case& c : cases) {
         const SampleFigures f = sample(prev, fresh, c.qdiscs);
         EXPECT_EQ(f.drop_increase, c.drop_increase) << c.what;
-        EXPECT_EQ(f.drop_rate, 2.0) << c.what << ": qdisc drops are not in the rate";
+        EXPECT_EQ(f.device_rate, 2.0) << c.what;
+        // Readings a second apart: the rate counts the very drops the increase does.
+        EXPECT_EQ(f.drop_rate, static_cast<double>(c.drop_increase)) << c.what;
     }
     // A device the per-qdisc figures do not list adds no qdisc drop.
     const std::vector<DeviceQdiscs> only_eth1 = {{3, 0, 45, 5}};

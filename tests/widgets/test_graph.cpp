@@ -270,15 +270,13 @@ TEST_F(GraphState, ReadoutAndLegendTexts) {
     g.series[1].values.resize(30); // MA(5) ends before index 40
     const Mapping map{g.plot(), g.view_start, g.slot_width(), {0, 200}};
     const IndexRange view = g.view();
-    EXPECT_EQ(g.readout_text(map, view, 76, 36),
-              "9:30  v=200  O 100 H 101.15 L 99.19 C 100.78  MA(5) 100.78");
+    EXPECT_EQ(g.readout_text(map, view, 76), "9:30  O 100 H 101.15 L 99.19 C 100.78  MA(5) 100.78");
     const Candle& c40 = g.series[0].candles[40];
-    EXPECT_EQ(g.readout_text(map, view, 76 + 405, 36 + 168),
-              g.x_labels[40] + "  v=0  O " + format_number(c40.open) + " H " +
-                  format_number(c40.high) + " L " + format_number(c40.low) + " C " +
-                  format_number(c40.close));
+    EXPECT_EQ(g.readout_text(map, view, 76 + 405),
+              g.x_labels[40] + "  O " + format_number(c40.open) + " H " + format_number(c40.high) +
+                  " L " + format_number(c40.low) + " C " + format_number(c40.close));
     // Exactly on plot_right: the last index in view, not one past it.
-    EXPECT_EQ(g.readout_text(map, view, 76 + 480, 36).substr(0, 5), "33:00");
+    EXPECT_EQ(g.readout_text(map, view, 76 + 480).substr(0, 5), "33:00");
 
     EXPECT_EQ(g.legend_text(g.series[0]), "DEMO " + format_number(g.series[0].candles[47].close));
     EXPECT_EQ(g.legend_text(g.series[1]), "MA(5) " + format_number(g.series[1].values[29]));
@@ -293,5 +291,23 @@ TEST_F(GraphState, ReadoutAndLegendTexts) {
 
     // Non-finite data at the index is left out; the label and value stay.
     g.series[1].values[0] = INFINITY;
-    EXPECT_EQ(g.readout_text(map, view, 76, 36), "9:30  v=200  O 100 H 101.15 L 99.19 C 100.78");
+    EXPECT_EQ(g.readout_text(map, view, 76), "9:30  O 100 H 101.15 L 99.19 C 100.78");
+}
+
+// What Escape asks of the graph: whether it shows less than everything, and everything again.
+TEST_F(GraphState, ZoomedUntilEverythingShows) {
+    struct Case {
+        double start, count;
+        bool zoomed;
+    };
+    const Case cases[] = {{0, 0, false}, {0, 48, false}, {0, 60, false},
+                          {0, 20, true}, {3, 0, true},   {28, 20, true}};
+    for (const Case& c : cases) {
+        Graph g = make(); // 48 demonstration samples
+        g.view_start = c.start;
+        g.view_count = c.count;
+        EXPECT_EQ(g.zoomed(), c.zoomed) << c.start << " " << c.count;
+        g.show_everything();
+        EXPECT_FALSE(g.zoomed());
+    }
 }

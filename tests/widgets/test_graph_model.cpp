@@ -514,3 +514,63 @@ TEST(GraphSeries, LengthsAndPoints) {
     EXPECT_EQ(max_series_length({}), 0u);
     EXPECT_EQ(max_series_length({line({1}), s, line({1, 2})}), 5u);
 }
+
+// A view survives new samples: everything stays everything, a view at the newest sample
+// follows it, any other view stays on its samples while the history drops its oldest.
+TEST(GraphCarriedView, FollowsTheNewestOrStaysOnItsSamples) {
+    struct Case {
+        const char* what;
+        ViewWindow view;
+        std::size_t old_len, new_len, removed;
+        ViewWindow expected;
+    };
+    const Case cases[] = {
+        {"everything (count 0)", {0, 0}, 50, 51, 0, {0, 0}},
+        {"everything after R", {0, 50}, 50, 51, 0, {0, 0}},
+        {"newest, growing", {30, 20}, 50, 51, 0, {31, 20}},
+        {"newest, full history", {100, 20}, 120, 120, 1, {100, 20}},
+        {"newest after a pan that stopped short", {29.6, 20}, 50, 51, 0, {31, 20}},
+        {"older samples, growing", {10, 20}, 50, 51, 0, {10, 20}},
+        {"older samples, full history", {10, 20}, 120, 120, 1, {9, 20}},
+        {"three samples later", {29, 56}, 120, 120, 3, {26, 56}},
+        {"its samples are gone: the oldest held", {1, 20}, 120, 120, 3, {0, 20}},
+        {"wider than the data now: everything", {0, 30}, 40, 20, 20, {0, 0}},
+        {"not a number", {NAN, 5}, 40, 41, 0, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        const ViewWindow got = carried_view(c.view, c.old_len, c.new_len, c.removed);
+        EXPECT_DOUBLE_EQ(got.start, c.expected.start) << c.what;
+        EXPECT_DOUBLE_EQ(got.count, c.expected.count) << c.what;
+    }
+}
+
+// The legend sits above the plot, on as many lines as its items need, so that it never
+// covers the data.
+TEST(GraphLegend, ItemsWrapIntoTheBandAboveThePlot) {
+    struct Case {
+        const char* what;
+        std::vector<int> widths;
+        std::vector<int> xs, lines;
+        int band;
+    };
+    const Case cases[] = {
+        {"nothing", {}, {}, {}, 0},
+        {"one line", {98, 150, 150}, {76, 190, 356}, {0, 0, 0}, 16},
+        {"wraps", {98, 300, 300, 300}, {76, 190, 506, 76}, {0, 0, 0, 1}, 32},
+        {"wider than the plot: a line of its own", {2000, 50}, {76, 76}, {0, 1}, 32},
+    };
+    for (const Case& c : cases) {
+        const std::vector<LegendPlace> places = legend_layout(c.widths, 76, 932);
+        std::vector<int> xs, lines;
+        for (const LegendPlace& p : places) {
+            xs.push_back(p.x);
+            lines.push_back(p.line);
+        }
+        EXPECT_EQ(xs, c.xs) << c.what;
+        EXPECT_EQ(lines, c.lines) << c.what;
+        EXPECT_EQ(legend_band(places), c.band) << c.what;
+    }
+    const PlotRect below = plot_rect(20, 70, 940, 290, 56, 20, 32);
+    EXPECT_EQ(below.top, 108);
+    EXPECT_EQ(below.height, 220 - 20 - 12 - 32);
+}

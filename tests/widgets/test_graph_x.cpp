@@ -121,19 +121,41 @@ TEST_F(GraphPaint, WithoutSeriesTheUnitRangeIsLabelledAndNothingPlotted) {
     EXPECT_GT(count(kGrid, map.plot.left, map.plot.top, map.plot.right(), map.plot.bottom()), 0);
 }
 
-TEST_F(GraphPaint, LegendShowsEachSeriesLastValue) {
+// The legend sits in a band above the plot: the title, then each series' swatch and last
+// value, on one line while they fit; nothing of it lies inside the plot.
+TEST_F(GraphPaint, LegendAboveThePlotSaysWhatItShowsAndEachLastValue) {
     Graph g = graph_of({5, 7, 12.5});
+    g.title = "eth0";
     g.add_line_series("softnet/s", kBlue, {1, 2, 3, 4});
     g.add_line_series("empty", {0, 0, 0}, {});
     g.draw();
     const PlotRect plot = g.plot();
+    EXPECT_EQ(g.top_band, kLegendPitch);
+    EXPECT_EQ(plot.top, 10 + 6 + kLegendPitch);
+    const int baseline = 10 + kLegendBaseline;
+    int x = plot.left;
+    EXPECT_EQ(text_miss(canvas(), font(), x, baseline, "eth0", kText), "");
+    x += tw("eth0") + kLegendGap;
     const std::vector<std::string> texts = {"drops/s 12.5", "softnet/s 4", "empty"};
     const std::vector<Rgb> colours = {kRed, kBlue, {0, 0, 0}};
     for (int k = 0; k < 3; ++k) {
-        const int y = 10 + 22 + 16 * k;
-        EXPECT_EQ(text_miss(canvas(), font(), plot.left + 32, y, texts[k], kText), "") << k;
-        EXPECT_EQ(canvas().pixel(plot.left + 17, y - 4), colours[k]) << k;
+        EXPECT_EQ(text_miss(canvas(), font(), x + kLegendSwatch, baseline, texts[k], kText), "")
+            << k;
+        EXPECT_EQ(canvas().pixel(x + 9, baseline - 4), colours[k]) << k;
+        x += kLegendSwatch + tw(texts[k]) + kLegendGap;
     }
+    EXPECT_EQ(count(kText, plot.left + 1, plot.top + 1, plot.right(), plot.bottom()), 0);
+}
+
+// A series of one value has no line to draw: it shows as a dot at its point.
+TEST_F(GraphPaint, ASingleSampleIsADot) {
+    Graph g = graph_of({61.03});
+    g.draw();
+    const Mapping map = mapping_of(g);
+    const int x = map.x(0), y = map.y(61.03);
+    EXPECT_EQ(canvas().pixel(x, y), kRed);
+    EXPECT_EQ(canvas().pixel(x - kDotRadius, y + kDotRadius), kRed);
+    EXPECT_NE(canvas().pixel(x - kDotRadius - 2, y), kRed);
 }
 
 TEST_F(GraphPaint, XLabelsOfAHistoryEveryTenSeconds) {
@@ -169,19 +191,18 @@ TEST_F(GraphPaint, CrosshairAndReadoutUnderThePointer) {
     canvas().clear(kBackdrop);
     g.draw();
 
-    const std::string readout = g.readout_text(map, g.view(), g.hover_x, g.hover_y);
-    EXPECT_EQ(readout.substr(0, 6), "t8  v=");
-    EXPECT_NE(readout.find("  drops/s 40"), std::string::npos) << readout;
-    // The box sits below the legend's one line (baseline 10 + 22) and hides none of it.
+    const std::string readout = g.readout_text(map, g.view(), g.hover_x);
+    EXPECT_EQ(readout, "t8  drops/s 40");
+    // The box sits in the plot, below the legend's band, and hides none of the legend.
     const int bx = readout_x(g.hover_x, map.plot.right(), tw(readout));
-    const int by = 10 + 12 + 16;
-    EXPECT_EQ(readout_top(10, g.series.size()), by);
+    const int by = map.plot.top + 4;
+    EXPECT_EQ(readout_top(map.plot), by);
     EXPECT_EQ(text_miss(canvas(), font(), bx + 4, by + 12, readout, kText), "");
     EXPECT_EQ(canvas().pixel(bx, by), kAxis);
     EXPECT_EQ(canvas().pixel(bx + tw(readout) + 8, by + 16), kAxis);
-    EXPECT_EQ(
-        text_miss(canvas(), font(), map.plot.left + 32, 10 + 22, g.legend_text(g.series[0]), kText),
-        "");
+    EXPECT_EQ(text_miss(canvas(), font(), map.plot.left + kLegendSwatch, 10 + kLegendBaseline,
+                        g.legend_text(g.series[0]), kText),
+              "");
 
     // Dashed lines: some pixels on, some off along each.
     int on = 0, length = 0;
@@ -266,7 +287,8 @@ TEST_F(GraphPaint, AViewPartWayThroughASlotKeepsItsLinesInThePlot) {
         const PlotRect p = g.plot();
         const int in_plot = count(kRed, p.left, p.top, p.right() + 1, p.bottom() + 1);
         EXPECT_GT(in_plot, 0) << start;
-        EXPECT_EQ(count(kRed, 0, 0, kCanvasWidth, kCanvasHeight), in_plot) << start;
+        // Above the plot only the legend's swatch is red.
+        EXPECT_EQ(count(kRed, 0, p.top, kCanvasWidth, kCanvasHeight), in_plot) << start;
         EXPECT_EQ(painted_outside(10, 10, 471, 311), 0) << start;
     }
 }

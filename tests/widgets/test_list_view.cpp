@@ -239,3 +239,32 @@ TEST_F(ListState, EnsureVisibleTakesAtLeastOneRow) {
     tall.ensure_visible();
     EXPECT_EQ(tall.top_row, 2);
 }
+
+// With a heading callback a press on the header names its column and selects nothing; with
+// click_clears a press on the selected row clears the selection.
+TEST_F(ListState, HeadingPressesAndAClickThatClears) {
+    ListView l = make();
+    fill_rows(l, 4);
+    std::vector<int> headings;
+    l.on_heading = [&headings](int column) { headings.push_back(column); };
+    l.click_clears = true;
+    l.selected = -1;
+    struct Step {
+        int x, y;
+        int selected;
+    };
+    const Step steps[] = {
+        {20, 25, -1},  // "Name" heading (column 0)
+        {150, 25, -1}, // "Size"
+        {20, 45, 0},   // row 0 selects it
+        {20, 63, 1},   // row 1
+        {20, 63, -1},  // row 1 again: cleared
+        {20, 63, 1},
+    };
+    for (const Step& s : steps) {
+        EXPECT_TRUE(l.pointer_press(s.x, s.y, 1));
+        EXPECT_EQ(l.selected, s.selected) << s.x << "," << s.y;
+    }
+    EXPECT_EQ(headings, (std::vector<int>{0, 1}));
+    EXPECT_EQ(selections, 4);
+}

@@ -231,6 +231,29 @@ TEST(ListLayout, PositionCarriedAcrossNewRows) {
         EXPECT_EQ(carried_position(c.old_rows, c.old, c.new_rows, 11), c.now) << c.what;
 }
 
+TEST(ListHeader, TheHeadingUnderThePointer) {
+    ListGeometry g;
+    g.left = 20;
+    g.top = 300;
+    g.right = 940;
+    g.bottom = 530;
+    const std::vector<int> widths = {130, 80, 100};
+    struct Case {
+        int x, y, expected;
+    };
+    const Case cases[] = {
+        {22, 305, 0},   {151, 319, 0}, {152, 305, 1},
+        {231, 305, 1},  {232, 300, 2}, {332, 305, -1}, // right of the last column
+        {100, 320, -1},                                // the first row, not the header
+        {100, 299, -1},                                // above the list
+        {21, 305, -1},                                 // the border
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(header_column(g, widths, c.x, c.y), c.expected) << c.x << "," << c.y;
+    g.view_style = ViewStyle::CompactList;
+    EXPECT_EQ(header_column(g, widths, 100, 305), -1);
+}
+
 // Rows known by keys of their own: the selection follows the key, whatever the row's name.
 TEST(ListLayout, PositionCarriedByKey) {
     using Keys = std::vector<std::string>;

@@ -1,0 +1,37 @@
+// What the history graph plots: the lines of all interfaces, or of the one selected, and the
+// title that says which.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/rgb.h"
+#include "stats/interface_history.h"
+
+// The graph's line colours, kept in this one place.
+struct GraphColours {
+    Rgb device{200, 30, 30};
+    Rgb qdisc{220, 120, 0};
+    Rgb softnet{30, 80, 200};
+};
+const GraphColours& graph_colours();
+
+struct GraphLine {
+    std::string name;
+    Rgb colour;
+    std::vector<double> values;
+};
+
+struct GraphContent {
+    std::string title; // "all interfaces", or the interface's name as shown
+    std::vector<GraphLine> lines;
+};
+
+inline constexpr const char* kAllInterfaces = "all interfaces";
+
+// The host's histories (oldest first) for all interfaces: device drops/s, qdisc drops/s and
+// softnet drops/s; for a `selected` interface with a trace, that interface's device and qdisc
+// drops/s alone. An empty `selected`, or one without a trace, gives all interfaces.
+GraphContent graph_content(const std::vector<double>& device, const std::vector<double>& qdisc,
+                           const std::vector<double>& softnet, const InterfaceHistories& interfaces,
+                           const std::string& selected);
