@@ -58,8 +58,7 @@ void stop_watch() {
     if (!state.watching) return;
     state.watching = false;
     const std::string message = stop_message();
-    std::printf("%s\n", message.c_str());
-    flush_report_output(stdout);
+    print_output_text(message + "\n");
     monitor_view().status_text = "stopped";
     monitor_view().summary_text = message;
     request_repaint();
@@ -78,10 +77,12 @@ void show_example_data() {
                      f.softnet_squeezed_increase, true, table_rows());
     }
 
-    std::printf("peak %.2f drops/s, %llu total drops during run\n", state.peak_drop_rate,
-                static_cast<unsigned long long>(state.total_drops));
-    std::printf("example: ok (8 samples, synthetic queue sequence)\n");
-    flush_report_output(stdout);
+    char closing[160];
+    std::snprintf(closing, sizeof closing,
+                  "peak %.2f drops/s, %llu total drops during run\n"
+                  "example: ok (8 samples, synthetic queue sequence)\n",
+                  state.peak_drop_rate, static_cast<unsigned long long>(state.total_drops));
+    print_output_text(closing);
     monitor_view().status_text = "sluicemon (mock data)";
     load_view_from_state();
     request_repaint();
