@@ -69,8 +69,7 @@ bool end_run_on_close() {
     if (!state.watching && !example_open) return false;
     state.watching = false;
     example_open = false;
-    std::printf("%s\n", stop_message().c_str());
-    flush_report_output(stdout);
+    print_output_text(stop_message() + "\n");
     return true;
 }
 
@@ -90,16 +89,18 @@ void show_example_data() {
 
     for (const ExampleSample& sample : example_samples()) {
         const SampleFigures& f = sample.figures;
-        std::printf("%s\n", kExampleMark);
+        print_output_text(std::string(kExampleMark) + "\n");
         apply_sample(state, f);
         print_report(sample.softnet_dropped, f.softnet_dropped_increase, sample.softnet_squeezed,
                      f.softnet_squeezed_increase, true, table_rows());
     }
 
-    std::printf("peak %.2f drops/s, %llu total drops during run\n", state.peak_drop_rate,
-                static_cast<unsigned long long>(state.total_drops));
-    std::printf("example: ok (8 samples, synthetic queue sequence)\n");
-    flush_report_output(stdout);
+    char closing[160];
+    std::snprintf(closing, sizeof closing,
+                  "peak %.2f drops/s, %llu total drops during run\n"
+                  "example: ok (8 samples, synthetic queue sequence)\n",
+                  state.peak_drop_rate, static_cast<unsigned long long>(state.total_drops));
+    print_output_text(closing);
     example_open = true;
     monitor_view().status_text = "sluicemon (mock data)";
     load_view_from_state();

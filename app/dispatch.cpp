@@ -10,6 +10,7 @@
 #include "app/focus_order.h"
 #include "app/window.h"
 #include "draw/picture.h"
+#include "draw/x_error_trap.h"
 #include "widgets/button.h"
 #include "widgets/check_button.h"
 #include "widgets/entry.h"
@@ -161,6 +162,11 @@ bool button_release(AppHandles& h, const XButtonEvent& event) {
 struct BatchAnswer {
     bool hover = false; // the crosshair moved, appeared or went
     std::vector<XRectangle> exposed;
+    // Events that another client sent (XSendEvent), which may say anything: a ConfigureNotify
+    // has the window's size asked from the server once per batch, and Expose events count as
+    // one exposure of the whole window, however many there are.
+    bool size_in_doubt = false;
+    bool exposed_by_another = false;
 };
 
 // A drag of the entry or of the graph changes what they show: a whole repaint. Any other
@@ -226,6 +232,10 @@ bool handle(AppHandles& h, XEvent& event, BatchAnswer& answer) {
         }
         return false;
     case Expose:
+        if (event.xexpose.send_event) {
+            answer.exposed_by_another = true;
+            return false;
+        }
         answer.exposed.push_back({static_cast<short>(event.xexpose.x),
                                   static_cast<short>(event.xexpose.y),
                                   static_cast<unsigned short>(event.xexpose.width),
@@ -239,9 +249,12 @@ bool handle(AppHandles& h, XEvent& event, BatchAnswer& answer) {
         if (event.xfocus.detail != NotifyInferior && show_focus(h, false)) repaint_all();
         return false;
     case ConfigureNotify:
-        // The widgets are laid out for the new size and the picture takes it; the repaint
-        // waits for the end of the batch, so a run of sizes paints once.
-        if (note_window_size(event.xconfigure.width, event.xconfigure.height)) {
+        // The widgets are laid out for the new size and the picture takes it, from the server's
+        // own events only; the repaint waits for the end of the batch, so a run of sizes paints
+        // once.
+        if (event.xconfigure.send_event) {
+            answer.size_in_doubt = true;
+        } else if (note_window_size(event.xconfigure.width, event.xconfigure.height)) {
             fit_window_contents(event.xconfigure.width, event.xconfigure.height);
             repaint_all();
         }
@@ -256,7 +269,22 @@ bool handle(AppHandles& h, XEvent& event, BatchAnswer& answer) {
 
 // The end of a batch: the whole repaint if one is due (it copies the whole picture onto the
 // window, which answers every Expose too), else the crosshair and the exposed parts.
-void answer_batch(AppHandles& h, const BatchAnswer& answer) {
+void answer_batch(AppHandles& h, BatchAnswer& answer) {
+    if (answer.size_in_doubt) {
+        XErrorTrap trap(h.display);
+        XWindowAttributes attributes{};
+        const Status ok = XGetWindowAttributes(h.display, h.window, &attributes);
+        if (ok && !trap.caught() && note_window_size(attributes.width, attributes.height)) {
+            fit_window_contents(attributes.width, attributes.height);
+            repaint_all();
+        }
+    }
+    if (answer.exposed_by_another) {
+        const Picture& r = window_picture();
+        if (r.window_width > 0 && r.window_height > 0)
+            answer.exposed.push_back({0, 0, static_cast<unsigned short>(r.window_width),
+                                      static_cast<unsigned short>(r.window_height)});
+    }
     if (end_repaint_batch()) return;
     if (answer.hover) repaint_graph_hover();
     for (const XRectangle& r : answer.exposed) {

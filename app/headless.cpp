@@ -70,13 +70,14 @@ HeadlessEnd run_without_window(const CommonOptions& options, const char* app_nam
     // The stop line tells how the run went; with nobody left reading standard output it goes
     // where the messages go.
     const std::string message = stop_message();
-    if (standard_output_lost()) {
-        std::fprintf(stderr, "%s\n", message.c_str());
+    if (standard_output_lost())
         monitor_state().watching = false;
-    } else {
+    else
         stop_watch();
-        if (standard_output_lost()) std::fprintf(stderr, "%s\n", message.c_str());
-    }
+    const bool written = finish_standard_output();
+    // The stop line is said where the messages go when the report's reader cannot take it.
+    if (!written || standard_output_lost() || standard_output_pending())
+        std::fprintf(stderr, "%s\n", message.c_str());
     close_with_shutdown();
-    return HeadlessEnd::stopped;
+    return written ? HeadlessEnd::stopped : HeadlessEnd::report_lost;
 }

@@ -23,6 +23,7 @@ bool wants_no_window(const CommonOptions& options);
 // How a watch without a window ended.
 enum class HeadlessEnd {
     stopped,             // a stop signal, or standard output lost its reader
+    report_lost,         // stopped, but the report could not be written (said on stderr)
     counters_missing,    // the counters were not available at the start (said on stderr)
     screenshot_asked,    // --screenshot with it: a usage error, nothing started
     log_cannot_be_opened // said on standard error, nothing started
@@ -32,6 +33,7 @@ enum class HeadlessEnd {
 // output has lost its reader. A sample is taken once a second and printed; a log row is
 // written at once and then every `interval_seconds` when `logging_path` is set. The run ends
 // with the stop line (on standard error when standard output is gone) and the log's
-// "shutdown" row. Returns how it ended; the caller decides the exit status.
+// "shutdown" row; what is still queued for standard output gets up to kFinishOutputMs. Returns
+// how it ended; the caller decides the exit status.
 HeadlessEnd run_without_window(const CommonOptions& options, const char* app_name,
                                const std::vector<std::string>& log_columns);

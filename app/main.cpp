@@ -42,10 +42,12 @@ static_assert(kEventMask == 0x22806D);
 // The options live for the whole process: the log-and-screenshot thread reads them.
 CommonOptions options;
 
-// How the log-and-screenshot thread's end ends the process: 1 when the screenshot failed, else
-// 0. _exit, because the main thread is still inside the window's loop.
+// How the log-and-screenshot thread's end ends the process: 1 when the screenshot failed or
+// the report could not be written, else 0. What is still queued for standard output gets its
+// chance first. _exit, because the main thread is still inside the window's loop.
 [[noreturn]] void end_run(ThreadEnd end) {
-    _exit(end == ThreadEnd::screenshot_failed ? 1 : 0);
+    const bool written = finish_standard_output();
+    _exit(end == ThreadEnd::screenshot_failed || !written ? 1 : 0);
 }
 
 // Opens /dev/null onto each of standard input, output and error that is closed. Otherwise the
@@ -62,12 +64,13 @@ void fill_closed_standard_descriptors() {
     }
 }
 
-// The watch without a window: 0 after a stop, 1 without counters, 2 for a usage error or a
-// log that cannot be opened.
+// The watch without a window: 0 after a stop, 1 without counters or when the report could not
+// be written, 2 for a usage error or a log that cannot be opened.
 int exit_status_of(HeadlessEnd end) {
     switch (end) {
     case HeadlessEnd::stopped:
         return 0;
+    case HeadlessEnd::report_lost:
     case HeadlessEnd::counters_missing:
         return 1;
     case HeadlessEnd::screenshot_asked:
@@ -180,5 +183,5 @@ int main(int argc, char** argv) {
     // The fonts go with the connection; the registry only forgets its styles afterwards.
     XCloseDisplay(display);
     release_window_contents();
-    return 0;
+    return finish_standard_output() ? 0 : 1;
 }

@@ -1,7 +1,9 @@
 // CSV event log: opening rules, row writer and the closing "shutdown" row.
 #include "common/event_log.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -10,6 +12,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "common/safe_path.h"
 
 EventLog event_log;
 std::mutex log_mutex;
@@ -38,16 +42,18 @@ void append_row(std::string& row, const EventLog& log, const std::vector<std::st
     row += '\n';
 }
 
-// How long a row or the header check waits for another process's lock on the log before it
-// goes ahead without it; the one write per row keeps rows whole even then.
-constexpr int kLockWaitMs = 2000;
-constexpr int kLockRetryMs = 10;
+// How long the header check at opening waits for another process's lock on the log before it
+// goes ahead without it (rows wait kRowLockWaitMs); the one write per row keeps rows whole even
+// then.
+constexpr int kOpenLockWaitMs = 2000;
 
-bool lock_log(int fd) {
-    for (int waited = 0;; waited += kLockRetryMs) {
+// True once the lock is held; false after `wait_ms` (or at once on an error other than a lock
+// held elsewhere).
+bool lock_log(int fd, int wait_ms) {
+    for (int waited = 0, pause = 1;; waited += pause, pause = std::min(pause * 2, 10)) {
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-        if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= kLockWaitMs) return false;
-        poll(nullptr, 0, kLockRetryMs);
+        if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= wait_ms) return false;
+        poll(nullptr, 0, std::min(pause, wait_ms - waited));
     }
 }
 
@@ -63,25 +69,50 @@ bool write_whole(const EventLog& log, const std::string& text) {
         written = write(log.file, text.data(), text.size());
     while (written < 0 && errno == EINTR);
     if (written == static_cast<ssize_t>(text.size())) return true;
+    const int write_errno = written < 0 ? errno : 0;
     if (sized) {
         int ignored = ftruncate(log.file, before.st_size);
         (void)ignored;
     }
+    errno = write_errno;
     return false;
+}
+
+// The first lost row is said, with why; later ones are only counted.
+void note_loss(EventLog& log, int error_number) {
+    ++log.lost_rows;
+    if (log.told_loss) return;
+    log.told_loss = true;
+    const char* why = error_number == 0        ? "a short write"
+                      : error_number == EAGAIN ? "its reader is not keeping up"
+                      : error_number == EPIPE  ? "its reader has gone"
+                                               : strerror(error_number);
+    std::fprintf(stderr, "%s: rows of the log %s are being lost: %s\n", log.app.c_str(),
+                 log.path.c_str(), why);
 }
 
 // write_whole under the file's lock, so that the length read before the write is still the
 // file's length when a short write is cut away. A header that did not fit at opening goes
 // first, in the same write, while the file is still empty.
 void append_whole(EventLog& log, const std::string& text) {
-    const bool locked = log.regular && lock_log(log.file);
+    const bool locked = log.regular && lock_log(log.file, kRowLockWaitMs);
+    if (log.regular && !locked && !log.told_lock) {
+        log.told_lock = true;
+        std::fprintf(stderr,
+                     "%s: the log %s is locked by another process; rows are written without "
+                     "waiting for it\n",
+                     log.app.c_str(), log.path.c_str());
+    }
     struct stat st {};
     if (log.header_pending && fstat(log.file, &st) == 0 && st.st_size != 0)
         log.header_pending = false; // another instance has written it meanwhile
+    errno = 0;
+    bool ok = false;
     if (!log.header_pending)
-        write_whole(log, text);
-    else if (write_whole(log, log_header(log.columns) + "\n" + text))
+        ok = write_whole(log, text);
+    else if ((ok = write_whole(log, log_header(log.columns) + "\n" + text)))
         log.header_pending = false;
+    if (!ok) note_loss(log, errno);
     if (locked) flock(log.file, LOCK_UN);
 }
 
@@ -130,18 +161,37 @@ FirstLine read_first_line(const std::string& path) {
     return first;
 }
 
-// The refusal of a file whose first line is not the header. The line is quoted with each NUL
-// byte shown as \0, since the message is printed as a C string.
-std::string other_header_error(const std::string& path, const std::string& line,
-                               const std::string& header) {
-    std::string quoted;
+// Whether a first line looks like the header of some CSV file: short, printable ASCII, names
+// of letters, digits, '_', '-', '.' and blanks separated by commas. Only such a line is quoted
+// back: the program is often run as root, and the first line of any other file (a password
+// file) must not be shown to whoever chose the path.
+bool looks_like_csv_header(const std::string& line) {
+    constexpr std::size_t kLongestQuoted = 256;
+    if (line.empty() || line.size() > kLongestQuoted || line.find(',') == std::string::npos)
+        return false;
+    bool field_empty = true;
     for (char c : line) {
-        if (c == '\0')
-            quoted += "\\0";
-        else
-            quoted += c;
+        if (c == ',') {
+            if (field_empty) return false;
+            field_empty = true;
+            continue;
+        }
+        const bool name_char = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                               (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.' ||
+                               c == ' ';
+        if (!name_char) return false;
+        field_empty = false;
     }
-    return "logging file " + path + " exists with different header '" + quoted + "', expected '" +
+    return !field_empty;
+}
+
+// The refusal of a file whose first line is not the header.
+std::string other_header_error(const std::string& path, const std::string& app,
+                               const std::string& line, const std::string& header) {
+    if (!looks_like_csv_header(line))
+        return "logging file " + path + " exists and is not a " + app +
+               " log (its first line is not a CSV header); refusing to append/truncate";
+    return "logging file " + path + " exists with different header '" + line + "', expected '" +
            header + "'; refusing to append/truncate";
 }
 
@@ -194,9 +244,17 @@ void create_parent_dirs(const std::string& path) {
 
 bool open_log(EventLog& log, const std::string& path, const std::string& app,
               const std::vector<std::string>& columns, std::string& error) {
+    log.path = path;
     log.app = app;
     log.columns = columns;
     log.header_pending = false;
+    // Another user's link in a shared sticky directory (/tmp) could point the log, appended to
+    // as root, at any file.
+    const PathCheck links = check_path_links(path, true);
+    if (!links.allowed) {
+        error = "cannot open logging file " + path + ": " + links.refusal;
+        return false;
+    }
     create_parent_dirs(path);
     const std::string header = log_header(columns);
 
@@ -204,13 +262,22 @@ bool open_log(EventLog& log, const std::string& path, const std::string& app,
     if (stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode) && !S_ISDIR(named.st_mode))
         return open_special(log, path, header, error);
 
-    const int fd = open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    // A link that was not there when the path was walked is not followed: it appeared since.
+    const int no_follow = links.last_is_link ? 0 : O_NOFOLLOW;
+    const int fd =
+        open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | no_follow, 0666);
     if (fd < 0) {
         const int open_errno = errno;
+        const PathCheck again = check_path_links(path, true);
+        if (open_errno == ELOOP && !again.allowed) {
+            error = "cannot open logging file " + path + ": " + again.refusal;
+            return false;
+        }
         // A file that can be read but not written still shows another header first.
         const FirstLine first = read_first_line(path);
-        error = first.present && first.text != header ? other_header_error(path, first.text, header)
-                                                      : open_error(path, open_errno);
+        error = first.present && first.text != header
+                    ? other_header_error(path, app, first.text, header)
+                    : open_error(path, open_errno);
         return false;
     }
     struct stat opened {};
@@ -222,12 +289,12 @@ bool open_log(EventLog& log, const std::string& path, const std::string& app,
 
     // Held while the header is checked and written: instances started together on a missing
     // log would otherwise each find it empty and each write the header.
-    const bool locked = lock_log(fd);
+    const bool locked = lock_log(fd, kOpenLockWaitMs);
     const FirstLine first = read_first_line(fd);
     if (first.present && first.text != header) {
         if (locked) flock(fd, LOCK_UN);
         close(fd);
-        error = other_header_error(path, first.text, header);
+        error = other_header_error(path, app, first.text, header);
         return false;
     }
     log.file = fd;

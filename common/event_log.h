@@ -11,6 +11,10 @@ struct EventLog {
     int file = -1;        // descriptor opened for appending; -1 for none
     bool regular = false; // a regular file: locked while written, cut back after a failed row
     bool header_pending = false; // the header could not be written yet (a full disk)
+    bool told_loss = false;      // a lost row has been said on standard error
+    bool told_lock = false;      // a row written without another process's lock has been said
+    unsigned long lost_rows = 0; // rows that could not be written whole
+    std::string path;
     std::string app;
     std::vector<std::string> columns;
     bool closed = true;
@@ -20,6 +24,10 @@ struct EventLog {
     EventLog& operator=(const EventLog&) = delete;
     ~EventLog();
 };
+
+// How long a row waits for another process's lock on the log: instances of the program hold it
+// only for a write, and nothing else may hold up the sampling.
+constexpr int kRowLockWaitMs = 20;
 
 // The process-wide log, open from start-up until the run ends.
 extern EventLog event_log;
@@ -31,11 +39,15 @@ extern std::mutex log_mutex;
 std::string log_header(const std::vector<std::string>& columns);
 
 // Opens `path` for appending, writing the header unless the file already starts with it.
-// Returns false with `error` set when the file has another header (the file is left alone)
-// or cannot be opened; the log then stays closed. The header is checked and written under an
-// exclusive flock, so instances started together write it once. A path that names neither a
-// regular file nor a directory (a FIFO, a pipe, a terminal) is never read: it is opened
-// without blocking, refused when nothing reads it, and written as a fresh log.
+// Returns false with `error` set when the file has another first line (the file is left alone;
+// the line is quoted only when it looks like a CSV header: short, printable, comma-separated
+// names; otherwise the file is said not to be a log of this application), when the path goes
+// through another user's symbolic link in a sticky directory that others may write (see
+// check_path_links; the error says so), or when it cannot be opened; the log then stays closed. The
+// header is checked and written under an exclusive flock, so instances started together write it
+// once. A path that names neither a regular file nor a directory (a FIFO, a pipe, a terminal) is
+// never read: it is opened without blocking, refused when nothing reads it, and written as a fresh
+// log.
 bool open_log(EventLog& log, const std::string& path, const std::string& app,
               const std::vector<std::string>& columns, std::string& error);
 bool open_log(const std::string& path, const std::string& app,
@@ -44,8 +56,11 @@ bool open_log(const std::string& path, const std::string& app,
 // Appends one row: UTC timestamp, app, `event`, then `values` matched to the columns by
 // position (missing ones empty, extra ones dropped), with one write under the file's flock.
 // When that write fails or comes up short, a regular file is cut back to its length before the
-// row, so it only ever holds whole rows. Does nothing while the log has no file. The caller
-// holds `log_mutex`.
+// row, so it only ever holds whole rows; the first such loss is said on standard error with its
+// reason, and every one is counted in `lost_rows`. Another process that holds the lock delays a
+// row by at most kRowLockWaitMs: the row is then written without the lock (its one write keeps
+// it whole), which is said once on standard error. Does nothing while the log has no file. The
+// caller holds `log_mutex`.
 void write_row(EventLog& log, const std::vector<std::string>& values, const char* event);
 void write_row(const std::vector<std::string>& values, const char* event);
 

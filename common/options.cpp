@@ -63,15 +63,19 @@ bool parse_geometry(const std::string& value, int32_t& width, int32_t& height) {
     return true;
 }
 
-// The whole text must be a number greater than 0 (NaN compares false and is refused).
-bool parse_interval(const std::string& value, double& seconds) {
+enum class IntervalCheck { ok, not_positive, below_floor };
+
+// The whole text must be a number greater than 0 (NaN compares false and is refused), and not
+// below the floor.
+IntervalCheck parse_interval(const std::string& value, double& seconds) {
     const char* text = value.c_str();
     char* end = nullptr;
     const double v = std::strtod(text, &end);
-    if (end == text || *end != '\0') return false;
-    if (!(v > 0.0)) return false;
+    if (end == text || *end != '\0') return IntervalCheck::not_positive;
+    if (!(v > 0.0)) return IntervalCheck::not_positive;
+    if (v < kMinIntervalSeconds) return IntervalCheck::below_floor;
     seconds = v;
-    return true;
+    return IntervalCheck::ok;
 }
 
 bool is_render_mode_text(const std::string& value) {
@@ -143,7 +147,7 @@ std::string build_usage(const char* app_name, const char* app_help,
             usage += column;
         }
         usage += ")\n"
-                 "  --interval SECONDS     logging sample interval (default 5, must be > 0)\n";
+                 "  --interval SECONDS     logging sample interval (default 5, at least 0.1)\n";
     } else {
         usage += "  --logging/--interval   not supported by this app: one-shot file/content\n"
                  "operation, no sampled state (see README)\n";
@@ -254,9 +258,12 @@ int parse_common_options(int argc, char** argv, const char* app_name, const char
             if (!take_option_value(arg, i, argc, argv, value)) {
                 return usage_error("--interval needs seconds");
             }
-            if (!parse_interval(value, out.interval_seconds)) {
+            const IntervalCheck check = parse_interval(value, out.interval_seconds);
+            if (check == IntervalCheck::not_positive)
                 return usage_error("invalid --interval '" + value + "' (must be a number > 0)");
-            }
+            if (check == IntervalCheck::below_floor)
+                return usage_error("invalid --interval '" + value + "' (must be at least " +
+                                   kMinIntervalText + " seconds)");
             continue;
         }
         if (std::strcmp(arg, "--prerender") == 0) {

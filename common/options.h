@@ -11,6 +11,11 @@
 
 struct Theme;
 
+// The shortest logging interval: rows carry whole-second stamps, and a smaller interval would
+// only keep a core busy writing them.
+constexpr double kMinIntervalSeconds = 0.1;
+constexpr const char* kMinIntervalText = "0.1";
+
 struct CommonOptions {
     const Theme* theme = nullptr;
     int32_t width = 0;
@@ -19,7 +24,7 @@ struct CommonOptions {
     std::string screenshot_path;
     int32_t verbosity = 0;
     std::string logging_path;
-    double interval_seconds = 5.0;
+    double interval_seconds = 5.0; // at least kMinIntervalSeconds
     std::string render_mode;
     bool prerender = false;
     std::vector<std::string> app_args;

@@ -5,7 +5,9 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <system_error>
 #include <thread>
@@ -16,6 +18,7 @@
 #include <unistd.h>
 
 #include "common/event_log.h"
+#include "common/safe_path.h"
 
 namespace {
 
@@ -498,6 +501,24 @@ bool encode_png(int width, int height, const uint8_t* rgb, size_t rgb_size,
     return ok;
 }
 
+namespace {
+
+// A name for the new file beside `path`, unlikely to be taken: ".NAME.XXXXXX.tmp" in the same
+// directory, so that the rename into place stays within one file system.
+std::string temporary_beside(const std::string& path, unsigned attempt) {
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    char tag[32];
+    std::snprintf(tag, sizeof tag, ".%06x.tmp",
+                  static_cast<unsigned>((getpid() * 2654435761u) ^ (attempt * 40503u) ^
+                                        static_cast<unsigned>(time(nullptr))) &
+                      0xffffffu);
+    return dir + "." + base + tag;
+}
+
+} // namespace
+
 bool write_png(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
                std::string& error) {
     error = "cannot write screenshot " + path;
@@ -505,32 +526,44 @@ bool write_png(const std::string& path, int width, int height, const std::vector
         rgb.size() < 3ull * width * height)
         return false;
 
-    create_parent_dirs(path);
-    // Truncated after writing rather than on opening: ext4 starts writing back a file that
-    // was truncated to zero as soon as it is closed, which costs more than the encoding.
-    // Non-blocking, so that a FIFO without a reader fails at once instead of holding the
-    // display lock forever; anything but a regular file (FIFO, device) is refused.
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-    if (fd < 0) return false;
-    struct stat opened {};
-    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-        close(fd);
-        return false;
+    // The directories on the way may hold another user's links (a shared /tmp); the file
+    // itself is never written through: a new file takes its place.
+    const std::size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash != 0) {
+        const PathCheck check = check_path_links(path.substr(0, slash), true);
+        if (!check.allowed) {
+            error += ": " + check.refusal;
+            return false;
+        }
     }
+    create_parent_dirs(path);
+    // Only a regular file is replaced (or a link, which is replaced, not followed); a FIFO or
+    // a device keeps what it is.
+    struct stat named {};
+    if (lstat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode) && !S_ISLNK(named.st_mode))
+        return false;
+
+    // The picture goes to a new file in the same directory, created here and nowhere else (no
+    // link is followed), and is renamed into place once it is whole: a reader never sees half
+    // a picture, a failed write (a full disk) keeps the old one, and another user's link or
+    // hard link at the path is replaced instead of written through.
+    std::string temporary;
+    int fd = -1;
+    for (unsigned attempt = 0; fd < 0 && attempt < 16; ++attempt) {
+        temporary = temporary_beside(path, attempt);
+        fd = open(temporary.c_str(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
     bool ok = encode_png_pieces(
         width, height, rgb.data(), rgb.size(),
         [&](const uint8_t* p, size_t n) { return write_all(fd, p, n); }, -1);
-    if (ok && ftruncate(fd, static_cast<off_t>(png_file_size(width, height))) != 0) ok = false;
     if (close(fd) != 0) ok = false;
-    if (ok) {
+    if (ok && rename(temporary.c_str(), path.c_str()) == 0) {
         error.clear();
         return true;
     }
-    // Remove the partial file, but only if the path still names that regular file itself
-    // (not a symbolic link to it).
-    struct stat named {};
-    if (lstat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
-        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
-        unlink(path.c_str());
+    unlink(temporary.c_str());
     return false;
 }

@@ -34,9 +34,13 @@ void write_png_chunk(std::vector<uint8_t>& stream, const char* type, const uint8
 bool encode_png(int width, int height, const uint8_t* rgb, size_t rgb_size,
                 std::vector<uint8_t>& out, int checksum_runs = -1);
 
-// Writes `rgb` as a PNG file at `path`, creating missing parent directories. Only a regular
-// file or a new path is written: a FIFO or a device is refused without blocking. On any failure
-// returns false with `error` = "cannot write screenshot " + path; a partly written file is
-// removed.
+// Writes `rgb` as a PNG file at `path`, creating missing parent directories. The picture is
+// written to a new file in the same directory and renamed into place when whole, so the old
+// file stays when writing fails, and a link at `path` is replaced rather than followed. An
+// existing path that is neither a regular file nor a link (a FIFO, a device, a directory) is
+// refused, and so is a directory path that goes through another user's link in a sticky
+// directory (see check_path_links). On any failure returns false with `error` = "cannot write
+// screenshot " + path (followed by ": " and the refusal for such a link), and nothing new is
+// left behind.
 bool write_png(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
                std::string& error);

@@ -343,7 +343,7 @@ example_data() {
   wait_for 10 bash -c "[ \$(grep -c '^example: ok' '$log.out') -gt $before ]"
   pointer_away
   local lo_lines
-  lo_lines=$(awk '/^example: ok/ { n++ } n == 1 && $1 == "lo" && $0 ~ /^lo +1000 +0\.0 +0\.0 +0\.0 +0\.0 +0 +0$/ { c++ } END { print c + 0 }' "$log.out")
+  lo_lines=$(awk '/^example: ok/ { n++ } n == 1 && $1 == "lo" && $0 ~ /^lo +1000 +0\.0 +0\.0 +0\.0 +0\.0 +0 +0 +0\.0$/ { c++ } END { print c + 0 }' "$log.out")
   check "Show all: lo listed in the example" "$lo_lines of 8 reports list lo with zeros" test "$lo_lines" = 8
 
   # Top: 1 limits the example's reports to eth0 alone.

@@ -13,7 +13,7 @@ packages=(
   iproute2 util-linux mount procps python3
   man-db groff-base desktop-file-utils dpkg-dev
   valgrind bmon sysstat tmux
-  prometheus prometheus-node-exporter
+  prometheus prometheus-node-exporter prometheus-alertmanager jsonnet python3-yaml
 )
 
 missing=()

@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -99,13 +103,86 @@ bool collect(int fd, long long deadline, std::size_t max_bytes, std::string& out
     }
 }
 
+// Waits until `pid` has ended by itself or `deadline` has passed; true with its wait status when
+// it ended. The child stays unreaped (WNOWAIT), so that its number, and its group's, stay ours.
+// It usually ends within a moment of closing its output; the waits grow from 1 to 8 ms.
+bool wait_own_end(pid_t pid, long long deadline, int& status) {
+    for (int pause_ms = 0;; pause_ms = std::min(pause_ms == 0 ? 1 : pause_ms * 2, 8)) {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid) {
+            status = info.si_code == CLD_EXITED ? info.si_status << 8 : info.si_status & 0x7f;
+            return true;
+        }
+        if (errno == EINTR) continue;
+        if (monotonic_ms() >= deadline) return false;
+        if (pause_ms) poll(nullptr, 0, pause_ms);
+    }
+}
+
+// The children of every thread of this process, as the kernel lists them.
+std::vector<pid_t> current_children() {
+    std::vector<pid_t> children;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return children;
+    while (const dirent* task = readdir(tasks)) {
+        if (task->d_name[0] == '.') continue;
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/self/task/%.20s/children", task->d_name);
+        const int fd = open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        std::string text;
+        char buf[4096];
+        for (ssize_t got; (got = read(fd, buf, sizeof buf)) > 0;)
+            text.append(buf, static_cast<std::size_t>(got));
+        close(fd);
+        const char* p = text.c_str();
+        for (char* end = nullptr;; p = end) {
+            const long pid = std::strtol(p, &end, 10);
+            if (end == p) break;
+            if (pid > 0) children.push_back(static_cast<pid_t>(pid));
+        }
+    }
+    closedir(tasks);
+    return children;
+}
+
+// Once per process: descendants whose parent ends are handed to this process instead of init,
+// so that a helper that left its process group (setsid) can still be found and ended.
+void become_subreaper() {
+    static const bool done = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+    (void)done;
+}
+
+// Ends what is left of a helper after its leader was reaped: its group, and every child of this
+// process that was not one before the helper started (descendants that left the group, handed
+// over when their parents ended). Each one killed is reaped, which hands its own children over
+// in turn; the rounds end when the group is empty and no new child is left.
+void end_leftovers(pid_t group, const std::vector<pid_t>& before) {
+    const long long give_up = monotonic_ms() + 1000;
+    for (int pause_ms = 0;; pause_ms = std::min(pause_ms == 0 ? 1 : pause_ms * 2, 8)) {
+        bool found = kill(-group, SIGKILL) == 0;
+        for (pid_t child : current_children()) {
+            if (std::find(before.begin(), before.end(), child) != before.end()) continue;
+            found = true;
+            kill(child, SIGKILL);
+            while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+        if (!found || monotonic_ms() >= give_up) return;
+        if (pause_ms) poll(nullptr, 0, pause_ms);
+    }
+}
+
 } // namespace
 
 bool read_program_output(const char* path, const char* const* argv, int timeout_ms,
                          std::size_t max_bytes, std::string& out, int* exit_status) {
     out.clear();
+    become_subreaper();
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    const std::vector<pid_t> children_before = current_children();
     const long long deadline = monotonic_ms() + timeout_ms;
     Launch launch{path, const_cast<char* const*>(argv), fds[1], getpid(), {}, 0};
     const pid_t pid = launch_child(&launch);
@@ -118,16 +195,20 @@ bool read_program_output(const char* path, const char* const* argv, int timeout_
 
     // A failed exec is known at once: the child wrote its errno before the parent resumed.
     const bool started = launch.exec_err == 0;
-    const bool complete = started && collect(fds[0], deadline, max_bytes, out);
+    bool complete = started && collect(fds[0], deadline, max_bytes, out);
     close(fds[0]);
+    // The output is whole only when the program then ends by itself: one killed mid-output (the
+    // out-of-memory killer) or one that stays after closing it has not said all it had to say.
+    int status = 0;
+    if (complete) complete = wait_own_end(pid, deadline, status);
     // The unreaped leader keeps the group's number ours: whatever of the program is still
     // running (a hung tc, a background child holding the pipe) goes now.
     kill(-pid, SIGKILL);
     // Forgotten before the leader is reaped, after which its number may be anyone's.
     set_running_child_group(0);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
+    end_leftovers(pid, children_before);
     if (!complete) out.clear();
     if (complete && exit_status)
         *exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,15 +72,35 @@ int open_counter(int dir_fd, size_t dir_len, const char* rel) {
     return openat(dir_fd, rel, O_RDONLY | O_CLOEXEC);
 }
 
+// The first read error of the current reading of the files.
+int first_read_error = 0;
+
+// Whether an open or read that failed with `error` means the counter is unknown, rather than
+// missing (no such file: the counter reads 0) or beyond the path limit.
+bool read_failed(int error) {
+    return error != 0 && error != ENOENT && error != ENOTDIR && error != ENAMETOOLONG;
+}
+
+void note_failure(uint8_t& failed, int file, int error) {
+    if (!read_failed(error)) return;
+    failed |= static_cast<uint8_t>(1u << file);
+    if (first_read_error == 0) first_read_error = error;
+}
+
 // Fills the five device counters and the index of `rec` from the values read (fifo_errors is the
-// sum of the two FIFO counters that could be read); a counter that could not be read stays 0.
-void store_counters(InterfaceStats& rec, const bool* ok, const uint64_t* v) {
+// sum of the two FIFO counters that could be read); a counter that could not be read stays 0,
+// and is marked unread when its file failed (bits of `failed` by file).
+void store_counters(InterfaceStats& rec, const bool* ok, const uint64_t* v, uint8_t failed) {
     rec.tx_queue_len = ok[0] ? v[0] : 0;
     rec.rx_dropped = ok[1] ? v[1] : 0;
     rec.tx_dropped = ok[2] ? v[2] : 0;
     rec.rx_missed_errors = ok[3] ? v[3] : 0;
     rec.fifo_errors = (ok[4] ? v[4] : 0) + (ok[5] ? v[5] : 0);
     rec.ifindex = ok[6] && v[6] <= INT32_MAX ? static_cast<int32_t>(v[6]) : 0;
+    rec.unread = static_cast<uint8_t>(
+        ((failed & 1) ? kUnreadTxQueueLen : 0) | ((failed & 2) ? kUnreadRxDropped : 0) |
+        ((failed & 4) ? kUnreadTxDropped : 0) | ((failed & 8) ? kUnreadRxMissed : 0) |
+        ((failed & 48) ? kUnreadFifo : 0));
 }
 
 void start_record(InterfaceStats& rec, const char* entry) {
@@ -89,6 +108,7 @@ void start_record(InterfaceStats& rec, const char* entry) {
     rec.ifindex = 0;
     rec.tx_queue_len = rec.rx_dropped = rec.tx_dropped = rec.rx_missed_errors = 0;
     rec.fifo_errors = rec.qdisc_backlog = rec.qdisc_drops = 0;
+    rec.unread = 0;
 }
 
 // The counter files of one interface of the kernel's sysfs, kept open between samples.
@@ -177,27 +197,35 @@ KeptInterface* free_slot(KeptCounters& k, int hint) {
 }
 
 // Reads the counters through the kept files; false when the device behind them is gone.
-bool read_kept(const KeptInterface& slot, bool* ok, uint64_t* v) {
+bool read_kept(const KeptInterface& slot, bool* ok, uint64_t* v, uint8_t& failed) {
     bool gone = false;
-    for (int i = 0; i < kCounterFiles; ++i)
+    for (int i = 0; i < kCounterFiles; ++i) {
+        errno = 0;
         ok[i] = slot.fd[i] >= 0 && read_counter_fd(slot.fd[i], v[i], &gone);
+        if (slot.fd[i] >= 0 && !ok[i] && errno != ENODEV) note_failure(failed, i, errno);
+    }
     return !gone;
 }
 
 // Opens the interface's directory and its counter files, reads them, and keeps them in `slot` when
 // one is given. False when an open failed for want of descriptors (nothing is kept then).
 bool read_fresh(int class_fd, size_t class_len, const char* entry, bool* ok, uint64_t* v,
-                KeptCounters& k, KeptInterface* slot) {
+                uint8_t& failed, KeptCounters& k, KeptInterface* slot) {
+    failed = 0;
     char dir_name[kDirNameMax + 1];
     int name_len = std::snprintf(dir_name, sizeof(dir_name), "%.240s", entry);
     size_t dir_len = class_len + 1 + static_cast<size_t>(name_len);
     int dir_fd = openat(class_fd, dir_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir_errno = dir_fd < 0 ? errno : 0;
     int fds[kCounterFiles];
     bool short_of_fds = dir_fd < 0 && (errno == EMFILE || errno == ENFILE);
     for (int i = 0; i < kCounterFiles; ++i) {
         fds[i] = open_counter(dir_fd, dir_len, kCounterNames[i]);
-        if (fds[i] < 0 && (errno == EMFILE || errno == ENFILE)) short_of_fds = true;
+        const int open_errno = dir_fd < 0 ? dir_errno : fds[i] < 0 ? errno : 0;
+        if (fds[i] < 0 && (open_errno == EMFILE || open_errno == ENFILE)) short_of_fds = true;
+        errno = 0;
         ok[i] = fds[i] >= 0 && read_counter_fd(fds[i], v[i]);
+        note_failure(failed, i, fds[i] < 0 ? open_errno : ok[i] ? 0 : errno);
     }
     if (dir_fd >= 0) close(dir_fd);
     const bool keep = slot != nullptr && !short_of_fds && dir_fd >= 0;
@@ -218,39 +246,44 @@ void read_record(InterfaceStats& rec, KeptCounters& k, int n, int class_fd, size
     start_record(rec, entry->d_name);
     bool ok[kCounterFiles] = {};
     uint64_t v[kCounterFiles] = {};
+    uint8_t failed = 0;
     // Names longer than a record's are never kept (the kernel's are at most 15 bytes).
     const bool keepable = k.sysfs && std::strlen(entry->d_name) < sizeof(rec.name);
     KeptInterface* slot = keepable ? find_kept(k, entry->d_name, entry->d_ino, n) : nullptr;
     if (slot != nullptr) {
-        if (read_kept(*slot, ok, v)) {
+        if (read_kept(*slot, ok, v, failed)) {
             slot->seen = true;
-            store_counters(rec, ok, v);
+            store_counters(rec, ok, v, failed);
             return;
         }
         // Deleted since the last reading, and perhaps made again under the same name.
         drop(k, *slot);
     }
     slot = keepable && room_for_interface(k) ? free_slot(k, n) : nullptr;
-    if (!read_fresh(class_fd, class_len, entry->d_name, ok, v, k, slot) && k.open_fds > 0) {
+    if (!read_fresh(class_fd, class_len, entry->d_name, ok, v, failed, k, slot) && k.open_fds > 0) {
         // Out of descriptors (a lowered limit, or others holding them): the kept files give
         // way, and the interface is read again.
         for (KeptInterface& kept_slot : k.slots)
             if (kept_slot.name[0] != '\0') drop(k, kept_slot);
         slot = nullptr;
-        read_fresh(class_fd, class_len, entry->d_name, ok, v, k, nullptr);
+        read_fresh(class_fd, class_len, entry->d_name, ok, v, failed, k, nullptr);
     }
     if (slot != nullptr && slot->name[0] != '\0') {
         slot->ino = entry->d_ino;
         slot->seen = true;
     }
-    store_counters(rec, ok, v);
+    store_counters(rec, ok, v, failed);
 }
 
 // The tc found once per run on PATH, then in /usr/sbin and /sbin (where Debian keeps it, out of
 // an ordinary user's PATH); empty when there is none, which is said once on standard error.
 const std::string& tc_path() {
     static const std::string path = [] {
-        std::string found = find_program("tc", std::getenv("PATH"), {"/usr/sbin", "/sbin"});
+        std::vector<std::string> skipped;
+        std::string found =
+            find_program("tc", std::getenv("PATH"), {"/usr/sbin", "/sbin"}, &skipped);
+        for (const std::string& file : skipped)
+            std::fprintf(stderr, "sluicemon: running as root, so not running %s\n", file.c_str());
         if (found.empty()) std::fprintf(stderr, "tc not found: qdisc figures are 0\n");
         return found;
     }();
@@ -312,12 +345,20 @@ void add_device_qdiscs(std::vector<InterfaceStats>& interfaces,
 
 } // namespace
 
+int counter_read_error() {
+    return first_read_error;
+}
+
 int read_interface_counters(std::vector<InterfaceStats>& table, const std::string& root) {
     table.clear();
+    first_read_error = 0;
     char class_path[kPathMax + 1];
     if (!root_path(class_path, sizeof(class_path), root, "sys/class/net")) return -1;
     DIR* dir = opendir(class_path);
-    if (dir == nullptr) return -1;
+    if (dir == nullptr) {
+        if (read_failed(errno) && first_read_error == 0) first_read_error = errno;
+        return -1;
+    }
     size_t class_len = std::strlen(class_path);
     KeptCounters& k = kept();
     follow_directory(k, dirfd(dir));
@@ -353,9 +394,9 @@ int read_qdisc_stats(InterfaceStats* table, int n, const char* command) {
         if (!read_program_output(tc.c_str(), argv, kTcTimeoutMs, kTcMaxBytes, output, &status))
             return -1;
     }
-    // 127 is the shell's status for a command it cannot find: no tc on this host, not a tc that
-    // failed. SIGKILL is the reader's own, for a tc still there after its output ended whole.
-    if (status != 0 && status != 127 && status != 128 + SIGKILL) return -1;
+    // Only tc's own clean exit vouches for its output: an error status (127 included, a shell's
+    // "not found") or a signal may have cut it short.
+    if (status != 0) return -1;
     parse_tc_text(output.data(), output.size(), table, n);
     return 0;
 }

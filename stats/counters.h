@@ -25,7 +25,23 @@ struct InterfaceStats {
     uint64_t fifo_errors;   // rx_fifo_errors + tx_fifo_errors
     uint64_t qdisc_backlog; // bytes, summed over the device's top-level qdiscs
     uint64_t qdisc_drops;   // packets, summed over the device's top-level qdiscs
+    uint8_t unread;         // kUnread* bits: device counters that could not be read, left 0
 };
+
+// Bits of InterfaceStats::unread. A counter file that is missing reads as 0 and is not unread;
+// one that exists but cannot be opened or read (no descriptors left, an I/O error, no
+// permission) is, so that a failed read is never taken for a counter that went to 0.
+enum : uint8_t {
+    kUnreadTxQueueLen = 1,
+    kUnreadRxDropped = 2,
+    kUnreadTxDropped = 4,
+    kUnreadRxMissed = 8,
+    kUnreadFifo = 16, // either FIFO counter
+};
+
+// The errno of the first counter that could not be read (a file, or the class directory) in
+// the last reading of read_interface_counters, or 0. Main thread only.
+int counter_read_error();
 
 // How long tc may take and how much it may print before its output counts as none for the
 // sample (a stuck netlink lock, a stand-in that never ends or never stops printing).
@@ -63,14 +79,16 @@ int read_interfaces(InterfaceReading& out, const std::string& root = "/");
 int read_interface_counters(std::vector<InterfaceStats>& table, const std::string& root = "/");
 
 // The tc half: adds the qdisc figures of `tc -s qdisc show` to table[0..n). tc is looked for
-// once per run on PATH, then in /usr/sbin and /sbin, and started without a shell; when there is
-// none, "tc not found: qdisc figures are 0" is said once on standard error. A `command` given
+// once per run on PATH, then in /usr/sbin and /sbin, and started without a shell; run as root,
+// a tc that others could have put or changed there is passed over (see trusted_by_root), and
+// each one passed over is named once on standard error; when there is none,
+// "tc not found: qdisc figures are 0" is said once on standard error. A `command` given
 // runs with /bin/sh instead of tc (stand-ins in tests). Returns 0 when tc answered, also with no
-// output at all or when there is no tc to run (none found, or a shell's exit status 127);
-// returns -1, adding nothing, when the read failed: tc could not be started, did not end its
-// output within kTcTimeoutMs or kTcMaxBytes (it is then killed, with its process group), or
-// ended with an error status or a signal other than the reader's own SIGKILL, so that its
-// output may be partial.
+// output at all, or when there is no tc to run; returns -1, adding nothing, when the read
+// failed: tc could not be started, did not end its output and then itself within kTcTimeoutMs,
+// printed more than kTcMaxBytes (it is then killed, with its process group and anything it
+// left running), or ended with any status but 0 or by a signal, so that its output may be
+// partial.
 int read_qdisc_stats(InterfaceStats* table, int n, const char* command = nullptr);
 
 // Sums the dropped and time_squeezed columns of ROOT/proc/net/softnet_stat over all CPUs.

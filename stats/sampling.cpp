@@ -57,6 +57,42 @@ uint64_t drop_increase_of(const InterfaceStats& prev, const InterfaceStats& fres
     return sum;
 }
 
+InterfaceStats comparable_previous(const InterfaceStats& prev, const InterfaceStats& fresh) {
+    InterfaceStats old = prev;
+    const uint8_t unknown = prev.unread | fresh.unread;
+    if (unknown & kUnreadTxQueueLen) old.tx_queue_len = fresh.tx_queue_len;
+    if (unknown & kUnreadRxDropped) old.rx_dropped = fresh.rx_dropped;
+    if (unknown & kUnreadTxDropped) old.tx_dropped = fresh.tx_dropped;
+    if (unknown & kUnreadRxMissed) old.rx_missed_errors = fresh.rx_missed_errors;
+    if (unknown & kUnreadFifo) old.fifo_errors = fresh.fifo_errors;
+    return old;
+}
+
+void hold_unread_counters(InterfaceStats* fresh, int fresh_count, const InterfaceStats* prev,
+                          int prev_count) {
+    fresh_count = fresh ? clamp_count(fresh_count) : 0;
+    bool any = false;
+    for (int i = 0; i < fresh_count && !any; ++i)
+        any = fresh[i].unread != 0;
+    if (!any) return;
+    const InterfaceIndex previous(prev,
+                                  prev ? static_cast<std::size_t>(clamp_count(prev_count)) : 0);
+    for (int i = 0; i < fresh_count; ++i) {
+        InterfaceStats& cur = fresh[i];
+        const int j = cur.unread ? previous.find(cur) : -1;
+        if (j < 0) continue;
+        const InterfaceStats& old = prev[j];
+        // Taken over only where the previous value itself was read.
+        const uint8_t held = cur.unread & static_cast<uint8_t>(~old.unread);
+        if (held & kUnreadTxQueueLen) cur.tx_queue_len = old.tx_queue_len;
+        if (held & kUnreadRxDropped) cur.rx_dropped = old.rx_dropped;
+        if (held & kUnreadTxDropped) cur.tx_dropped = old.tx_dropped;
+        if (held & kUnreadRxMissed) cur.rx_missed_errors = old.rx_missed_errors;
+        if (held & kUnreadFifo) cur.fifo_errors = old.fifo_errors;
+        cur.unread = static_cast<uint8_t>(cur.unread & ~held);
+    }
+}
+
 SampleFigures compute_sample(const InterfaceStats* prev, int prev_count,
                              const InterfaceStats* fresh, int fresh_count,
                              const SoftnetReading& prev_softnet,
@@ -79,7 +115,8 @@ SampleFigures compute_sample(const InterfaceStats* prev, int prev_count,
         row.qdisc_drops = cur.qdisc_drops;
         row.drop_total = drop_total_of(cur);
         if (const int j = previous.find(cur); j >= 0) {
-            const InterfaceStats* old = &prev[j];
+            const InterfaceStats comparable = comparable_previous(prev[j], cur);
+            const InterfaceStats* old = &comparable;
             row.rx_drop_rate = increase_as_double(cur.rx_dropped, old->rx_dropped) / seconds;
             row.tx_drop_rate = increase_as_double(cur.tx_dropped, old->tx_dropped) / seconds;
             row.rx_missed_rate =

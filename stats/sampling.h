@@ -89,6 +89,19 @@ SampleFigures compute_sample(const InterfaceStats* prev, int prev_count,
                              const std::vector<bool>* prev_qdisc_known = nullptr,
                              const std::vector<DeviceQdiscs>* qdisc_increases = nullptr);
 
+// The previous record of an interface as a sample compares with it: a device counter that is
+// unread in either record (no value known, see InterfaceStats::unread) takes the fresh value,
+// so that it adds nothing.
+InterfaceStats comparable_previous(const InterfaceStats& prev, const InterfaceStats& fresh);
+
+// Holds the device counters that could not be read: each unread counter of a fresh record
+// takes the value of its previous record (as InterfaceIndex finds it), where that value was read,
+// and is no longer unread; the sample then adds nothing for it, and the next good read is compared
+// with that last good value. A counter with no value known stays 0 and unread, and adds nothing
+// either (comparable_previous).
+void hold_unread_counters(InterfaceStats* fresh, int fresh_count, const InterfaceStats* prev,
+                          int prev_count);
+
 // After a qdisc read, settles which qdisc figures a fresh table carries. When it answered,
 // every record's figures are its own and known. When it did not, each record takes the qdisc
 // backlog and drops of its previous record (as InterfaceIndex finds it), so that the failed

@@ -45,6 +45,17 @@ int read_watched_interfaces(InterfaceReading& reading, const std::string& root,
     static bool told_tc = false;
     const int count = read_interfaces(reading, root);
     if (count < 0) return count;
+    const int error = counter_read_error();
+    static bool told_unread = false;
+    if (error != 0 && !told_unread) {
+        told_unread = true;
+        std::fprintf(stderr,
+                     "sluicemon: some counters could not be read (%s): each keeps its last value "
+                     "and adds nothing until it can be read again\n",
+                     std::strerror(error));
+    }
+    hold_unread_counters(reading.interfaces.data(), count, state.snapshot.data(),
+                         static_cast<int>(state.snapshot.size()));
     if (reading.qdisc_failed && !told_tc) {
         told_tc = true;
         std::fprintf(stderr,
@@ -87,11 +98,28 @@ void take_sample_at(const std::string& root) {
     // Stamped just before the counters are read; the qdisc figures follow right after.
     const double now = sample_clock_seconds();
     const int count = read_watched_interfaces(fresh, root, state, qdisc_known);
+    // Said once each time the directory goes (the same condition at the start of a watch is an
+    // error of its own); the samples go on, and count again once it is back, from the last
+    // good reading.
+    static bool told_gone = false;
     if (count < 0) {
         monitor_view().status_text = "sluicemon: /sys/class/net went away";
+        if (!told_gone) {
+            told_gone = true;
+            const int error = counter_read_error();
+            if (error != 0)
+                std::fprintf(stderr,
+                             "sluicemon: /sys/class/net cannot be read (%s): no figures until "
+                             "it can\n",
+                             std::strerror(error));
+            else
+                std::fprintf(stderr,
+                             "sluicemon: /sys/class/net went away: no figures until it is back\n");
+        }
         request_repaint();
         return;
     }
+    told_gone = false;
     SoftnetReading softnet;
     softnet.ok = read_softnet_stat(softnet.dropped, softnet.squeezed, root) == 0;
     const StageReading stages = read_stages(root);

@@ -12,6 +12,7 @@
 #include "app/view_loader.h"
 #include "stats/monitor_view.h"
 #include "stats/ranking.h"
+#include "stats/report_writer.h"
 #include "stats/watch.h"
 #include "tests/support/temp_dir.h"
 
@@ -166,6 +167,8 @@ class Actions : public ::testing::Test {
     template <typename F> std::string captured(F action) {
         ::testing::internal::CaptureStdout();
         action();
+        // Standard output is written by its own thread: what was queued is let through first.
+        EXPECT_TRUE(report_output().drain(10000));
         return ::testing::internal::GetCapturedStdout();
     }
 };

@@ -19,6 +19,7 @@
 #include "tests/support/test_png_decode.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/throwaway_user.h"
 #include "tests/support/window_title.h"
 #include "tests/support/xvfb.h"
 
@@ -202,6 +203,73 @@ TEST_F(LogAndScreenshotRun, FullFileSystemRemovesThePartialFile) {
     EXPECT_TRUE(exists(dir_.file("listing")));
     EXPECT_EQ(read_file(dir_.file("listing")), "") << "the truncated PNG must not stay";
     EXPECT_EQ(summarize(dir_.file("full.csv")).shutdowns, 1);
+}
+
+// The same with a picture already there: it stays as it was.
+TEST_F(LogAndScreenshotRun, FullFileSystemKeepsTheOldPicture) {
+    const std::string mount_point = dir_.file("small");
+    ASSERT_EQ(mkdir(mount_point.c_str(), 0755), 0);
+    const std::string shot = mount_point + "/shot.png";
+    const std::string script = "mount -t tmpfs -o size=64k tmpfs \"$1\" || exit 100\n"
+                               "printf 'the old picture' > \"$3\"\n"
+                               "\"$2\" --screenshot \"$3\"\n"
+                               "rc=$?\n"
+                               "ls -A \"$1\" > \"$4\"; cat \"$3\" > \"$5\"\n"
+                               "exit $rc\n";
+    ProcessResult r = run({"unshare", "-m", "sh", "-c", script, "sh", mount_point, sluicemon_path(),
+                           shot, dir_.file("listing"), dir_.file("kept")},
+                          env_for(server_), 30s);
+    ASSERT_NE(r.status, 100) << r.err;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "error: cannot write screenshot " + shot + "\n");
+    EXPECT_EQ(read_file(dir_.file("listing")), "shot.png\n") << "nothing else is left";
+    EXPECT_EQ(read_file(dir_.file("kept")), "the old picture");
+}
+
+// A sticky directory that everyone may write, as /tmp is, with links that another user (made for
+// the test) put there; the host's fs.protected_symlinks may be 0. The picture never goes through
+// them to root's files.
+TEST_F(LogAndScreenshotRun, ScreenshotInASharedDirectory) {
+    ThrowawayUser other;
+    ASSERT_NE(other.uid(), static_cast<uid_t>(-1)) << "useradd failed";
+    const std::string shared = dir_.file("shared");
+    ASSERT_EQ(mkdir(shared.c_str(), 01777), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(mkdir(dir_.file("private").c_str(), 0700), 0);
+    const std::string victim = dir_.file("private/victim");
+    struct Case {
+        const char* what;
+        std::string link, target, path;
+        int status;
+        std::string err;
+    } const cases[] = {
+        // The link itself is replaced by the new picture.
+        {"another user's link to root's file", shared + "/shot.png", victim, shared + "/shot.png",
+         0, "screenshot written to " + shared + "/shot.png\n"},
+        {"another user's link to root's directory", shared + "/dir", dir_.file("private"),
+         shared + "/dir/victim", 1,
+         "error: cannot write screenshot " + shared +
+             "/dir/victim: refusing to follow the symbolic link " + shared +
+             "/dir: it belongs to uid " + std::to_string(other.uid()) +
+             " in the sticky directory " + shared + ", which others may write to\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir_.write("private/victim", "root's own");
+        ASSERT_EQ(symlink(c.target.c_str(), c.link.c_str()), 0);
+        ASSERT_EQ(lchown(c.link.c_str(), other.uid(), static_cast<gid_t>(-1)), 0);
+        ProcessResult r = run_binary({"--screenshot", c.path});
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(read_file(victim), "root's own");
+        struct stat st {};
+        if (c.status == 0) {
+            ASSERT_EQ(lstat(c.path.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link is replaced, not followed";
+            EXPECT_EQ(st.st_size, 1959293);
+        }
+        unlink(c.link.c_str());
+    }
 }
 
 TEST_F(SmallScreenRun, WindowLargerThanTheScreenIsCapturedWholeFromItsPicture) {
@@ -397,8 +465,8 @@ TEST_F(LogAndScreenshotRun, UnusableLogsAreRefusedWithStatusTwo) {
                                      "expected '" +
                                      kHeader + refuse},
         {dir_.file("long.csv"), "logging file " + dir_.file("long.csv") +
-                                    " exists with different header '" + std::string(4095, 'z') +
-                                    "', expected '" + kHeader + refuse},
+                                    " exists and is not a sluicemon log (its first line is not a "
+                                    "CSV header); refusing to append/truncate"},
         {dir_.file("adir"), "cannot open logging file " + dir_.file("adir") + ": Is a directory"},
         {dir_.file("plain/log.csv"),
          "cannot open logging file " + dir_.file("plain/log.csv") + ": Not a directory"},

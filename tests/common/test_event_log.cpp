@@ -114,25 +114,32 @@ TEST(EventLog, OtherHeaderIsRefusedAndLeftAlone) {
     struct Case {
         const char* name;
         std::string content;
-        std::string first_line; // as the message quotes it
+        std::string first_line; // as the message quotes it; "" when it is not quoted
     };
     const std::string long_line(5000, 'h');
+    const std::string wide_header = "a" + std::string(255, ',');
     const Case cases[] = {
         {"other columns", "timestamp,app,event,files\n1,2,3,4\n", "timestamp,app,event,files"},
         {"other order", "timestamp,app,event,udp_sockets,tcp_sockets\n",
          "timestamp,app,event,udp_sockets,tcp_sockets"},
         {"header plus a column", kHeader + ",x\n", kHeader + ",x"},
-        {"empty first line", "\n" + kHeader + "\n", ""},
-        {"no newline", "garbage", "garbage"},
-        {"4095 bytes", std::string(4095, 'a') + "\nrest\n", std::string(4095, 'a')},
-        // Only the first 4095 bytes of a longer line are read and quoted.
-        {"5000 bytes", long_line + "\n", long_line.substr(0, 4095)},
         {"crlf of another header", "a,b\r\n", "a,b"},
-        // The message is printed as a C string: a NUL byte (of a UTF-16 file, say) is quoted
-        // as \0, so that the line prints whole and never looks like the header itself.
-        {"nul byte", std::string("\xff\xfet\0i\0m\0e\r\n", 11), "\xff\xfet\\0i\\0m\\0e"},
-        {"nul byte before cr", kHeader + std::string("\0x\r\n", 4), kHeader + "\\0x"},
-        {"nul byte at the end", kHeader + std::string("\0\n", 2), kHeader + "\\0"},
+        {"names with blanks, dots and dashes", "Time Stamp,rx-drops,v1.2\n",
+         "Time Stamp,rx-drops,v1.2"},
+        // Anything that does not look like a CSV header is not shown: run as root, the program
+        // would otherwise reveal the first line of any file.
+        {"a password file", "root:$y$j9T$Qx0:19000:0:99999:7:::\ndaemon:*:19000\n", ""},
+        {"empty first line", "\n" + kHeader + "\n", ""},
+        {"no comma", "garbage", ""},
+        {"4095 bytes", std::string(4095, 'a') + "\nrest\n", ""},
+        {"5000 bytes", long_line + "\n", ""},
+        {"too long to be a header", wide_header + "\n", ""},
+        {"an empty name", "a,,b\n", ""},
+        {"quoted names", "\"a\",\"b\"\n", ""},
+        {"a terminal escape", "a,\x1b[2Jb\n", ""},
+        {"nul byte", std::string("\xff\xfet\0i\0m\0e\r\n", 11), ""},
+        {"nul byte before cr", kHeader + std::string("\0x\r\n", 4), ""},
+        {"nul byte at the end", kHeader + std::string("\0\n", 2), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,8 +149,14 @@ TEST(EventLog, OtherHeaderIsRefusedAndLeftAlone) {
         std::string error;
         const std::string path = dir.file("log.csv");
         EXPECT_FALSE(open_log(log, path, "sluicemon", kColumns, error));
-        EXPECT_EQ(error, "logging file " + path + " exists with different header '" + c.first_line +
-                             "', expected '" + kHeader + "'; refusing to append/truncate");
+        if (c.first_line.empty())
+            EXPECT_EQ(error, "logging file " + path +
+                                 " exists and is not a sluicemon log (its first line is not a "
+                                 "CSV header); refusing to append/truncate");
+        else
+            EXPECT_EQ(error, "logging file " + path + " exists with different header '" +
+                                 c.first_line + "', expected '" + kHeader +
+                                 "'; refusing to append/truncate");
         EXPECT_TRUE(log.closed);
         EXPECT_EQ(log.file, -1);
         close_with_shutdown(log);

@@ -270,7 +270,7 @@ TEST(Usage, SluicemonTextIsExact) {
         "  --logic ...            every word after it is passed on unexamined\n"
         "  --logging FILE.csv     CSV log (append; header "
         "timestamp,app,event,tcp_sockets,udp_sockets)\n"
-        "  --interval SECONDS     logging sample interval (default 5, must be > 0)\n";
+        "  --interval SECONDS     logging sample interval (default 5, at least 0.1)\n";
     EXPECT_EQ(sluicemon_usage(), expected);
 }
 
@@ -436,6 +436,17 @@ TEST(UsageErrors, IntervalNotAPositiveNumber) {
     expect_usage_errors(cases, AppConfig{}, sluicemon_usage());
 }
 
+TEST(UsageErrors, IntervalBelowTheFloor) {
+    std::vector<ErrorCase> cases;
+    for (const char* v : {"1e-6", "0.099", "0.0999999", "5e-324"}) {
+        const std::string message =
+            std::string("invalid --interval '") + v + "' (must be at least 0.1 seconds)";
+        cases.push_back({{"--interval", v}, message});
+        cases.push_back({{std::string("--interval=") + v}, message});
+    }
+    expect_usage_errors(cases, AppConfig{}, sluicemon_usage());
+}
+
 TEST(UsageErrors, LoggingAndIntervalRefusedWithoutLogColumns) {
     const std::string logging = "--logging not supported by this app";
     const std::string interval =
@@ -517,9 +528,10 @@ TEST(Accepted, IntervalValues) {
         std::vector<std::string> args;
         double seconds;
     };
-    for (const Case& c : {Case{{"--interval", "0.25"}, 0.25}, Case{{"--interval=0.25"}, 0.25},
-                          Case{{"--interval", "1e1"}, 10.0}, Case{{"--interval=7"}, 7.0},
-                          Case{{"--interval", "2", "--interval", "3"}, 3.0}}) {
+    for (const Case& c :
+         {Case{{"--interval", "0.1"}, 0.1}, Case{{"--interval", "0.25"}, 0.25},
+          Case{{"--interval=0.25"}, 0.25}, Case{{"--interval", "1e1"}, 10.0},
+          Case{{"--interval=7"}, 7.0}, Case{{"--interval", "2", "--interval", "3"}, 3.0}}) {
         SCOPED_TRACE(describe(c.args));
         Outcome o = parse(c.args);
         EXPECT_EQ(o.result, 0) << o.err;

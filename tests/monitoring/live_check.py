@@ -1,14 +1,25 @@
 #!/usr/bin/env python3
-"""The rules against the program on live counters.
+"""The rules against the program and the kernel on live counters.
 
 In a private network namespace with real qdisc drops (a tbf root on vA, a steady stream of
-datagrams above its rate) and real device drops (datagrams too large for the peer of vC),
-Debian's node exporter with its qdisc collector and a Prometheus server with the rules scrape
-every second, while sluicemon --no-window reports in the same namespace. The rates the rules
-record must agree with the program's report over the same seconds within 10 %, and the qdisc
-and device alerts must fire. Every process is started here and ended here by its pid.
+datagrams above its rate), real device drops (datagrams too large for the peer of vC), a UDP
+receiver that never reads its small buffer (RcvbufErrors) and a TCP listener with a backlog
+of 1 that never accepts (ListenOverflows, ListenDrops), Debian's node exporter and a
+Prometheus server with the rules scrape the namespace. Every process is started here and
+ended here by its pid.
 
-Usage: live_check.py SLUICEMON RULES
+The quick run (default) scrapes every second with the alerts' `for:` cut to 10 s: the rates
+the rules record must agree within 10 % with sluicemon's report over the same seconds (device
+and qdisc) and with the kernel's counters (sockets), and the alerts must fire.
+
+The shipped run (--shipped) takes Debian's own prometheus.yml and exporter defaults as the
+README's steps change them (the rule file under `rule_files:`, --collector.qdisc and the
+netstat fields appended to ARGS), its 15 s scrape, the rules as shipped, and Alertmanager
+with a webhook: the alerts fire once, stay firing through a 100 s stop of the exporter
+(SIGSTOP), reach Alertmanager once and never resolve, and the recorded rates agree with the
+kernel's counters over the window that spans the gap.
+
+Usage: live_check.py [--shipped] SLUICEMON RULES
 """
 import ctypes
 import json
@@ -28,6 +39,7 @@ TOLERANCE = 0.10
 EXPORTER_PORT = 9100  # inside the test's own namespace, so no other run can hold them
 PROMETHEUS_PORT = 9090
 STREAM_SECONDS = 20
+WINDOW_S = 300  # the rules' rate window
 QDISC_RATE_PER_S = 500  # 1000-byte datagrams into a 1 Mbit/s tbf: about 375 drops/s
 OVERSIZE_PER_S = 50  # 1400-byte datagrams for a 576-byte MTU: 50 device drops/s
 HEADER = ("INTERFACE        TXQLEN  RX-DROP/s  TX-DROP/s  RX-MISS/s FIFO-ERR/s "
@@ -55,6 +67,89 @@ while True:
         n += 1
     time.sleep(max(0.0, n * tick - (time.monotonic() - start)))
 """
+
+
+# A UDP receiver that never reads its 4 KiB buffer and a TCP listener with a backlog of 1 that
+# never accepts, on A's loopback, fed at fixed rates until SECONDS have passed; each connect
+# is closed a second after it started (before its SYN is sent again).
+SOCKET_LOAD = r"""
+import socket, sys, time
+seconds, udp_rate, tcp_rate = float(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3])
+rx = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+rx.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+rx.bind(("127.0.0.1", 9555))
+tx = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); tx.setblocking(False)
+ls = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+ls.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+ls.bind(("127.0.0.1", 9556)); ls.listen(1)
+print("ready", flush=True)
+start = time.monotonic(); tick = 0.01; n = 0; open_ = []
+while True:
+    now = time.monotonic() - start
+    if now >= seconds:
+        break
+    due = int(now / tick) + 1
+    while n < due:
+        for _ in range(int((n + 1) * tick * udp_rate) - int(n * tick * udp_rate)):
+            try:
+                tx.sendto(b"x" * 500, ("127.0.0.1", 9555))
+            except OSError:
+                pass
+        for _ in range(int((n + 1) * tick * tcp_rate) - int(n * tick * tcp_rate)):
+            c = socket.socket(socket.AF_INET, socket.SOCK_STREAM); c.setblocking(False)
+            c.connect_ex(("127.0.0.1", 9556))
+            open_.append((now, c))
+        n += 1
+    while open_ and open_[0][0] < now - 1:
+        open_.pop(0)[1].close()
+    time.sleep(max(0.0, n * tick - (time.monotonic() - start)))
+"""
+UDP_RATE_PER_S = 200
+TCP_RATE_PER_S = 20
+
+
+def kernel_counters():
+    """This process's namespace's counters by their header names: {"Udp": {...}, ...}."""
+    out = {}
+    for path in ("/proc/net/snmp", "/proc/net/netstat"):
+        with open(path) as f:
+            lines = f.read().splitlines()
+        for names, values in zip(lines[::2], lines[1::2]):
+            group, names = names.split(":", 1)
+            out[group] = dict(zip(names.split(), (int(v) for v in values.split(":", 1)[1].split())))
+    return out
+
+
+class Sampler:
+    """The kernel's own counters of namespace A, once per call, stamped with the time: the
+    sockets' from /proc/net, vA's root qdisc drops from tc, vC's device drops from ip."""
+
+    def __init__(self):
+        self.samples = []
+
+    def take(self):
+        c = kernel_counters()
+        qdisc = json.loads(sh("tc", "-s", "-j", "qdisc", "show", "dev", "vA", "root").stdout)
+        link = json.loads(sh("ip", "-s", "-s", "-j", "link", "show", "dev", "vC").stdout)[0]
+        stats = link["stats64"]
+        self.samples.append((time.time(), {
+            "udp_rcvbuf": c["Udp"]["RcvbufErrors"],
+            "tcp_listen_drops": c["TcpExt"]["ListenDrops"],
+            "qdisc_drops": qdisc[0]["drops"] if qdisc else 0,
+            "device_drops": sum(stats[d][k] for d in ("rx", "tx")
+                                for k in ("dropped", "missed_errors", "fifo_errors") if k in stats[d]),
+        }))
+
+    def rate(self, name, start, end):
+        """The counter's increase over (start, end], per second, counting a value below the
+        one before as a restart from 0 (a re-created qdisc)."""
+        inside = [s for s in self.samples if start - 1 <= s[0] <= end + 1]
+        if len(inside) < 2 or inside[0][0] > start + 2 or inside[-1][0] < end - 2:
+            raise Failure(f"no kernel samples over {start:.0f} .. {end:.0f}")
+        total = 0
+        for (_, a), (_, b) in zip(inside, inside[1:]):
+            total += b[name] - a[name] if b[name] >= a[name] else b[name]
+        return total / (inside[-1][0] - inside[0][0])
 
 
 class Failure(Exception):
@@ -262,8 +357,8 @@ class Reports:
         return sum(r[1] for r in self.in_window(start, end)) / (end - start)
 
 
-def agree(what, recorded, reported, floor):
-    line = f"{what}: rules {recorded:.2f}/s, report {reported:.2f}/s"
+def agree(what, recorded, reported, floor, against="report"):
+    line = f"{what}: rules {recorded:.2f}/s, {against} {reported:.2f}/s"
     print(line)
     if reported < floor:
         raise Failure(f"{line}: the report shows less than {floor}/s; the check saw no drops")
@@ -297,7 +392,7 @@ scrape_configs:
     try:
         exporter = Child("node_exporter", net.a, [
             "prometheus-node-exporter", "--collector.disable-defaults", "--collector.netdev",
-            "--collector.qdisc", "--collector.softnet",
+            "--collector.qdisc", "--collector.softnet", "--collector.netstat",
             f"--web.listen-address=127.0.0.1:{EXPORTER_PORT}"], workdir)
         children.append(exporter)
         wait_until("node exporter metrics", 20,
@@ -321,6 +416,11 @@ scrape_configs:
         reports = Reports(program)
         wait_until("two reports from sluicemon", 20, lambda: reports.count() >= 2, program)
 
+        sockets_before = kernel_counters()
+        load = Child("socket load", net.a, [
+            "python3", "-c", SOCKET_LOAD, str(STREAM_SECONDS), str(UDP_RATE_PER_S),
+            str(TCP_RATE_PER_S)], workdir)
+        children.append(load)
         stream_start = time.time()
         sender = Child("sender", net.a, [
             "python3", "-c", SENDER, str(STREAM_SECONDS), str(QDISC_RATE_PER_S),
@@ -329,45 +429,66 @@ scrape_configs:
 
         # The shortened alerts fire while the stream runs; no fixed sleep, a deadline.
         firing = {}
-        for alert, device in (("SluicemonQdiscDrops", "vA"), ("SluicemonDeviceDrops", "vC")):
-            expr = f'ALERTS{{alertname="{alert}",alertstate="firing",device="{device}"}}'
-            firing[alert] = wait_until(f"{alert} firing on {device}", STREAM_SECONDS + 30,
+        # vA's root is a tbf: its drops are a shaper's, told apart from a queue overflow.
+        for alert, where in (("SluicemonShaperDrops", 'device="vA",kind="tbf"'),
+                             ("SluicemonDeviceDrops", 'device="vC"'),
+                             ("SluicemonUdpReceiveBufferErrors", ""),
+                             ("SluicemonTcpListenDrops", "")):
+            expr = f'ALERTS{{alertname="{alert}",alertstate="firing",{where}}}'
+            firing[alert] = wait_until(f"{alert} firing {where}", STREAM_SECONDS + 30,
                                        lambda e=expr: reports.count() and prom.query(e), server)
-            print(f"{alert} fired on {device}: {firing[alert][0]['metric']}")
+            print(f"{alert} fired: {firing[alert][0]['metric']}")
+        if prom.query('ALERTS{alertname="SluicemonQdiscDrops"}'):
+            raise Failure("the tbf shaper's drops also alert as a queue overflow")
 
         wait_until("the end of the stream", STREAM_SECONDS + 20,
-                   lambda: reports.count() and not sender.running())
-        if sender.proc.returncode != 0:
-            raise Failure(f"the sender failed:\n{sender.printed()}")
+                   lambda: reports.count() and not sender.running() and not load.running())
+        for child in (sender, load):
+            if child.proc.returncode != 0:
+                raise Failure(f"the {child.name} failed:\n{child.printed()}")
         stream_end = time.time()
 
-        # One rule evaluation a few seconds after the stream: its one-minute window holds the
+        # One rule evaluation a few seconds after the stream: its five-minute window holds the
         # whole stream, and quiet seconds at both ends.
         at = stream_end + 4
         wait_until("a rule evaluation after the stream", 30,
                    lambda: reports.count() and time.time() > at + 2)
-        sample = prom.query('instance_device:sluicemon_qdisc_drops:rate1m{device="vA"}', at)
+        sample = prom.query('instance_device:sluicemon_qdisc_drops:rate5m{device="vA"}', at)
         evaluated = float(sample[0]["value"][0])
-        start, end = evaluated - 60, evaluated
+        start, end = evaluated - WINDOW_S, evaluated
         if not start < stream_start - 1 or not end > stream_end + 1:
-            raise Failure("the one-minute window does not hold the whole stream")
+            raise Failure("the window does not hold the whole stream")
         print(f"window {start:.1f} .. {end:.1f}; stream {stream_start:.1f} .. {stream_end:.1f}; "
               f"{len(reports.in_window(start, end))} reports in it")
 
         agree("vA qdisc drops",
-              prom.value('instance_device:sluicemon_qdisc_drops:rate1m{device="vA"}', end),
-              reports.qdisc_rate("vA", start, end), 100)
+              prom.value('instance_device:sluicemon_qdisc_drops:rate5m{device="vA"}', end),
+              reports.qdisc_rate("vA", start, end), 10)
         agree("vC device drops",
-              prom.value('instance_device:sluicemon_device_drops:rate1m{device="vC"}', end),
-              reports.rate("vC", "device", start, end), 10)
+              prom.value('instance_device:sluicemon_device_drops:rate5m{device="vC"}', end),
+              reports.rate("vC", "device", start, end), 2)
         agree("vC transmit drops",
-              prom.value('instance_device:sluicemon_tx_drops:rate1m{device="vC"}', end),
-              reports.rate("vC", "tx", start, end), 10)
-        # Host-wide and usually 0: the same within one drop over the minute.
-        softnet_rules = prom.value('instance:sluicemon_softnet_dropped:rate1m', end)
+              prom.value('instance_device:sluicemon_tx_drops:rate5m{device="vC"}', end),
+              reports.rate("vC", "tx", start, end), 2)
+        # The sockets' stages against the kernel's own counters: the window holds the whole
+        # load, and nothing else in the namespace drops there.
+        sockets_after = kernel_counters()
+        for what, series, group, name, floor in (
+                ("UDP receive buffer", "instance:sluicemon_udp_rcvbuf_errors:rate5m", "Udp",
+                 "RcvbufErrors", 1000),
+                ("TCP listen drops", "instance:sluicemon_tcp_listen_drops:rate5m", "TcpExt",
+                 "ListenDrops", 100),
+                ("TCP listen overflows", "instance:sluicemon_tcp_listen_overflows:rate5m",
+                 "TcpExt", "ListenOverflows", 100)):
+            increase = sockets_after[group][name] - sockets_before[group][name]
+            if increase < floor:
+                raise Failure(f"{what}: the kernel counted {increase}, fewer than {floor}")
+            agree(what, prom.value(series, end), increase / WINDOW_S, 0, "kernel")
+        # Host-wide and usually 0: the same within one drop over the window.
+        softnet_rules = prom.value('instance:sluicemon_softnet_dropped:rate5m', end)
         softnet_report = reports.softnet_rate(start, end)
         print(f"softnet drops: rules {softnet_rules:.3f}/s, report {softnet_report:.3f}/s")
-        if abs(softnet_rules - softnet_report) > max(TOLERANCE * softnet_report, 1 / 60 + 1e-9):
+        if abs(softnet_rules - softnet_report) > max(TOLERANCE * softnet_report, 1 / WINDOW_S + 1e-9):
             raise Failure("softnet drops disagree")
 
         status = program.stop(signal.SIGTERM)
@@ -383,14 +504,261 @@ scrape_configs:
             child.stop()
 
 
+GAP_SECONDS = 100
+SHIPPED_LOAD_SECONDS = 580
+WATCHED = (("SluicemonShaperDrops", 'device="vA",kind="tbf"'),
+           ("SluicemonDeviceDrops", 'device="vC"'),
+           ("SluicemonUdpReceiveBufferErrors", ""),
+           ("SluicemonTcpListenDrops", ""))
+
+
+class Webhook:
+    """Alertmanager's notifications, as a webhook receiver on A's loopback records them."""
+
+    def __init__(self, port):
+        import http.server
+        import threading
+        self.notifications = []
+        hook = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_POST(self):
+                body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
+                hook.notifications.append(json.loads(body))
+                self.send_response(200)
+                self.end_headers()
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.HTTPServer(("127.0.0.1", port), Handler)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def readme_steps(rules):
+    """The README's Debian 12 steps, as text to apply: the exporter ARGS appended and the
+    netstat fields the README gives."""
+    readme = os.path.join(os.path.dirname(rules), "..", "README.md")
+    with open(readme) as f:
+        text = f.read()
+    m = re.search(r"--collector\.netstat\.fields=(\^\S+\$)", text)
+    if not m:
+        raise Failure("the README gives no --collector.netstat.fields")
+    return m.group(1)
+
+
+def run_shipped(rules, workdir, net):
+    etc = os.path.join(workdir, "etc")
+    os.makedirs(etc)
+    # Step 1: append to the ARGS that Debian's defaults file holds.
+    defaults = os.path.join(etc, "prometheus-node-exporter")
+    shutil.copy("/etc/default/prometheus-node-exporter", defaults)
+    fields = readme_steps(rules)
+    with open(defaults) as f:
+        lines = f.read().splitlines()
+    edited = [re.sub(r'^ARGS="(.*)"$', lambda m: f'ARGS="{m.group(1)} --collector.qdisc '
+                     f'--collector.netstat.fields={fields}"'.replace('=" ', '="'), line)
+              for line in lines]
+    if edited == lines:
+        raise Failure("Debian's defaults file has no ARGS line")
+    with open(defaults, "w") as f:
+        f.write("\n".join(edited) + "\n")
+    # As the service reads it: the file's value, split at spaces, quotes kept.
+    args = sh("bash", "-c", f'. "{defaults}"; printf %s "$ARGS"').stdout.split()
+    print(f"exporter ARGS: {' '.join(args)[:70]}...")
+    # Step 2: the rules copied next to the configuration, named under Debian's rule_files:.
+    rules_copy = os.path.join(etc, "sluicemon.rules.yml")
+    shutil.copy(rules, rules_copy)
+    with open("/etc/prometheus/prometheus.yml") as f:
+        stock = f.read()
+    if stock.count("\nrule_files:\n") != 1:
+        raise Failure("Debian's prometheus.yml has no single rule_files: key")
+    # Prometheus runs on the stock file first; the edit is loaded by a reload (SIGHUP).
+    config = os.path.join(etc, "prometheus.yml")
+    with open(config, "w") as f:
+        f.write(stock)
+    # Step 3: Alertmanager at Debian's localhost:9093, notifying a webhook here.
+    am_config = os.path.join(etc, "alertmanager.yml")
+    with open(am_config, "w") as f:
+        f.write("""route:
+  receiver: hook
+  group_by: [alertname]
+  group_wait: 1s
+  group_interval: 10s
+  repeat_interval: 24h
+receivers:
+  - name: hook
+    webhook_configs:
+      - url: http://127.0.0.1:9099/
+        send_resolved: true
+""")
+    sh("amtool", "check-config", am_config)
+    hook = Webhook(9099)
+
+    children = []
+    try:
+        exporter = Child("node_exporter", net.a, ["prometheus-node-exporter", *args], workdir)
+        children.append(exporter)
+        wait_until("node exporter metrics", 20, lambda: "node_netstat_TcpExt_TCPBacklogDrop"
+                   in http_get("http://127.0.0.1:9100/metrics")[1], exporter)
+        manager = Child("alertmanager", net.a, [
+            "prometheus-alertmanager", f"--config.file={am_config}",
+            f"--storage.path={os.path.join(workdir, 'am')}", "--cluster.listen-address=",
+            "--web.listen-address=127.0.0.1:9093"], workdir)
+        children.append(manager)
+        wait_until("ready Alertmanager", 30,
+                   lambda: http_get("http://127.0.0.1:9093/-/ready")[0] == 200, manager)
+        server = Child("prometheus", net.a, [
+            "prometheus", f"--config.file={config}",
+            f"--storage.tsdb.path={os.path.join(workdir, 'data')}"], workdir)
+        children.append(server)
+        prom = Prometheus(server)
+        wait_until("ready Prometheus", 60,
+                   lambda: http_get(f"{prom.base}/-/ready")[0] == 200, server)
+        with open(config, "w") as f:
+            f.write(stock.replace("\nrule_files:\n", f"\nrule_files:\n  - {rules_copy}\n"))
+        sh("promtool", "check", "config", config)
+        os.kill(server.proc.pid, signal.SIGHUP)
+        wait_until("the rules loaded by the reload", 30, lambda: json.loads(
+            http_get(f"{prom.base}/api/v1/rules")[1])["data"]["groups"], server)
+        wait_until("a scrape of vA's qdisc", 40,
+                   lambda: prom.query('node_qdisc_drops_total{device="vA"}'), server)
+
+        sampler = Sampler()
+        sampler.take()
+        start = time.time()
+        for name, script, rates in (("sender", SENDER, (QDISC_RATE_PER_S, OVERSIZE_PER_S)),
+                                    ("socket load", SOCKET_LOAD, (UDP_RATE_PER_S, TCP_RATE_PER_S))):
+            children.append(Child(name, net.a, ["python3", "-c", script,
+                                                str(SHIPPED_LOAD_SECONDS), *map(str, rates)],
+                                  workdir))
+        loads = children[-2:]
+
+        def firing():
+            for load in loads:
+                if not load.running():
+                    raise Failure(f"the {load.name} ended:\n{load.printed()}")
+            sampler.take()
+            return {a for a, where in WATCHED
+                    if prom.query(f'ALERTS{{alertname="{a}",alertstate="firing",{where}}}')}
+
+        # The shipped `for:` of 5 minutes, after the five-minute rates pass the thresholds.
+        wait_until("every watched alert firing", 480,
+                   lambda: len(firing()) == len(WATCHED), server)
+        fired = time.time()
+        print(f"all four alerts firing {fired - start:.0f} s after the drops began")
+
+        def active_since():
+            reply = json.loads(http_get(f"{prom.base}/api/v1/alerts")[1])["data"]["alerts"]
+            return {a["labels"]["alertname"]: a["activeAt"] for a in reply
+                    if a["state"] == "firing"}
+
+        since = active_since()
+
+        # A reset: vA's root re-created (its counters start again), then a burst of 1500
+        # datagrams on top of the stream.
+        sh("tc", "qdisc", "del", "dev", "vA", "root")
+        sh("tc", "qdisc", "add", "dev", "vA", "root", "tbf", "rate", "1mbit", "burst", "4k",
+           "limit", "8k")
+        sh("python3", "-c", "import socket\n"
+           "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.setblocking(False)\n"
+           "for _ in range(1500):\n"
+           "    try: s.sendto(b'x' * 1000, ('10.81.0.2', 9))\n"
+           "    except OSError: pass\n")
+
+        # The gap: the exporter stopped. Every watched alert stays firing throughout.
+        os.kill(exporter.proc.pid, signal.SIGSTOP)
+        gap_start = time.time()
+        try:
+            while time.time() < gap_start + GAP_SECONDS:
+                still = firing()
+                if still != {a for a, _ in WATCHED}:
+                    raise Failure(f"{time.time() - gap_start:.0f} s into the gap only "
+                                  f"{sorted(still)} fire")
+                time.sleep(1)
+            if prom.value('up{job="node"}') != 0:
+                raise Failure("Prometheus did not see the exporter stop")
+        finally:
+            os.kill(exporter.proc.pid, signal.SIGCONT)
+        resumed = time.time()
+        wait_until("a scrape after the gap", 40,
+                   lambda: prom.query(f'up{{job="node"}} == 1 and timestamp(up{{job="node"}}) > {resumed:.3f}')
+                   and len(firing()) == len(WATCHED), server)
+        after = time.time() + 20
+        wait_until("20 s after the gap", 30,
+                   lambda: len(firing()) == len(WATCHED) and time.time() > after, server)
+        if active_since() != since:
+            raise Failure(f"an alert fired again: {since} then {active_since()}")
+
+        # Alertmanager heard of each alert once, and of no resolution.
+        per_alert = {}
+        for n in hook.notifications:
+            for alert in n["alerts"]:
+                if alert["status"] != "firing":
+                    raise Failure(f"Alertmanager notified a resolution: {alert['labels']}")
+                name = alert["labels"]["alertname"]
+                per_alert[name] = per_alert.get(name, 0) + 1
+        for a, _ in WATCHED:
+            if per_alert.get(a) != 1:
+                raise Failure(f"{a}: {per_alert.get(a, 0)} notifications, not 1")
+        print(f"{len(hook.notifications)} notifications, none resolved: {per_alert}")
+
+        # The README's silence of a deliberate shaper.
+        shaper = prom.query('ALERTS{alertname="SluicemonShaperDrops",alertstate="firing"}')
+        sh("amtool", "--alertmanager.url=http://127.0.0.1:9093", "silence", "add",
+           "alertname=SluicemonShaperDrops", f"instance={shaper[0]['metric']['instance']}",
+           "device=vA",
+           "--duration=8760h", "--comment=deliberate shaper")
+
+        def shaper_silenced():
+            reply = json.loads(http_get("http://127.0.0.1:9093/api/v2/alerts")[1])
+            return [a for a in reply if a["labels"]["alertname"] == "SluicemonShaperDrops"
+                    and a["status"]["state"] == "suppressed"]
+        wait_until("the shaper's alert silenced", 20, shaper_silenced, manager)
+
+        # The window that spans the gap, the reset and the burst, against the kernel's
+        # counters over the same seconds.
+        sample = prom.query('instance_device:sluicemon_qdisc_drops:rate5m{device="vA"}')
+        end = float(sample[0]["value"][0])
+        begin = end - WINDOW_S
+        if not begin < gap_start:
+            raise Failure("the window does not span the gap")
+        for what, series, name in (
+                ("vA qdisc drops", 'instance_device:sluicemon_qdisc_drops:rate5m{device="vA"}',
+                 "qdisc_drops"),
+                ("vC device drops", 'instance_device:sluicemon_device_drops:rate5m{device="vC"}',
+                 "device_drops"),
+                ("UDP receive buffer", "instance:sluicemon_udp_rcvbuf_errors:rate5m",
+                 "udp_rcvbuf"),
+                ("TCP listen drops", "instance:sluicemon_tcp_listen_drops:rate5m",
+                 "tcp_listen_drops")):
+            agree(what, prom.value(series, end), sampler.rate(name, begin, end), 1, "kernel")
+        print(f"shipped live check: ok ({time.time() - start:.0f} s of drops)")
+    finally:
+        for child in reversed(children):
+            child.stop()
+        hook.close()
+
+
 def main():
-    if len(sys.argv) != 3:
+    argv = sys.argv[1:]
+    shipped = argv[:1] == ["--shipped"]
+    if shipped:
+        argv = argv[1:]
+    if len(argv) != 2:
         print(__doc__, file=sys.stderr)
         return 2
     if os.geteuid() != 0:
         print("live_check: needs root (network namespaces)", file=sys.stderr)
         return 1
-    for tool in ("prometheus", "prometheus-node-exporter", "tc", "ip"):
+    tools = ["prometheus", "prometheus-node-exporter", "tc", "ip"]
+    if shipped:
+        tools += ["promtool", "prometheus-alertmanager", "amtool"]
+    for tool in tools:
         if shutil.which(tool) is None:
             print(f"live_check: {tool} is not installed (scripts/setup.sh installs it)",
                   file=sys.stderr)
@@ -400,7 +768,10 @@ def main():
     try:
         net.create()
         net.enter_a()
-        run(os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), workdir, net)
+        if shipped:
+            run_shipped(os.path.abspath(argv[1]), workdir, net)
+        else:
+            run(os.path.abspath(argv[0]), os.path.abspath(argv[1]), workdir, net)
         return 0
     except (Failure, subprocess.SubprocessError, OSError) as e:
         print(f"live check FAILED: {e}", file=sys.stderr)

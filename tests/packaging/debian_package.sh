@@ -52,7 +52,8 @@ contents=$(awk '{ print $6 }' <<<"$listing")
 for f in ./usr/bin/sluicemon ./usr/share/man/man1/sluicemon.1.gz \
   ./usr/share/applications/sluicemon.desktop ./usr/share/icons/hicolor/48x48/apps/sluicemon.png \
   ./usr/share/icons/hicolor/scalable/apps/sluicemon.svg ./usr/share/doc/sluicemon/README.md \
-  ./usr/share/sluicemon/sluicemon.rules.yml; do
+  ./usr/share/sluicemon/sluicemon.rules.yml ./usr/share/sluicemon/sluicemon.json \
+  ./usr/share/doc/sluicemon/runbook.md; do
   grep -qx -F -e "$f" <<<"$contents" || { echo "the package lacks $f"; exit 1; }
 done
 awk '$6 == "./usr/bin/sluicemon" { print $1 }' <<<"$listing" | grep -qx -- '-rwxr-xr-x' ||

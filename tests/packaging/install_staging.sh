@@ -10,9 +10,11 @@ expected=(
   ./usr/bin/sluicemon
   ./usr/share/applications/sluicemon.desktop
   ./usr/share/doc/sluicemon/README.md
+  ./usr/share/doc/sluicemon/runbook.md
   ./usr/share/icons/hicolor/48x48/apps/sluicemon.png
   ./usr/share/icons/hicolor/scalable/apps/sluicemon.svg
   ./usr/share/man/man1/sluicemon.1.gz
+  ./usr/share/sluicemon/sluicemon.json
   ./usr/share/sluicemon/sluicemon.rules.yml
 )
 found=$(cd "$stage" && find . -type f | sort)

@@ -8,6 +8,8 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 #include "stats/command_output.h"
 #include "stats/program_search.h"
@@ -114,6 +116,66 @@ TEST(FindProgram, PathFirstThenTheNamedDirectories) {
             c.found)
             << c.path_list;
     EXPECT_EQ(find_program("tc", (d + "/path1").c_str(), {(d + "/path2").c_str()}), "");
+}
+
+// Tests run as root: a tc that another user could have planted or changed is passed over and
+// named with the reason; root's own in root's own directories is taken.
+TEST(FindProgram, AsRootOnlyFilesNoOtherUserCouldHavePlanted) {
+    ASSERT_EQ(geteuid(), 0u) << "the test needs root";
+    TempDir dir;
+    const std::string d = dir.path();
+    ASSERT_EQ(chmod(d.c_str(), 0755), 0);
+    struct Case {
+        const char* what;
+        mode_t dir_mode;
+        uid_t dir_owner;
+        mode_t file_mode;
+        uid_t file_owner;
+        gid_t file_group;
+        const char* reason; // "" when taken
+    } const cases[] = {
+        {"root's own", 0755, 0, 0755, 0, 0, ""},
+        {"root's group may write", 0775, 0, 0775, 0, 0, ""},
+        {"in a sticky directory anyone may write", 01777, 0, 0755, 0, 0, ""},
+        {"a world-writable directory", 0777, 0, 0755, 0, 0, "is writable by others"},
+        {"another user's directory", 0755, 4242, 0755, 0, 0, "is not owned by root"},
+        {"another user's file", 0755, 0, 0755, 4242, 0, "it is not owned by root"},
+        {"a file another group may write", 0755, 0, 0775, 0, 4242, "it is writable by others"},
+        {"another user's file in a sticky directory", 01777, 0, 0755, 4242, 0,
+         "it is not owned by root"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bin = d + "/bin";
+        dir.write("bin/tc", "#!/bin/sh\n");
+        ASSERT_EQ(chown((bin + "/tc").c_str(), c.file_owner, c.file_group), 0);
+        ASSERT_EQ(chmod((bin + "/tc").c_str(), c.file_mode), 0);
+        ASSERT_EQ(chown(bin.c_str(), c.dir_owner, 0), 0);
+        ASSERT_EQ(chmod(bin.c_str(), c.dir_mode), 0);
+        std::vector<std::string> skipped;
+        const std::string found = find_program("tc", bin.c_str(), {}, &skipped);
+        if (c.reason[0] == '\0') {
+            EXPECT_EQ(found, bin + "/tc");
+            EXPECT_TRUE(skipped.empty());
+        } else {
+            EXPECT_EQ(found, "");
+            ASSERT_EQ(skipped.size(), 1u);
+            EXPECT_EQ(skipped[0].rfind(bin + "/tc (", 0), 0u) << skipped[0];
+            EXPECT_NE(skipped[0].find(c.reason), std::string::npos) << skipped[0];
+        }
+        ASSERT_EQ(chown(bin.c_str(), 0, 0), 0);
+        ASSERT_EQ(chmod(bin.c_str(), 0755), 0);
+    }
+    // A link from a trusted directory into an untrusted one is judged where it leads.
+    dir.write("lnk/.keep", "");
+    dir.write("open/tc", "#!/bin/sh\n");
+    ASSERT_EQ(chmod((d + "/open/tc").c_str(), 0755), 0);
+    ASSERT_EQ(chmod((d + "/open").c_str(), 0777), 0);
+    ASSERT_EQ(symlink((d + "/open/tc").c_str(), (d + "/lnk/tc").c_str()), 0);
+    std::vector<std::string> skipped;
+    EXPECT_EQ(find_program("tc", (d + "/lnk").c_str(), {}, &skipped), "");
+    ASSERT_EQ(skipped.size(), 1u);
+    EXPECT_NE(skipped[0].find(d + "/open is writable by others"), std::string::npos) << skipped[0];
 }
 
 } // namespace

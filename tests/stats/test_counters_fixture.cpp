@@ -245,11 +245,16 @@ TEST(ReadQdiscStats, AFailingOrSilentCommandAddsNothingAndOnlyAFailureSaysSo) {
         int result; // 0: tc answered (or there is none), -1: the read failed
     } const cases[] = {
         {"true", 0},
-        {"exec /nonexistent/tc -s qdisc show 2>/dev/null", 0},
+        // The shell's "not found": no answer, whatever the reason.
+        {"exec /nonexistent/tc -s qdisc show 2>/dev/null", -1},
+        {figures + "; exit 127", -1},
         {"exit 3", -1},
         // Output cut short by an error or a crash is not taken, not even in part.
         {figures + "; exit 1", -1},
         {figures + "; kill -SEGV $$", -1},
+        // Killed mid-output, as the out-of-memory killer does: the figures so far are not all.
+        {figures + "; kill -KILL $$", -1},
+        {figures + "; kill -TERM $$", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -281,6 +286,19 @@ TEST(ReadQdiscStats, CommandsThatDoNotEndAreKilledAndCountAsNoFigures) {
         {"a background child keeps the pipe open",
          "echo $$ >> \"$P\"; sleep 30 & echo $! >> \"$P\"; " + figures, false},
         {"ends its output but stays", "echo $$ >> \"$P\"; " + figures + "; exec sleep 30 >&-",
+         false},
+        // A child that leaves the process group escapes the group kill; none may stay behind,
+        // whether it holds the pipe or not, nor what it starts in turn.
+        {"leaves a child in a session of its own",
+         "echo $$ >> \"$P\"; setsid sh -c 'echo $$ >> \"$P\"; exec sleep 30' >&- & " + figures +
+             "; while [ $(wc -l < \"$P\") -lt 2 ]; do :; done",
+         true},
+        {"leaves a session that holds the pipe",
+         "echo $$ >> \"$P\"; setsid sh -c 'echo $$ >> \"$P\"; exec sleep 30' & " + figures, false},
+        {"leaves a session that forks again",
+         "echo $$ >> \"$P\"; setsid sh -c 'sleep 30 >&- & echo $! >> \"$P\"; echo $$ >> "
+         "\"$P\"; exec sleep 30' >&- & " +
+             figures + "; while [ $(wc -l < \"$P\") -lt 3 ]; do :; done",
          true},
         {"ends", "echo $$ >> \"$P\"; " + figures, true},
     };
@@ -291,7 +309,7 @@ TEST(ReadQdiscStats, CommandsThatDoNotEndAreKilledAndCountAsNoFigures) {
         std::vector<InterfaceStats> table;
         ASSERT_EQ(read_interface_counters(table, dir.path()), 1);
         const std::string pids = dir.file("pids");
-        const std::string command = "P='" + pids + "'; " + c.command;
+        const std::string command = "export P='" + pids + "'; " + c.command;
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(read_qdisc_stats(table.data(), 1, command.c_str()), c.counted ? 0 : -1);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));

@@ -89,7 +89,7 @@ TEST(PrintReport, LongNamesAndWideNumbersWidenTheirLine) {
               "           0          0.0\n");
 }
 
-TEST(PrintableName, ControlBytesShowAsQuestionMarks) {
+TEST(PrintableName, ControlsAndDirectionMarksShowAsQuestionMarks) {
     struct Case {
         std::string name, shown;
     } const cases[] = {
@@ -98,7 +98,14 @@ TEST(PrintableName, ControlBytesShowAsQuestionMarks) {
         {std::string("a\0b", 3), "a?b"},
         {"\t\n\r\x1f", "????"},
         {"del\x7f", "del?"},
-        {" ~\x80\xff", " ~\x80\xff"}, // blanks, tildes and bytes above 0x7f are shown as they are
+        {" ~\xa0\xff", " ~\xa0\xff"},         // blanks, tildes and Latin-1 letters stay as they are
+        {"a\x80\x9b[2Jb", "a??[2Jb"},         // C1 bytes outside UTF-8: CSI to an 8-bit terminal
+        {"a\xc2\x9b[2Jb", "a?[2Jb"},          // U+009B as UTF-8, one character, one "?"
+        {"x\xe2\x80\xaeyz", "x?yz"},          // right-to-left override
+        {"\xe2\x81\xa6i\xe2\x81\xa9", "?i?"}, // a left-to-right isolate and its end
+        {"\xe2\x80\x8f\xd8\x9c", "??"},       // right-to-left and Arabic letter marks
+        {"caf\xc3\xa9\xe2\x82\xac", "caf\xc3\xa9\xe2\x82\xac"}, // other UTF-8 is kept
+        {"\xc2", "\xc2"}, // a cut-off sequence: its lead byte as it is
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);

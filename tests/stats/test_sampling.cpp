@@ -483,3 +483,44 @@ TEST(SoftnetStatus, FormatsTheFiguresOrSaysNotAvailable) {
 }
 
 } // namespace
+
+// A device counter that could not be read holds its last good value and adds nothing; with no
+// good value known it adds nothing either, and the next good read compares with the last good
+// one, not with 0.
+TEST(HoldUnreadCounters, AFailedReadInventsNothing) {
+    struct Case {
+        const char* what;
+        uint64_t prev_rx;
+        uint8_t prev_unread;
+        uint64_t fresh_rx; // what the reader left (0 when it could not read)
+        uint8_t fresh_unread;
+        uint64_t held_rx;
+        uint8_t held_unread;
+        uint64_t increase;
+    } const cases[] = {
+        {"both read", 1000, 0, 1100, 0, 1100, 0, 100},
+        {"fresh unread: the last good value, nothing added", 1000, 0, 0, kUnreadRxDropped, 1000, 0,
+         0},
+        {"both unread: still unknown, nothing added", 0, kUnreadRxDropped, 0, kUnreadRxDropped, 0,
+         kUnreadRxDropped, 0},
+        {"read again after an unknown one: nothing added yet", 0, kUnreadRxDropped, 1500, 0, 1500,
+         0, 0},
+        {"another counter unread: this one still counts", 1000, 0, 1100, kUnreadTxDropped, 1100, 0,
+         100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reading prev{{"eth0", c.prev_rx, 0, 0, 0, 0, 0}};
+        prev.table[0].unread = c.prev_unread;
+        Reading fresh{{"eth0", c.fresh_rx, 0, 0, 0, 0, 0}};
+        fresh.table[0].unread = c.fresh_unread;
+        hold_unread_counters(fresh.table.data(), fresh.count, prev.table.data(), prev.count);
+        EXPECT_EQ(fresh.table[0].rx_dropped, c.held_rx);
+        EXPECT_EQ(fresh.table[0].unread & kUnreadRxDropped, c.held_unread);
+        const SampleFigures f = compute_sample(prev.table.data(), prev.count, fresh.table.data(),
+                                               fresh.count, SoftnetReading{}, SoftnetReading{});
+        EXPECT_EQ(f.drop_increase, c.increase);
+        ASSERT_EQ(f.rows.size(), 1u);
+        EXPECT_DOUBLE_EQ(f.rows[0].rx_drop_rate, static_cast<double>(c.increase));
+    }
+}

@@ -78,6 +78,11 @@ const std::string& Process::out_so_far() {
     return result_.out;
 }
 
+const std::string& Process::err_so_far() {
+    if (!done_) drain(0);
+    return result_.err;
+}
+
 ProcessResult Process::wait(std::chrono::milliseconds timeout) {
     if (done_ || pid_ <= 0) return result_;
     auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -35,6 +35,8 @@ class Process {
     ProcessResult wait(std::chrono::milliseconds timeout = std::chrono::seconds(20));
     // Output collected so far (reads what is available without blocking).
     const std::string& out_so_far();
+    // Standard error collected so far, the same way.
+    const std::string& err_so_far();
 
   private:
     void drain(int timeout_ms);
