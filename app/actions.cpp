@@ -13,6 +13,16 @@
 #include "stats/stage_watch.h"
 #include "stats/watch.h"
 
+namespace {
+
+// The example run is shown: Stop ends it as it ends a watch, and a close writes its stop line.
+bool example_open = false;
+
+// The first line of each of the example run's reports, which tells them from the host's.
+constexpr const char* kExampleMark = "example data, not this host:";
+
+} // namespace
+
 void start_live_watch() {
     start_live_watch_at("/");
 }
@@ -23,6 +33,7 @@ void start_live_watch_at(const std::string& root) {
     set_view_loader(&load_view_from_state);
     state.live = true;
     state.watching = true;
+    example_open = false;
 
     static InterfaceReading reading;
     static std::vector<bool> qdisc_known;
@@ -53,12 +64,18 @@ std::string stop_message() {
     return message;
 }
 
-void stop_watch() {
+bool end_run_on_close() {
     MonitorState& state = monitor_state();
-    if (!state.watching) return;
+    if (!state.watching && !example_open) return false;
     state.watching = false;
+    example_open = false;
+    print_output_text(stop_message() + "\n");
+    return true;
+}
+
+void stop_watch() {
+    if (!end_run_on_close()) return;
     const std::string message = stop_message();
-    print_output_text(message + "\n");
     monitor_view().status_text = "stopped";
     monitor_view().summary_text = message;
     request_repaint();
@@ -72,6 +89,7 @@ void show_example_data() {
 
     for (const ExampleSample& sample : example_samples()) {
         const SampleFigures& f = sample.figures;
+        print_output_text(std::string(kExampleMark) + "\n");
         apply_sample(state, f);
         print_report(sample.softnet_dropped, f.softnet_dropped_increase, sample.softnet_squeezed,
                      f.softnet_squeezed_increase, true, table_rows());
@@ -83,6 +101,7 @@ void show_example_data() {
                   "example: ok (8 samples, synthetic queue sequence)\n",
                   state.peak_drop_rate, static_cast<unsigned long long>(state.total_drops));
     print_output_text(closing);
+    example_open = true;
     monitor_view().status_text = "sluicemon (mock data)";
     load_view_from_state();
     request_repaint();

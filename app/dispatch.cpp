@@ -112,7 +112,7 @@ bool key_press(AppHandles& h, XKeyEvent& event) {
     for (Button* b : push_buttons(h))
         if (b && b->key(keysym)) return true;
     if (h.top_entry && h.top_entry->key(keysym, text)) {
-        entry_text_to_view();
+        entry_text_to_field();
         return true;
     }
     if (h.show_all_check && h.show_all_check->key(keysym)) return true;
@@ -185,17 +185,37 @@ void pointer_motion(AppHandles& h, const XMotionEvent& event, BatchAnswer& answe
     }
 }
 
+// Ctrl+Q: the close request's own key, for a server without a window manager.
+bool close_key(const XKeyEvent& event) {
+    if ((event.state & ControlMask) == 0) return false;
+    XKeyEvent copy = event;
+    const KeySym keysym = XLookupKeysym(&copy, 0);
+    return keysym == kKeyLowerQ || keysym == kKeyUpperQ;
+}
+
+// The "Top:" field lost the keyboard focus to another control: what it holds is applied.
+void after_focus_change(AppHandles& h, const Widget* before) {
+    if (h.top_entry && before == h.top_entry && !h.top_entry->focused) apply_top_entry();
+}
+
 // One event of a batch. True for the close request.
 bool handle(AppHandles& h, XEvent& event, BatchAnswer& answer) {
     switch (event.type) {
-    case KeyPress:
-        if (key_press(h, event.xkey)) repaint_all();
+    case KeyPress: {
+        if (close_key(event.xkey)) return true;
+        const Widget* before = focus_owner(h);
+        const bool repaint = key_press(h, event.xkey);
+        after_focus_change(h, before);
+        if (repaint) repaint_all();
         return false;
+    }
     case ButtonPress: {
         const Widget* before = focus_owner(h);
         const bool taken = button_press(h, event.xbutton);
         // The graph takes the focus also for a press it does not take: its ring shows then.
-        if (settle_focus(h, before) || taken) repaint_all();
+        const bool moved = settle_focus(h, before);
+        after_focus_change(h, before);
+        if (moved || taken) repaint_all();
         return false;
     }
     case ButtonRelease:
@@ -229,12 +249,15 @@ bool handle(AppHandles& h, XEvent& event, BatchAnswer& answer) {
         if (event.xfocus.detail != NotifyInferior && show_focus(h, false)) repaint_all();
         return false;
     case ConfigureNotify:
-        // The layout is fixed, but the picture must have the window's size: from the server's
-        // own events only.
-        if (event.xconfigure.send_event)
+        // The widgets are laid out for the new size and the picture takes it, from the server's
+        // own events only; the repaint waits for the end of the batch, so a run of sizes paints
+        // once.
+        if (event.xconfigure.send_event) {
             answer.size_in_doubt = true;
-        else if (note_window_size(event.xconfigure.width, event.xconfigure.height))
+        } else if (note_window_size(event.xconfigure.width, event.xconfigure.height)) {
+            fit_window_contents(event.xconfigure.width, event.xconfigure.height);
             repaint_all();
+        }
         return false;
     case ClientMessage:
         // Only the first data word counts; the message type is not examined.
@@ -251,8 +274,10 @@ void answer_batch(AppHandles& h, BatchAnswer& answer) {
         XErrorTrap trap(h.display);
         XWindowAttributes attributes{};
         const Status ok = XGetWindowAttributes(h.display, h.window, &attributes);
-        if (ok && !trap.caught() && note_window_size(attributes.width, attributes.height))
+        if (ok && !trap.caught() && note_window_size(attributes.width, attributes.height)) {
+            fit_window_contents(attributes.width, attributes.height);
             repaint_all();
+        }
     }
     if (answer.exposed_by_another) {
         const Picture& r = window_picture();

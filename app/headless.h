@@ -11,7 +11,9 @@
 constexpr const char* kNoWindowOption = "--no-window";
 constexpr const char* kAppHelp =
     "app options:\n"
-    "  --no-window            no window and no X server: the report on standard output only\n"
+    "  --no-window            no window and no X server: the report on standard output\n"
+    "                         (and the CSV log, when asked for)\n"
+    "  --scale FACTOR         size of text and widgets, 0.5..4 (default: from the screen)\n"
     "  --top N                start with Top: at N rows (1..128, default 20)\n"
     "  --all                  start with Show all ticked";
 

@@ -1,5 +1,7 @@
 // sluicemon entry point: start-up, the window, and the wait-then-sample main loop.
+#include <algorithm>
 #include <csignal>
+#include <optional>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "app/window_hints.h"
 #include "common/options.h"
 #include "common/schedule.h"
+#include "common/text_scale.h"
 #include "common/theme.h"
 #include "draw/color_cache.h"
 #include "stats/monitor_view.h"
@@ -90,12 +93,15 @@ int main(int argc, char** argv) {
                                       kLogColumns, options);
     if (parsed == 1) return 0;
     if (parsed == 2) return 2;
+    std::optional<double> scale;
+    std::string scale_error;
+    if (!scale_from_args(options.app_args, scale, scale_error)) return usage_error(scale_error);
     // Where the table starts, for the window and the watch without one alike.
-    StartOptions start;
+    StartOptions table_start;
     std::string error;
-    if (!parse_start_options(options.app_args, start, error)) return usage_error(error);
-    monitor_view().top_text = std::to_string(start.top);
-    monitor_view().show_all = start.show_all;
+    if (!parse_start_options(options.app_args, table_start, error)) return usage_error(error);
+    monitor_view().top_text = std::to_string(table_start.top);
+    monitor_view().show_all = table_start.show_all;
     if (wants_no_window(options))
         return exit_status_of(run_without_window(options, kAppName, kLogColumns));
 
@@ -110,9 +116,17 @@ int main(int argc, char** argv) {
     h.gc = DefaultGC(display, h.screen);
 
     unsigned long background = background_pixel(display, h.screen, options.theme);
+    choose_text_size(scale);
     int x = 20, y = 20;
-    unsigned width = static_cast<unsigned>(options.width ? options.width : kLayoutWidth);
-    unsigned height = static_cast<unsigned>(options.height ? options.height : kLayoutHeight);
+    // The default size fits on the screen beside its 20-pixel margin, down to the least size.
+    WindowSize start = window_default_size();
+    const WindowSize least = window_least_size();
+    start.width =
+        std::max(least.width, std::min(start.width, DisplayWidth(display, h.screen) - 2 * x));
+    start.height =
+        std::max(least.height, std::min(start.height, DisplayHeight(display, h.screen) - 2 * y));
+    unsigned width = static_cast<unsigned>(options.width ? options.width : start.width);
+    unsigned height = static_cast<unsigned>(options.height ? options.height : start.height);
     if (options.fullscreen) {
         x = 0;
         y = 0;
@@ -164,6 +178,8 @@ int main(int argc, char** argv) {
         poll(&connection, 1, state.watching ? schedule.wait_ms(sample_clock_seconds()) : 1000);
         closing = standard_output_lost();
     }
+    // A watch still on ends as Stop ends it, with its stop line.
+    end_run_on_close();
     // The fonts go with the connection; the registry only forgets its styles afterwards.
     XCloseDisplay(display);
     release_window_contents();

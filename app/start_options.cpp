@@ -46,6 +46,10 @@ bool parse_start_options(const std::vector<std::string>& args, StartOptions& out
                 error = "invalid --top '" + value + "' (want a whole number 1..128)";
                 return false;
             }
+        } else if (arg == "--scale") {
+            if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) ++i;
+        } else if (arg.rfind("--scale=", 0) == 0) {
+            // judged with the window's size
         } else if (arg.rfind("--", 0) == 0) {
             error = "unknown option " + arg;
             return false;

@@ -1,12 +1,16 @@
 // Loads the window's view from the sampling state: what the graph shows (all interfaces, with
-// each further stage that dropped during the history, or the one selected) with a label per
-// sample, the stage line and the verdict, the table's headings, rows and selection or why it is
-// empty, and the summary line.
+// each further stage that dropped during the history, or the one selected) in the look's
+// colours with a label per sample, the stage line and the verdict, the table's headings, rows
+// and selection or why it is empty, and the summary line.
 #include "app/view_loader.h"
 
 #include <cstdio>
 #include <iterator>
 #include <string>
+#include <vector>
+
+#include "common/theme.h"
+#include "common/theme_colours.h"
 
 #include "stats/graph_lines.h"
 #include "stats/monitor_view.h"
@@ -15,20 +19,6 @@
 #include "stats/time_labels.h"
 #include "stats/stage_watch.h"
 #include "stats/watch.h"
-
-namespace {
-
-// The further stages' lines, in GraphStage order.
-constexpr Rgb kStageColours[] = {
-    {230, 130, 20}, // udp receive buffer
-    {150, 90, 30},  // udp send buffer
-    {40, 150, 60},  // tcp listen
-    {20, 140, 140}, // tcp backlog
-    {140, 60, 170}, // conntrack
-};
-static_assert(std::size(kStageColours) == static_cast<std::size_t>(GraphStage::Count));
-
-} // namespace
 
 void load_view_from_state() {
     const MonitorState& state = monitor_state();
@@ -67,9 +57,12 @@ void load_view_from_state() {
         if (!view.show_all) view.list_empty_lines.emplace_back(kShowAllHint);
     }
 
+    // The lines in the look's colours, each apart from the plot and from one another; a stage
+    // keeps its colour whether or not the others are drawn.
+    const GraphColours colours = graph_colours(current_theme);
     const GraphContent content =
         graph_content(state.drop_history, state.qdisc_history, state.softnet_history,
-                      state.interfaces, selected_name);
+                      state.interfaces, selected_name, colours);
     view.graph_title = content.title;
     view.series.clear();
     for (const GraphLine& line : content.lines)
@@ -79,7 +72,7 @@ void load_view_from_state() {
         for (std::size_t i = 0; i < stages.histories.size(); ++i)
             if (stage_dropped(stages.histories[i]))
                 view.series.push_back(
-                    {stages.histories[i].name, kStageColours[i], stages.histories[i].values});
+                    {stages.histories[i].name, colours.stages[i], stages.histories[i].values});
     view.graph_auto_range = true;
     const std::size_t held = state.drop_history.size();
     view.graph_first_sample = static_cast<long>(state.sample_count) - static_cast<long>(held);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,12 @@
 #include <X11/Xutil.h>
 
 #include "app/actions.h"
+#include "app/table_columns.h"
 #include "app/view_loader.h"
 #include "app/window_hints.h"
+#include "common/text_scale.h"
 #include "common/theme.h"
+#include "common/theme_colours.h"
 #include "draw/x_error_trap.h"
 #include "draw/color_cache.h"
 #include "draw/primitives.h"
@@ -33,32 +37,19 @@
 
 namespace {
 
-const char* const kFontName = "-misc-fixed-medium-r-normal--13-*";
+// The styles' corner radius and line width at scale 1.
 constexpr int kStyleRadius = 6;
 constexpr int kStyleLineWidth = 1;
 
-// The fixed places of the widgets, laid out for the default window (kLayoutWidth x
-// kLayoutHeight).
-struct Place {
-    int x, y, w, h;
-};
-constexpr Place kTitlePlace{20, 12, 920, 26};
-constexpr Place kStatusPlace{20, 40, 920, 26};
-constexpr Place kStagePlace{20, 66, 920, 20};
-constexpr Place kVerdictPlace{20, 86, 920, 30}; // two lines: the advice is long
-constexpr Place kGraphPlace{20, 118, 920, 172};
-constexpr Place kListPlace{20, 300, 920, 230};
-constexpr Place kTopLabelPlace{20, 545, 50, 34};
-constexpr Place kTopEntryPlace{75, 545, 60, 34};
-constexpr Place kShowAllPlace{150, 545, 130, 34};
-constexpr Place kRefreshPlace{295, 545, 120, 34};
-constexpr Place kStopPlace{430, 545, 120, 34};
-constexpr Place kExamplePlace{565, 545, 180, 34};
-constexpr Place kSummaryPlace{20, 600, 920, 28};
+int scaled(const AppHandles& h, double v) {
+    return std::max(1, static_cast<int>(std::lround(v * h.scale)));
+}
 
-// The table's column widths, in the order of its headings (kTableTitles); each has room for
-// its heading with the sort mark.
-constexpr int kColumnWidths[kTableColumns] = {130, 70, 95, 95, 95, 95, 110, 115, 105};
+// What each of the table's columns must show whole.
+const std::vector<ColumnNeed>& column_needs() {
+    static const std::vector<ColumnNeed> needs = table_column_needs();
+    return needs;
+}
 
 // The refresh the graph and the list were last loaded from; they are loaded again only when
 // a refresh has run since, so that a zoom, a pan or a selection outlives pointer motion.
@@ -69,8 +60,16 @@ unsigned long loaded_list_reset = 0;
 // The number of the oldest sample the graph held when it was last loaded.
 long loaded_first_sample = 0;
 
-template <typename W> W* make_widget(AppHandles& h, Place p) {
+template <typename W> W* make_widget(AppHandles& h, Area p) {
     return new W(h.display, h.screen, h.window, h.gc, &h.fonts, p.x, p.y, p.w, p.h);
+}
+
+void place(Widget* w, Area a) {
+    if (!w) return;
+    w->left = a.x;
+    w->top = a.y;
+    w->right = a.x + a.w;
+    w->bottom = a.y + a.h;
 }
 
 Rgb theme_rgb(const AppHandles& h, int slot) {
@@ -84,47 +83,50 @@ void add_styles(AppHandles& h) {
     f.display = h.display;
     f.screen = h.screen;
     f.default_index = 0;
+    // A theme's text as the table needs it, readable on every surface it is drawn on.
+    const Rgb text = h.theme ? table_colours(*h.theme).text : Rgb{20, 20, 20};
+    const int radius = scaled(h, kStyleRadius), line = scaled(h, kStyleLineWidth);
     f.add_style("default", theme_color_or(kSlotSurface, {225, 225, 225}),
-                theme_color_or(kSlotBorder, {120, 120, 120}),
-                theme_color_or(kSlotText, {60, 60, 60}), theme_color_or(kSlotText, {20, 20, 20}),
-                kStyleRadius, kStyleLineWidth, kFontName);
+                theme_color_or(kSlotBorder, {120, 120, 120}), h.theme ? text : Rgb{60, 60, 60},
+                text, radius, line, h.font_name);
 }
 
-Label* make_label(AppHandles& h, Place p, const std::string& text) {
+Label* make_label(AppHandles& h, Area p, const std::string& text) {
     Label* label = make_widget<Label>(h, p);
     if (h.theme) label->selection_colour = theme_rgb(h, kSlotSurface);
     label->set_text(text);
     return label;
 }
 
-Button* make_button(AppHandles& h, Place p, const char* caption, void (*action)()) {
+Button* make_button(AppHandles& h, Area p, const char* caption, void (*action)()) {
     Button* button = make_widget<Button>(h, p);
     button->text = caption;
     button->on_click = action;
     return button;
 }
 
-void create_widgets(AppHandles& h) {
+void create_widgets(AppHandles& h, const WindowLayout& l) {
     h.title_label =
-        make_label(h, kTitlePlace, "sluicemon -- interface queue/backlog monitor (drops, qdisc)");
-    h.status_label = make_label(h, kStatusPlace, "starting live watch...");
-    h.stage_label = make_label(h, kStagePlace, "");
-    h.verdict_label = make_label(h, kVerdictPlace, "");
+        make_label(h, l.title, "sluicemon -- interface queue/backlog monitor (drops, qdisc)");
+    h.status_label = make_label(h, l.status, "starting live watch...");
+    h.stage_label = make_label(h, l.stage, "");
+    h.verdict_label = make_label(h, l.verdict, "");
     h.verdict_label->wrap = true;
 
-    Graph* graph = h.rate_graph = make_widget<Graph>(h, kGraphPlace);
+    Graph* graph = h.rate_graph = make_widget<Graph>(h, l.graph);
     if (h.theme) {
         graph->background_colour = theme_rgb(h, kSlotBackground);
         graph->grid_colour = theme_rgb(h, kSlotBorder);
-        graph->axis_colour = theme_rgb(h, kSlotMuted);
     }
+    // The axes, the crosshair and the readout's frame stand out from the plot.
+    graph->axis_colour = plot_mark_colour(h.theme);
     graph->series.clear();
     graph->view_start = 0;
     graph->view_count = 0;
     graph->auto_range = true;
     graph->title = kAllInterfaces;
 
-    ListView* list = h.interface_list = make_widget<ListView>(h, kListPlace);
+    ListView* list = h.interface_list = make_widget<ListView>(h, l.list);
     if (h.theme) {
         list->background_colour = theme_rgb(h, kSlotSurface);
         list->selection_colour = selection_fill(*h.theme);
@@ -133,7 +135,9 @@ void create_widgets(AppHandles& h) {
     }
     list->columns.clear();
     for (int c = 0; c < kTableColumns; ++c)
-        list->add_column(kTableTitles[c], kColumnWidths[c]);
+        list->add_column(kTableTitles[c], c < static_cast<int>(l.column_widths.size())
+                                              ? l.column_widths[static_cast<std::size_t>(c)]
+                                              : 0);
     // Nothing is selected at start; a click on the selected row clears the selection.
     list->selected = -1;
     list->click_clears = true;
@@ -144,22 +148,25 @@ void create_widgets(AppHandles& h) {
         load_view_from_state();
     };
 
-    h.top_label = make_label(h, kTopLabelPlace, "Top:");
+    h.top_label = make_label(h, l.top_label, "Top:");
 
-    Entry* entry = h.top_entry = make_widget<Entry>(h, kTopEntryPlace);
+    Entry* entry = h.top_entry = make_widget<Entry>(h, l.top_entry);
     if (h.theme) {
         entry->background_colour = theme_rgb(h, kSlotSurface);
         entry->selection_colour = selection_fill(*h.theme);
     }
-    entry->set_text(monitor_view().top_text);
+    h.top_field = TopField{};
+    int start = h.top_field.applied;
+    std::string ignored;
+    if (judge_top_text(monitor_view().top_text, start, ignored)) h.top_field.applied = start;
+    h.top_field.text = top_text_of(h.top_field.applied);
+    entry->set_text(h.top_field.text);
     entry->placeholder = "";
+    entry->error_colour = error_mark_colour(h.theme);
     // Return applies the limit to the rows already shown, as "Show all" does.
-    entry->on_activate = [] {
-        entry_text_to_view();
-        load_view_from_state();
-    };
+    entry->on_activate = [] { apply_top_entry(); };
 
-    CheckButton* check = h.show_all_check = make_widget<CheckButton>(h, kShowAllPlace);
+    CheckButton* check = h.show_all_check = make_widget<CheckButton>(h, l.show_all);
     if (h.theme) check->box_colour = theme_rgb(h, kSlotSurface);
     check->text = "Show all";
     // Before any callback is attached, so that nothing runs during construction.
@@ -170,11 +177,11 @@ void create_widgets(AppHandles& h) {
         repaint_all();
     };
 
-    h.refresh_button = make_button(h, kRefreshPlace, "Refresh", &start_live_watch);
-    h.stop_button = make_button(h, kStopPlace, "Stop", &stop_watch);
-    h.example_button = make_button(h, kExamplePlace, "Show example data", &show_example_data);
+    h.refresh_button = make_button(h, l.refresh, "Refresh", &start_live_watch);
+    h.stop_button = make_button(h, l.stop, "Stop", &stop_watch);
+    h.example_button = make_button(h, l.example, "Show example data", &show_example_data);
 
-    h.summary_label = make_label(h, kSummaryPlace, "");
+    h.summary_label = make_label(h, l.summary, "");
 }
 
 // The graph's series, labels and view and the list's rows and selection, from the view.
@@ -219,7 +226,11 @@ void take_view(AppHandles& h) {
     if (h.status_label) h.status_label->set_text(view.status_text);
     if (h.stage_label) h.stage_label->set_text(view.stage_text);
     if (h.verdict_label) h.verdict_label->set_text(view.verdict_text);
-    if (h.summary_label) h.summary_label->set_text(view.summary_text);
+    if (h.summary_label)
+        h.summary_label->set_text(h.top_field.refused
+                                      ? h.top_field.refusal + "; the table keeps the top " +
+                                            top_text_of(h.top_field.applied)
+                                      : view.summary_text);
     if (!h.rate_graph || !h.interface_list) return;
     if (loaded_refresh == view.refresh_count) return;
     load_view_data(h, view);
@@ -329,7 +340,9 @@ void set_window_identity(Display* display, Window window, const WindowPlacement&
         size->y = placement.y;
         size->width = placement.width;
         size->height = placement.height;
-        const SizeHints hints = window_size_hints(placement.width, placement.height);
+        const WindowSize least = window_least_size();
+        const SizeHints hints =
+            window_size_hints(placement.width, placement.height, least.width, least.height);
         size->min_width = hints.min_width;
         size->min_height = hints.min_height;
     }
@@ -379,14 +392,81 @@ AppHandles& app_handles() {
     return handles;
 }
 
+void choose_text_size(std::optional<double> scale_option) {
+    AppHandles& h = app_handles();
+    h.scale = scale_option ? *scale_option
+                           : screen_scale(xft_dpi(XResourceManagerString(h.display)),
+                                          DisplayWidth(h.display, h.screen),
+                                          DisplayWidthMM(h.display, h.screen));
+    h.font_name = choose_font(h.scale).name;
+    h.metrics = LayoutMetrics{7, 13, h.scale};
+    h.font_ascent = 11;
+    if (XFontStruct* font = load_font_cached(h.display, h.font_name)) {
+        h.metrics.char_width = std::max<int>(1, font->max_bounds.width);
+        h.metrics.line_height = std::max(1, font->ascent + font->descent);
+        h.font_ascent = font->ascent;
+    }
+}
+
+WindowSize window_default_size() {
+    return default_window_size(app_handles().metrics, column_needs());
+}
+
+WindowSize window_least_size() {
+    return minimum_window_size(app_handles().metrics, column_needs());
+}
+
+void fit_window_contents(int width, int height) {
+    AppHandles& h = app_handles();
+    const WindowLayout l = layout_window(width, height, h.metrics, column_needs());
+    place(h.title_label, l.title);
+    place(h.status_label, l.status);
+    place(h.stage_label, l.stage);
+    place(h.verdict_label, l.verdict);
+    place(h.rate_graph, l.graph);
+    place(h.interface_list, l.list);
+    place(h.top_label, l.top_label);
+    place(h.top_entry, l.top_entry);
+    place(h.show_all_check, l.show_all);
+    place(h.refresh_button, l.refresh);
+    place(h.stop_button, l.stop);
+    place(h.example_button, l.example);
+    place(h.summary_label, l.summary);
+    if (ListView* list = h.interface_list) {
+        for (std::size_t i = 0; i < list->columns.size() && i < l.column_widths.size(); ++i)
+            list->columns[i].width = l.column_widths[i];
+        list->header_height = l.header_height;
+        list->row_height = l.row_height;
+        list->scroll_bar_width = l.scroll_bar_width;
+        // The rows shown stay within the rows there are for the new height.
+        const ListPosition at = carried_position(list->rows, {list->selected, list->top_row},
+                                                 list->rows, list->visible_row_count());
+        list->top_row = static_cast<int32_t>(at.top_row);
+        if (list->selected >= 0) list->ensure_visible();
+    }
+    if (h.show_all_check) h.show_all_check->box_size = std::max(15, h.metrics.line_height + 2);
+    if (Graph* graph = h.rate_graph) {
+        graph->min_margin = std::max(scaled(h, 56), 8 * h.metrics.char_width);
+        graph->bottom_margin = h.metrics.line_height + scaled(h, 7);
+        graph->top_inset = plot_top_inset(h.font_ascent);
+        graph->sizes = graph_sizes(h.scale, h.font_ascent, h.metrics.line_height - h.font_ascent);
+    }
+}
+
 void build_window_contents() {
     AppHandles& h = app_handles();
     h.theme = current_theme;
     loaded_refresh = 0;
     loaded_list_reset = monitor_view().list_reset_count;
+    if (h.font_name.empty()) choose_text_size(std::nullopt);
     add_styles(h);
+    XWindowAttributes attributes{};
+    WindowSize size = window_default_size();
+    if (XGetWindowAttributes(h.display, h.window, &attributes) && attributes.width > 0)
+        size = {attributes.width, attributes.height};
     h.canvas = canvas_for(h.display, h.screen, h.window, h.gc, &h.fonts);
-    create_widgets(h);
+    create_widgets(h, layout_window(size.width, size.height, h.metrics, column_needs()));
+    fit_window_contents(size.width, size.height);
     // The window's own background, as the entry chose it: what the picture starts with and
     // what a cleared area shows.
     set_repaint_target(h.display, h.window, &paint_window,
@@ -429,16 +509,31 @@ void select_interface() {
     MonitorView& view = monitor_view();
     const int row = h.interface_list ? h.interface_list->selected : -1;
     const bool listed = row >= 0;
-    view.selected_key =
-        listed && static_cast<std::size_t>(row) < view.list_row_keys.size()
-            ? view.list_row_keys[static_cast<std::size_t>(row)]
-            : std::string();
+    view.selected_key = listed && static_cast<std::size_t>(row) < view.list_row_keys.size()
+                            ? view.list_row_keys[static_cast<std::size_t>(row)]
+                            : std::string();
     load_view_from_state();
 }
 
-void entry_text_to_view() {
+void entry_text_to_field() {
     AppHandles& h = app_handles();
-    if (h.top_entry) monitor_view().top_text = h.top_entry->text;
+    if (h.top_entry) edit_top_field(h.top_field, h.top_entry->text);
+}
+
+void apply_top_entry() {
+    AppHandles& h = app_handles();
+    if (!h.top_entry) return;
+    edit_top_field(h.top_field, h.top_entry->text);
+    const bool was_refused = h.top_field.refused;
+    apply_top_field(h.top_field);
+    if (!h.top_field.refused) {
+        if (h.top_entry->text != h.top_field.text) h.top_entry->set_text(h.top_field.text);
+        monitor_view().top_text = h.top_field.text;
+        load_view_from_state();
+    }
+    // The field's mark and the summary line follow what was taken or refused.
+    h.top_entry->refused = h.top_field.refused;
+    if (was_refused || h.top_field.refused) request_repaint();
 }
 
 void release_window_contents() {
@@ -448,4 +543,5 @@ void release_window_contents() {
     if (h.canvas) h.canvas->drawable = h.window;
     h.fonts.styles.clear();
     h.fonts.styles.shrink_to_fit();
+    h.font_name.clear();
 }

@@ -6,10 +6,14 @@
 // its fixed order (installed as the repaint's paint function).
 #pragma once
 
+#include <optional>
 #include <span>
+#include <string>
 
 #include <X11/Xlib.h>
 
+#include "app/layout.h"
+#include "app/top_field.h"
 #include "app/window_icon.h"
 #include "draw/canvas.h"
 #include "draw/fonts.h"
@@ -33,6 +37,12 @@ struct AppHandles {
     Canvas* canvas = nullptr; // the window's one drawing context, which every widget draws through
     const Theme* theme = nullptr;
 
+    // How large everything is drawn: the scale, and the font chosen for it with its cell.
+    double scale = 1.0;
+    std::string font_name;
+    LayoutMetrics metrics;
+    int font_ascent = 11;
+
     Label* title_label = nullptr;
     Label* status_label = nullptr;
     Label* stage_label = nullptr;   // the further stages in one line, under the softnet line
@@ -46,6 +56,9 @@ struct AppHandles {
     Button* stop_button = nullptr;
     Button* example_button = nullptr;
     Label* summary_label = nullptr;
+
+    // What the "Top:" field has taken.
+    TopField top_field;
 };
 
 AppHandles& app_handles();
@@ -75,9 +88,22 @@ void set_window_identity(Display* display, Window window, const WindowPlacement&
 // refuses it (a size beyond what it takes) or there is nothing to offer.
 bool offer_window_icon(Display* display, Window window, std::span<const IconImage> icons);
 
-// Registers the styles, creates the widgets with their content and theme colours, attaches
-// the four callbacks and installs repaint_all as the repaint of the sampling code.
+// Settles the scale (`scale_option` when given, else the screen's) and the font for it; once
+// the display is open, before the window is created.
+void choose_text_size(std::optional<double> scale_option);
+
+// The window's size when none is asked for, and the least at which everything shows, for the
+// chosen text size.
+WindowSize window_default_size();
+WindowSize window_least_size();
+
+// Registers the styles, creates the widgets with their content and theme colours, laid out
+// for the window's present size, attaches the four callbacks and installs repaint_all as the
+// repaint of the sampling code.
 void build_window_contents();
+
+// Lays the widgets out anew for a window of `width` x `height`.
+void fit_window_contents(int width, int height);
 
 // Clears what changes from one repaint to the next and paints the eleven widgets in order into
 // `target` (the window's picture); the status and summary lines take the view's texts, and the
@@ -94,8 +120,13 @@ void repaint_graph_hover();
 // after every change of the selection.
 void select_interface();
 
-// The entry's text as the "Top:" limit of the view; called after every key the entry takes.
-void entry_text_to_view();
+// The entry's text as the "Top:" field's text; called after every key the entry takes. Nothing
+// is applied until Return or leaving the field.
+void entry_text_to_field();
+
+// Return in the "Top:" field, or the field left: its text is judged; a valid value becomes the
+// view's limit and the field shows it, an invalid one is marked refused and the limit stays.
+void apply_top_entry();
 
 // Releases the style registry; called after the display is closed (the fonts went with it).
 void release_window_contents();

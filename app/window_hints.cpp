@@ -3,8 +3,9 @@
 
 #include <algorithm>
 
-SizeHints window_size_hints(int width, int height) {
-    return {std::clamp(width, 1, kLayoutWidth), std::clamp(height, 1, kLayoutHeight)};
+SizeHints window_size_hints(int width, int height, int least_width, int least_height) {
+    return {std::clamp(width, 1, std::max(1, least_width)),
+            std::clamp(height, 1, std::max(1, least_height))};
 }
 
 std::vector<unsigned long> net_wm_icon_data(std::span<const IconImage> icons) {

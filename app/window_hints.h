@@ -1,5 +1,5 @@
 // What the window tells the window manager about its size and its icon, worked out without a
-// display: the minimum size from the fixed layout, and the _NET_WM_ICON data.
+// display: the minimum size from the layout, and the _NET_WM_ICON data.
 #pragma once
 
 #include <span>
@@ -7,19 +7,16 @@
 
 #include "app/window_icon.h"
 
-// The size the fixed layout is laid out for.
-constexpr int kLayoutWidth = 960;
-constexpr int kLayoutHeight = 680;
-
 struct SizeHints {
     int min_width = 0;
     int min_height = 0;
 };
 
-// The smallest size the window manager may give the window: the layout's own, or in either
-// direction the size the window starts with when that is smaller (a --geometry below the
-// layout, a small screen), so that the first size is always allowed. No largest size.
-SizeHints window_size_hints(int width, int height);
+// The smallest size the window manager may give the window: the least at which the layout
+// shows everything (`least_width` x `least_height`), or in either direction the size the window
+// starts with when that is smaller (a --geometry below it, a small screen), so that the first
+// size is always allowed. No largest size.
+SizeHints window_size_hints(int width, int height, int least_width, int least_height);
 
 // The _NET_WM_ICON property: for each icon its width, its height and its pixels, one per item,
 // as Xlib takes 32-bit property data (in longs).

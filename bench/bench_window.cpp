@@ -25,9 +25,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "app/layout.h"
+#include "app/table_columns.h"
 #include "app/actions.h"
 #include "app/window.h"
 #include "common/render_mode.h"
+#include "common/theme_colours.h"
 #include "common/rounded_style.h"
 #include "common/theme.h"
 #include "draw/box_image.h"
@@ -48,6 +51,15 @@
 #include "tests/support/window_title.h"
 
 namespace {
+
+// The default window's layout at 96 dpi (the 7x13 font), where the controls are.
+const WindowLayout& default_window_layout() {
+    static const WindowLayout layout = [] {
+        std::vector<ColumnNeed> needs = table_column_needs();
+        return layout_window(960, 680, LayoutMetrics{7, 13, 1.0}, needs);
+    }();
+    return layout;
+}
 
 double now_ms() {
     timespec ts;
@@ -313,9 +325,9 @@ int storm_benchmarks() {
         std::vector<std::string> args;
         unsigned long axis; // the graph's axis and crosshair colour
     };
-    const unsigned long nord_axis = pack_rgb(find_theme("nord")->muted);
-    for (const Look& look :
-         {Look{"flat", {}, 0x969696}, Look{"themed (nord)", {"--theme", "nord"}, nord_axis}}) {
+    const unsigned long nord_axis = pack_rgb(plot_mark_colour(find_theme("nord")));
+    for (const Look& look : {Look{"flat", {}, pack_rgb(plot_mark_colour(nullptr))},
+                             Look{"themed (nord)", {"--theme", "nord"}, nord_axis}}) {
         testsupport::Xvfb server;
         if (!server.ok()) return 1;
         std::vector<std::string> argv = {program_path()};
@@ -330,17 +342,20 @@ int storm_benchmarks() {
             return 1;
         }
         // The example run ends the watch, so that no sample changes the graph meanwhile.
-        click(d, w, 655, 562);
+        const ::Area example = default_window_layout().example;
+        click(d, w, example.x + example.w / 2, example.y + example.h / 2);
         usleep(500000);
         std::vector<double> after_last, whole;
         for (int storm = 0; storm < 3; ++storm) {
             // The pointer rests outside the plot: no crosshair.
-            XWarpPointer(d, None, w, 0, 0, 0, 0, 945, 650);
+            const ::Area summary = default_window_layout().summary;
+            XWarpPointer(d, None, w, 0, 0, 0, 0, summary.right() + 3, summary.y + summary.h / 2);
             XSync(d, False);
             usleep(300000);
             const double t0 = now_ms();
             for (int i = 0; i < kMotions - 1; ++i)
-                XWarpPointer(d, None, w, 0, 0, 0, 0, 945 + (i % 2), 650);
+                XWarpPointer(d, None, w, 0, 0, 0, 0, summary.right() + 3 + (i % 2),
+                             summary.y + summary.h / 2);
             XWarpPointer(d, None, w, 0, 0, 0, 0, kCrossX, kCrossY);
             XSync(d, False);
             const double sent = now_ms();

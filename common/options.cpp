@@ -135,10 +135,11 @@ std::string build_usage(const char* app_name, const char* app_help,
              "  --geometry WxH         window size, 200x150..7680x4320\n"
              "  --fullscreen           fullscreen window\n"
              "  --screenshot FILE.png  capture own window after settle, then exit\n"
-             "  --verbose / --quiet    log verbosity\n"
+             "  --verbose / --quiet    screenshot message on (default) / off\n"
              "  --render-mode MODE     immediate|dirty|retained (default retained;\n"
              "                         FENNEL_RENDER_MODE env fallback)\n"
-             "  --prerender            retained, whatever --render-mode says\n";
+             "  --prerender            retained, whatever --render-mode says\n"
+             "  --logic ...            every word after it is passed on unexamined\n";
     if (!log_columns.empty()) {
         usage += "  --logging FILE.csv     CSV log (append; header timestamp,app,event";
         for (const std::string& column : log_columns) {
@@ -197,7 +198,8 @@ int parse_common_options(int argc, char** argv, const char* app_name, const char
             return 1;
         }
         if (std::strcmp(arg, "--theme") == 0) {
-            if (i + 1 >= argc || !argv[i + 1] || starts_with(argv[i + 1], "--")) {
+            // Followed by any option (no theme name begins with "-"): the list.
+            if (i + 1 >= argc || !argv[i + 1] || starts_with(argv[i + 1], "-")) {
                 print_theme_list(stdout);
                 return 1;
             }

@@ -288,11 +288,6 @@ double luminance(Rgb c) {
            0.0722 * channel_luminance(c.b);
 }
 
-Rgb mix(Rgb from, Rgb to, double f) {
-    auto part = [f](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * f)); };
-    return {part(from.r, to.r), part(from.g, to.g), part(from.b, to.b)};
-}
-
 } // namespace
 
 double contrast_ratio(Rgb a, Rgb b) {
@@ -300,20 +295,7 @@ double contrast_ratio(Rgb a, Rgb b) {
     return (std::fmax(la, lb) + 0.05) / (std::fmin(la, lb) + 0.05);
 }
 
-Rgb selection_fill(const Theme& theme) {
-    const Rgb surface = theme_slot_rgb(theme, kSlotSurface);
-    const Rgb text = theme_slot_rgb(theme, kSlotText);
-    auto fits = [&](Rgb fill) {
-        return contrast_ratio(fill, surface) >= kMinSelectionContrast &&
-               contrast_ratio(text, fill) >= kMinTextContrast;
-    };
-    const Rgb own = theme_slot_rgb(theme, kSlotSelection);
-    if (fits(own)) return own;
-    for (const Rgb toward : {theme_slot_rgb(theme, kSlotAccent), text}) {
-        for (int tenth = 1; tenth <= 10; ++tenth) {
-            const Rgb fill = mix(surface, toward, tenth / 10.0);
-            if (fits(fill)) return fill;
-        }
-    }
-    return own; // no catalogue theme comes here
+Rgb mix_rgb(Rgb from, Rgb to, double f) {
+    auto part = [f](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * f)); };
+    return {part(from.r, to.r), part(from.g, to.g), part(from.b, to.b)};
 }

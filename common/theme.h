@@ -61,11 +61,5 @@ Rgb theme_color_or(int slot, Rgb fallback);
 // the same luminance up to 21 for black on white.
 double contrast_ratio(Rgb a, Rgb b);
 
-// A selection fill stands clearly apart from the surface it sits on, and the text on it stays
-// readable, at these contrasts.
-constexpr double kMinSelectionContrast = 1.2;
-constexpr double kMinTextContrast = 3.5;
-// The fill behind a selected row or selected text on the theme's surface: the theme's own
-// selection colour when it meets both contrasts; else the surface mixed toward the accent,
-// or failing that toward the text, by the smallest tenth that meets them.
-Rgb selection_fill(const Theme& theme);
+// `from` moved toward `to` by the fraction `f` (0 gives `from`, 1 gives `to`), per channel.
+Rgb mix_rgb(Rgb from, Rgb to, double f);

@@ -145,14 +145,15 @@ bool hit_rounded_rect(int px, int py, int x0, int y0, int x1, int y1, int radius
 }
 
 bool fill_styled_box(const Canvas& canvas, const Style& style, Rgb colour, bool styled,
-                     double shadow_strength, int x0, int y0, int x1, int y1,
-                     bool substitute_white) {
+                     double shadow_strength, int x0, int y0, int x1, int y1, bool substitute_white,
+                     int most_radius) {
     const bool rounding = rounding_enabled();
     if (substitute_white && rounding && styled && style.rounded && colour == Rgb{255, 255, 255})
         colour = style.fill_rgb;
     if (rounding && styled) {
         const Rgb border = style.rounded ? style.border_rgb : edge_color(colour);
-        const int radius = style_radius(x1 - x0, y1 - y0, font_height(style));
+        int radius = style_radius(x1 - x0, y1 - y0, font_height(style));
+        if (most_radius >= 0) radius = std::min(radius, most_radius);
         if (rasterize_box(canvas.display, canvas.drawable, x0, y0, x1, y1, radius,
                           lighter_color(colour), darker_color(colour), border, shadow_strength,
                           std::nullopt))

@@ -46,9 +46,11 @@ bool hit_rounded_rect(int px, int py, int x0, int y0, int x1, int y1, int radius
 // A box in `colour`: styled when `styled` and rounding is on, otherwise a rectangle in the GC's
 // current foreground (which the caller sets). With `substitute_white`, a styled white box is
 // painted in the style's fill colour. True when the rasteriser drew the box: it then carries
-// its own border, and the caller skips its plain outline.
+// its own border, and the caller skips its plain outline. `most_radius`, when not negative,
+// caps the styled corners' radius (a check box stays square in every look).
 bool fill_styled_box(const Canvas& canvas, const Style& style, Rgb colour, bool styled,
-                     double shadow_strength, int x0, int y0, int x1, int y1, bool substitute_white);
+                     double shadow_strength, int x0, int y0, int x1, int y1, bool substitute_white,
+                     int most_radius = -1);
 
 // The style's fill: styled with a light shadow, or flat with quarter-disc corners. True when
 // it was styled (the styled box carries a one-pixel border).

@@ -347,7 +347,7 @@ example_data() {
   check "Show all: lo listed in the example" "$lo_lines of 8 reports list lo with zeros" test "$lo_lines" = 8
 
   # Top: 1 limits the example's reports to eth0 alone.
-  click_at 128 562
+  click_top_field
   DISPLAY=$display xdotool key End BackSpace BackSpace BackSpace BackSpace type 1
   local before_top
   before_top=$(grep -c '^example: ok' "$log.out")
@@ -358,10 +358,11 @@ example_data() {
   top_rows=$(awk -v n="$before_top" '/^example: ok/ { k++; next } k == n && NF == 9 && $2 ~ /^[0-9]+$/ { print $1 }' "$log.out" | sort | uniq -c | tr -s ' ' | tr '\n' ' ')
   check "Top: 1 limits the table and the report" "rows listed: $top_rows" test "$top_rows" = " 8 eth0 "
 
-  # Stop during the example does nothing; Refresh would start live again.
+  # Stop ends the example run as it ends a watch: with its stop line, once.
   click_stop
-  sleep 0.3
-  check "Stop outside a live watch prints nothing" "no stop line" bash -c "! grep -q '^sluicemon: stopped' '$log.out'"
+  wait_for 5 grep -q '^sluicemon: stopped' "$log.out"
+  check "Stop ends the example run with its stop line" "$(grep -m1 '^sluicemon: stopped' "$log.out")" \
+    bash -c "[ \$(grep -c '^sluicemon: stopped after 8 samples; peak 109.00 drops/s, 214 total drops\$' '$log.out') = 1 ]"
 
   # Refresh returns to a live watch; Stop then ends it with the stop line.
   local live_from
@@ -410,7 +411,7 @@ theme_shot() { # THEME MODE RESULT
   # The window helpers see this shot's own $display.
   wait_for 10 window_shown
   w=$(window_id)
-  [ -n "$w" ] && DISPLAY=$display xdotool mousemove --window "$w" 655 562 click 1 mousemove 1270 1010
+  [ -n "$w" ] && DISPLAY=$display xdotool mousemove --window "$w" 537 $control_y click 1 mousemove 1270 1010
   wait_for 5 grep -q '^example: ok' "$prefix.out"
   DISPLAY=$display "$x_tool" expose >/dev/null 2>&1
   local status=0
@@ -422,7 +423,16 @@ theme_shot() { # THEME MODE RESULT
   local unique
   unique=$(/usr/bin/convert "$shot" -unique-colors txt:- 2>/dev/null)
   colours=$(tail -n +2 <<<"$unique" | wc -l)
-  grep -qi '#C81E1E' <<<"$unique" && red=1
+  # The device drops' line in the look's colour (its error colour; the plain look's red).
+  local line
+  case $theme in
+    flat) line='#C81E1E' ;; github-dark) line='#F85149' ;; one-dark) line='#E06C75' ;;
+    dracula) line='#FF5555' ;; monokai) line='#F92672' ;; tokyo-night) line='#F7768E' ;;
+    catppuccin-mocha) line='#F38BA8' ;; nord) line='#BF616A' ;; solarized-dark) line='#DC322F' ;;
+    gruvbox-dark) line='#FB4934' ;; github-light) line='#CF222E' ;;
+    catppuccin-latte) line='#D20F39' ;; solarized-light) line='#DC322F' ;; *) line='#C81E1E' ;;
+  esac
+  grep -qi "$line" <<<"$unique" && red=1
   local example=0
   grep -q '^example: ok' "$prefix.out" && example=1
   echo "$theme $mode $status ${size:-none} $colours $red $example" >"$result"

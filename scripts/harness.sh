@@ -128,11 +128,14 @@ click_at() { # X Y, window coordinates
 }
 pointer_away() { DISPLAY=$display xdotool mousemove 1270 1010; }
 
-# Controls at their fixed places (centres of the bottom-row widgets).
-click_example() { click_at 655 562; }
-click_show_all() { click_at 165 562; }
-click_stop() { click_at 490 562; }
-click_refresh() { click_at 355 562; }
+# Controls where the layout puts them in the default 960x680 window (the centres of the
+# bottom-row widgets; Show all's box at the left of its caption).
+control_y=621
+click_example() { click_at 537 $control_y; }
+click_show_all() { click_at 158 $control_y; }
+click_stop() { click_at 398 $control_y; }
+click_refresh() { click_at 293 $control_y; }
+click_top_field() { click_at 99 $control_y; }
 
 count_reports() { grep -c '^softnet backlog: ' "$1" 2>/dev/null || true; }
 reports_past() { [ "$(count_reports "$1")" -ge "$2" ]; }

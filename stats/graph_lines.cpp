@@ -1,17 +1,21 @@
 // What the history graph plots.
 #include "stats/graph_lines.h"
 
+#include "common/theme_colours.h"
 #include "stats/report.h"
 
-const GraphColours& graph_colours() {
-    static const GraphColours colours;
+GraphColours graph_colours(const Theme* theme) {
+    constexpr int kStages = static_cast<int>(GraphStage::Count);
+    const std::vector<Rgb> line = line_colours(theme, 3 + kStages);
+    GraphColours colours{line[0], line[1], line[2], {}};
+    for (int i = 0; i < kStages; ++i)
+        colours.stages[i] = line[static_cast<std::size_t>(3 + i)];
     return colours;
 }
 
 GraphContent graph_content(const std::vector<double>& device, const std::vector<double>& qdisc,
                            const std::vector<double>& softnet, const InterfaceHistories& interfaces,
-                           const std::string& selected) {
-    const GraphColours& c = graph_colours();
+                           const std::string& selected, const GraphColours& c) {
     GraphContent content;
     const InterfaceTrace* trace = selected.empty() ? nullptr : find_trace(interfaces, selected);
     if (trace) {

@@ -7,14 +7,19 @@
 
 #include "common/rgb.h"
 #include "stats/interface_history.h"
+#include "stats/stage_watch.h"
 
-// The graph's line colours, kept in this one place.
+struct Theme;
+
+// The graph's line colours, kept in this one place: the look's line colours (line_colours), the
+// host's three lines first so they stay apart from one another, then each further stage's.
 struct GraphColours {
-    Rgb device{200, 30, 30};
-    Rgb qdisc{220, 120, 0};
-    Rgb softnet{30, 80, 200};
+    Rgb device;
+    Rgb qdisc;
+    Rgb softnet;
+    Rgb stages[static_cast<int>(GraphStage::Count)]; // in GraphStage order
 };
-const GraphColours& graph_colours();
+GraphColours graph_colours(const Theme* theme);
 
 struct GraphLine {
     std::string name;
@@ -31,7 +36,8 @@ inline constexpr const char* kAllInterfaces = "all interfaces";
 
 // The host's histories (oldest first) for all interfaces: device drops/s, qdisc drops/s and
 // softnet drops/s; for a `selected` interface with a trace, that interface's device and qdisc
-// drops/s alone. An empty `selected`, or one without a trace, gives all interfaces.
+// drops/s alone. An empty `selected`, or one without a trace, gives all interfaces. The lines
+// take `colours`.
 GraphContent graph_content(const std::vector<double>& device, const std::vector<double>& qdisc,
                            const std::vector<double>& softnet, const InterfaceHistories& interfaces,
-                           const std::string& selected);
+                           const std::string& selected, const GraphColours& colours);

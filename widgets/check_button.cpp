@@ -1,14 +1,17 @@
 // CheckButton: the three states, toggling and painting.
 #include "widgets/check_button.h"
 
+#include <algorithm>
+
 #include "draw/primitives.h"
 #include "widgets/push_input.h"
 #include "widgets/style_text.h"
 
 namespace {
 
-constexpr int kBox = 15;
-constexpr int kMarkWidth = 2;
+// The box's corners: square but for a hint of rounding in every look, so that it never reads
+// as a radio button.
+constexpr int kBoxRadius = 2;
 
 } // namespace
 
@@ -45,17 +48,18 @@ bool CheckButton::key(KeySym keysym) {
 
 CheckGeometry CheckButton::geometry() const {
     CheckGeometry g;
-    g.box_y = top + (height() - kBox) / 2;
+    const int box = std::max(1, box_size);
+    g.box_y = top + (height() - box) / 2;
     if (box_on_right == 1) {
-        g.box_x = right - 17;
+        g.box_x = right - box - 2;
         g.mark_right = right - 2;
         g.caption_x = left + 2;
     } else {
         g.box_x = left + 2;
-        g.mark_right = left + 17;
-        g.caption_x = left + 23;
+        g.mark_right = left + box + 2;
+        g.caption_x = left + box + 8;
     }
-    g.centre_y = (2 * g.box_y + kBox) / 2;
+    g.centre_y = (2 * g.box_y + box) / 2;
     return g;
 }
 
@@ -64,23 +68,27 @@ void CheckButton::draw() {
     const Style style = style_for_draw(disabled_colour);
     const CheckGeometry g = geometry();
     const int bx = g.box_x, by = g.box_y, cy = g.centre_y;
+    const int box = std::max(1, box_size);
+    // The mark's strokes grow with the box: 5 and 2 pixels at its 15.
+    const int unit = std::max(1, (box * 5 + 7) / 15);
+    const int mark_width = std::max(2, (box * 2 + 7) / 15);
 
     canvas->set_colour(pixel(box_colour));
-    const bool styled =
-        fill_styled_box(*canvas, style, box_colour, true, 0.0, bx, by, bx + kBox, by + kBox, true);
+    const bool styled = fill_styled_box(*canvas, style, box_colour, true, 0.0, bx, by, bx + box,
+                                        by + box, true, kBoxRadius);
     canvas->set_colour(style.border_pixel);
     set_line_width(1);
-    if (!styled) draw_rect({bx, by, kBox, kBox}); // else the anti-aliased box carries its edge
+    if (!styled) draw_rect({bx, by, box, box}); // else the anti-aliased box carries its edge
 
     if (mixed || checked) {
         canvas->set_colour(style.text_pixel);
-        set_line_width(kMarkWidth);
+        set_line_width(mark_width);
         if (mixed) {
             canvas->line(bx + 3, cy, g.mark_right - 3, cy);
         } else {
             const int mx = (bx + g.mark_right) / 2;
-            canvas->line(mx - 5, cy, mx - 1, cy + 5);
-            canvas->line(mx - 1, cy + 5, mx + 5, cy - 5);
+            canvas->line(mx - unit, cy, mx - 1, cy + unit);
+            canvas->line(mx - 1, cy + unit, mx + unit, cy - unit);
         }
         set_line_width(1);
     }

@@ -36,6 +36,9 @@ struct CheckButton : Widget {
     bool pointer_release(int x, int y, int button);
     bool key(KeySym keysym);
 
+    // The box's side in pixels; the window sets it from the font's height.
+    int box_size = 15;
+
     CheckGeometry geometry() const;
 
     void draw();

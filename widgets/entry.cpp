@@ -260,7 +260,9 @@ EntryLayout Entry::layout(const TextMeasure& m) const {
         out.glyphs.push_back({i, x, masked ? '*' : text[static_cast<std::size_t>(i)]});
     }
     out.caret = shows_focus() && enabled;
-    out.caret_x = x0 + at(c);
+    // In the blank column a fixed font leaves right of each glyph: between the characters,
+    // not over the first column of the next one.
+    out.caret_x = x0 + at(c) - 1;
     return out;
 }
 
@@ -276,10 +278,12 @@ void Entry::draw() {
     field.rounded = true;
     const bool styled = fill_panel(*canvas, field, left, top, right, bottom);
 
-    if (shows_focus()) {
+    if (shows_focus() || refused) {
+        // A refused value is marked in the error colour, focused or not.
+        const Rgb colour = refused ? error_colour : focus_colour;
         Style ring = style;
-        ring.border_rgb = focus_colour;
-        ring.border_pixel = pixel(focus_colour);
+        ring.border_rgb = colour;
+        ring.border_pixel = pixel(colour);
         ring.line_width = kFocusLineWidth;
         ring.rounded = true;
         outline_panel(*canvas, ring, left, top, right, bottom, styled);
@@ -307,6 +311,7 @@ void Entry::draw() {
 
     if (placed.caret) {
         canvas->set_colour(pixel(caret_colour));
+        set_line_width(1); // one column, whatever the outline was drawn with
         canvas->line(placed.caret_x, top + kCaretInset, placed.caret_x, bottom - kCaretInset);
     }
 }

@@ -58,6 +58,9 @@ struct Entry : Widget {
     Rgb placeholder_colour;
     Rgb disabled_colour;
     Rgb caret_colour;
+    // The last value offered was refused: the outline shows it in error_colour.
+    bool refused = false;
+    Rgb error_colour{200, 30, 30};
     std::function<void()> on_change;   // after every editing key
     std::function<void()> on_activate; // Return or keypad Enter
 

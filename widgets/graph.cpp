@@ -173,14 +173,14 @@ void Graph::draw_series(const Series& s, const Mapping& map, IndexRange in_view)
         // One polyline per run of finite values: a missing value leaves a gap, so the usual
         // series is a single request.
         canvas->set_colour(pixel(s.colour));
-        set_line_width(2);
+        set_line_width(sizes.line_width);
         // A run of one value (the first sample, or one between gaps) has no line: a dot.
-        auto flush = [this] {
+        const int dot = std::max(kDotRadius, sizes.line_width);
+        auto flush = [this, dot] {
             if (points_.size() >= 2)
                 canvas->lines(points_.data(), static_cast<int>(points_.size()));
             else if (points_.size() == 1)
-                canvas->fill_rect(points_[0].x - kDotRadius, points_[0].y - kDotRadius,
-                                  2 * kDotRadius + 1, 2 * kDotRadius + 1);
+                canvas->fill_rect(points_[0].x - dot, points_[0].y - dot, 2 * dot + 1, 2 * dot + 1);
             points_.clear();
         };
         points_.clear();
@@ -221,15 +221,16 @@ std::vector<LegendPlace> Graph::legend_places(const Style& style) const {
     std::vector<int> widths;
     if (!title.empty()) widths.push_back(text_width(style.font, title));
     for (const Series& s : series)
-        widths.push_back(kLegendSwatch + text_width(style.font, legend_text(s)));
+        widths.push_back(sizes.legend_swatch + text_width(style.font, legend_text(s)));
     const PlotRect p = plot_rect(left, top, right, bottom, margin, bottom_margin);
-    return legend_layout(widths, p.left, p.right());
+    return legend_layout(widths, p.left, p.right(), sizes.legend_gap);
 }
 
 void Graph::draw_legend(const Style& style, const std::vector<LegendPlace>& places) {
     std::size_t k = 0;
     auto baseline = [this](const LegendPlace& at) {
-        return to_coord(top + kLegendBaseline + kLegendPitch * static_cast<double>(at.line));
+        return to_coord(top + static_cast<double>(sizes.legend_baseline) +
+                        sizes.legend_pitch * static_cast<double>(at.line));
     };
     if (!title.empty() && k < places.size()) {
         draw_style_text(*canvas, style, places[k].x, baseline(places[k]), title);
@@ -240,11 +241,12 @@ void Graph::draw_legend(const Style& style, const std::vector<LegendPlace>& plac
         const int x = places[k].x;
         const int y = baseline(places[k]);
         ++k;
+        const int mid = y - sizes.y_label_drop;
         canvas->set_colour(pixel(s.colour));
-        set_line_width(2);
-        canvas->line(x, y - 4, x + kLegendSwatch - 6, y - 4);
+        set_line_width(sizes.line_width);
+        canvas->line(x, mid, x + sizes.legend_swatch * 3 / 4, mid);
         set_line_width(1);
-        draw_style_text(*canvas, style, x + kLegendSwatch, y, legend_text(s));
+        draw_style_text(*canvas, style, x + sizes.legend_swatch, y, legend_text(s));
     }
 }
 
@@ -261,11 +263,12 @@ void Graph::draw_x_labels(const Style& style, const Mapping& map, IndexRange in_
     canvas->set_colour(axis);
     for (int64_t i = first_label_index(in_view.first, step); i < end; i += step) {
         const int x = map.x(static_cast<double>(i));
-        canvas->line(x, bottom_y, x, bottom_y + 4);
+        canvas->line(x, bottom_y, x, bottom_y + sizes.tick);
         const std::string& label = x_labels[static_cast<std::size_t>(i)];
         if (!style.font || label.empty()) continue;
         const int label_width = text_width(style.font, label);
-        canvas->text(style.font, label_pixel, to_coord(x - label_width / 2), bottom_y + 16, label);
+        canvas->text(style.font, label_pixel, to_coord(x - label_width / 2),
+                     bottom_y + sizes.x_label_baseline, label);
         canvas->set_colour(axis);
     }
 }
@@ -282,12 +285,14 @@ void Graph::draw_crosshair(const Style& style, const Mapping& map, IndexRange in
     const std::string readout = readout_text(map, in_view, hover_x);
     const int readout_width = text_width(style.font, readout);
     const int box_x = readout_x(hover_x, p.right(), readout_width);
-    const int box_y = readout_top(p);
+    const int box_y = readout_top(p, sizes.readout_inset);
+    const int box_w = readout_width + 2 * sizes.readout_pad;
     canvas->set_colour(background);
-    canvas->fill_rect(box_x, box_y, readout_width + 8, 16);
+    canvas->fill_rect(box_x, box_y, box_w, sizes.readout_height);
     canvas->set_colour(axis);
-    canvas->draw_rect(box_x, box_y, readout_width + 8, 16);
-    draw_style_text(*canvas, style, box_x + 4, box_y + 12, readout);
+    canvas->draw_rect(box_x, box_y, box_w, sizes.readout_height);
+    draw_style_text(*canvas, style, box_x + sizes.readout_pad, box_y + sizes.readout_baseline,
+                    readout);
 }
 
 void Graph::draw() {
@@ -336,7 +341,7 @@ void Graph::draw_plot() {
     // The legend's band above the plot depends on the margin (its lines start at the plot's
     // left) and sets the plot's top.
     const std::vector<LegendPlace> places = legend_places(style);
-    top_band = legend_band(places);
+    top_band = legend_band(places, sizes.legend_pitch);
 
     Mapping map;
     map.plot = plot();
@@ -351,8 +356,9 @@ void Graph::draw_plot() {
             const int y = map.y(t.value);
             canvas->set_colour(grid);
             canvas->line(p.left, y, p.right(), y);
-            draw_style_text(*canvas, style, p.left - text_width(style.font, t.label) - 6, y + 4,
-                            t.label);
+            draw_style_text(*canvas, style,
+                            p.left - text_width(style.font, t.label) - sizes.y_label_gap,
+                            y + sizes.y_label_drop, t.label);
         }
         // A view that starts or ends part-way through a slot takes in the index beyond each
         // edge, whose point lies outside the plot by up to half a slot (a fifth of the plot

@@ -25,7 +25,9 @@ struct Graph : Widget {
     int32_t min_margin = 56;    // smallest width of the y-label band
     int32_t margin = 56;        // that band as the last draw computed it; pointer operations use it
     int32_t bottom_margin = 20; // height of the x-label band
+    int32_t top_inset = 6;      // room above the plot (plot_top_inset keeps the top label clear)
     int32_t top_band = 0;       // the legend's lines above the plot, as the last draw laid them
+    GraphSizes sizes;           // the legend's, the lines', the labels' and the readout's sizes
     bool dragging = false;
     int32_t drag_x = 0;
     double drag_start_view = 0.0;
@@ -51,7 +53,7 @@ struct Graph : Widget {
     YRange compute_range() const;
     // The plot rectangle for the current margin.
     PlotRect plot() const {
-        return plot_rect(left, top, right, bottom, margin, bottom_margin, top_band);
+        return plot_rect(left, top, right, bottom, margin, bottom_margin, top_inset, top_band);
     }
     double slot_width() const { return ::slot_width(plot().width, count_in_view()); }
 

@@ -253,13 +253,19 @@ int graph_margin(int widest_label, bool any_tick, int min_margin, int widget_wid
 }
 
 PlotRect plot_rect(int left, int top, int right, int bottom, int margin, int bottom_margin,
-                   int top_band) {
+                   int top_inset, int top_band) {
     PlotRect plot;
     plot.left = saturate(int64_t{left} + margin);
     plot.width = saturate(int64_t{right} - left - margin - 8);
-    plot.top = saturate(int64_t{top} + 6 + top_band);
-    plot.height = saturate(int64_t{bottom} - top - bottom_margin - 12 - top_band);
+    const int64_t above = int64_t{top_inset} + top_band;
+    plot.top = saturate(int64_t{top} + above);
+    plot.height = saturate(int64_t{bottom} - top - bottom_margin - 6 - above);
     return plot;
+}
+
+int plot_top_inset(int font_ascent) {
+    // The label's cell starts at plot top + 4 - ascent; the frame's row and one more stay clear.
+    return std::max(6, font_ascent - 4 + 2);
 }
 
 double slot_width(int plot_width, double n) {
@@ -320,8 +326,29 @@ std::optional<int64_t> hover_index(int px, const Mapping& map, IndexRange view) 
     return clamp_index(d, view.first, view.end - 1, view.first);
 }
 
-int readout_top(const PlotRect& plot) {
-    return saturate(int64_t{plot.top} + 4);
+int readout_top(const PlotRect& plot, int inset) {
+    return saturate(int64_t{plot.top} + inset);
+}
+
+GraphSizes graph_sizes(double scale, int ascent, int descent) {
+    const double s = scale > 0 ? scale : 1.0;
+    auto u = [s](double v) { return std::max(1, static_cast<int>(std::lround(v * s))); };
+    const int line = std::max(1, ascent + descent);
+    GraphSizes g;
+    g.legend_pitch = line + u(3);
+    g.legend_baseline = ascent + u(7);
+    g.legend_gap = u(kLegendGap);
+    g.legend_swatch = u(kLegendSwatch);
+    g.line_width = u(2);
+    g.tick = u(4);
+    g.x_label_baseline = ascent + u(5);
+    g.y_label_gap = u(6);
+    g.y_label_drop = std::max(0, (ascent - descent) / 2);
+    g.readout_height = line + u(3);
+    g.readout_pad = u(4);
+    g.readout_baseline = ascent + u(1);
+    g.readout_inset = u(4);
+    return g;
 }
 
 int readout_x(int hover_x, int plot_right, int text_width) {
@@ -372,7 +399,8 @@ ViewWindow carried_view(ViewWindow view, std::size_t old_len, std::size_t new_le
     return {start_within_data(start, view.count, new_len), view.count};
 }
 
-std::vector<LegendPlace> legend_layout(const std::vector<int>& item_widths, int left, int right) {
+std::vector<LegendPlace> legend_layout(const std::vector<int>& item_widths, int left, int right,
+                                       int gap) {
     std::vector<LegendPlace> places;
     int64_t x = left;
     int line = 0;
@@ -383,12 +411,12 @@ std::vector<LegendPlace> legend_layout(const std::vector<int>& item_widths, int 
             ++line;
         }
         places.push_back({saturate(x), line});
-        x += width + kLegendGap;
+        x += width + std::max(gap, 0);
     }
     return places;
 }
 
-int legend_band(const std::vector<LegendPlace>& places) {
+int legend_band(const std::vector<LegendPlace>& places, int pitch) {
     if (places.empty()) return 0;
-    return saturate(int64_t{places.back().line + 1} * kLegendPitch);
+    return saturate(int64_t{places.back().line + 1} * pitch);
 }

@@ -125,9 +125,15 @@ struct PlotRect {
     // Zero or negative sizes leave nothing to draw in and nothing to divide by.
     bool usable() const { return width > 0 && height > 0; }
 };
-// `top_band` pixels above the plot hold the legend: the plot starts below them.
+// The plot inside the graph: `margin` left of it for the y labels, 8 right of it, `top_inset`
+// and `top_band` (the legend's lines, which sit above the plot) above it and
+// `bottom_margin` + 6 below it.
 PlotRect plot_rect(int left, int top, int right, int bottom, int margin, int bottom_margin,
-                   int top_band = 0);
+                   int top_inset = 6, int top_band = 0);
+
+// The room above the plot that keeps the top y label, drawn with its baseline 4 pixels below
+// the plot's top, two rows clear of the legend's band or the graph's frame: at least 6.
+int plot_top_inset(int font_ascent);
 
 // plot_width / n when n > 0, else plot_width.
 double slot_width(int plot_width, double n);
@@ -168,9 +174,28 @@ std::optional<int64_t> hover_index(int px, const Mapping& map, IndexRange view);
 
 // The pitch of the legend's lines.
 constexpr int kLegendPitch = 16;
-// Top of the readout box: just inside the plot, below the legend, which sits above the plot, so
-// that the box never covers it.
-int readout_top(const PlotRect& plot);
+// Top of the readout box: `inset` inside the plot, below the legend, which sits above the plot,
+// so that the box never covers it.
+int readout_top(const PlotRect& plot, int inset = 4);
+
+// The graph's own sizes, for its font and scale: at scale 1 with a 13-pixel font (ascent 11,
+// descent 2) the legend's first baseline 18 below the top and its pitch 16, its items
+// kLegendGap apart and a series' swatch kLegendSwatch wide, its lines' and the data's width 2,
+// the x ticks 4 long and the x labels' baseline 16 below the plot, the y labels 6 left of it,
+// and the readout 16 high with its text 4 in and 12 down, 4 inside the plot.
+struct GraphSizes {
+    int legend_baseline = 18;
+    int legend_pitch = kLegendPitch;
+    int legend_gap = 16;
+    int legend_swatch = 24;
+    int line_width = 2;
+    int tick = 4;
+    int x_label_baseline = 16;
+    int y_label_gap = 6;
+    int y_label_drop = 4; // the y label's baseline below its tick
+    int readout_height = 16, readout_pad = 4, readout_baseline = 12, readout_inset = 4;
+};
+GraphSizes graph_sizes(double scale, int ascent, int descent);
 
 // Start of the readout box: min(hover_x + 12, plot_right - text_width - 10), kept within
 // +-32767 for a readout wider than that.
@@ -207,17 +232,18 @@ ViewWindow carried_view(ViewWindow view, std::size_t old_len, std::size_t new_le
 // left to right from `left`, kLegendGap apart, on a new line whenever the next one would pass
 // `right`; an item wider than the whole width gets a line of its own.
 constexpr int kLegendGap = 16;
-// A series' entry: its swatch line (kLegendSwatch - 6 wide) and a gap before its text.
+// A series' entry: its swatch line (three quarters of kLegendSwatch) and a gap before its
+// text. The legend's first baseline (GraphSizes) puts its text in the band, clear of the plot
+// that starts below it.
 constexpr int kLegendSwatch = 24;
-// The baseline of the legend's first line below the graph's top: its text sits in the band,
-// clear of the plot that starts below it.
-constexpr int kLegendBaseline = 18;
-// Half the side of the square that stands for a single value of a line series.
+// Half the side of the square that stands for a single value of a line series, at least (it
+// grows with the line's width).
 constexpr int kDotRadius = 2;
 struct LegendPlace {
     int x = 0;
     int line = 0;
 };
-std::vector<LegendPlace> legend_layout(const std::vector<int>& item_widths, int left, int right);
-// The band the legend's lines take above the plot: kLegendPitch per line (none without items).
-int legend_band(const std::vector<LegendPlace>& places);
+std::vector<LegendPlace> legend_layout(const std::vector<int>& item_widths, int left, int right,
+                                       int gap = kLegendGap);
+// The band the legend's lines take above the plot: `pitch` per line (none without items).
+int legend_band(const std::vector<LegendPlace>& places, int pitch = kLegendPitch);

@@ -25,6 +25,22 @@ int floor_half(int n) {
     return n >= 0 ? n / 2 : -((-n + 1) / 2);
 }
 
+// A title too wide for its column, broken after the hyphen that leaves the shorter longer
+// line; the whole title and an empty second line when it has no hyphen.
+std::pair<std::string, std::string> broken_title(const std::string& title) {
+    std::size_t best = std::string::npos, best_longer = title.size();
+    for (std::size_t i = 0; i + 1 < title.size(); ++i) {
+        if (title[i] != '-') continue;
+        const std::size_t longer = std::max(i + 1, title.size() - i - 1);
+        if (longer < best_longer) {
+            best = i;
+            best_longer = longer;
+        }
+    }
+    if (best == std::string::npos) return {title, ""};
+    return {title.substr(0, best + 1), title.substr(best + 1)};
+}
+
 } // namespace
 
 ListView::ListView(Display* display_, int screen_, Window window_, GC gc_, FontRegistry* fonts_,
@@ -86,6 +102,36 @@ bool ListView::pointer_press(int x, int y, int button) {
 
 bool ListView::key(KeySym keysym) {
     if (!focused || !enabled || rows.empty()) return false;
+    if (view_style == ViewStyle::Report) {
+        PageKey page = PageKey::Home;
+        bool paging = true;
+        switch (keysym) {
+        case kKeyHome:
+            page = PageKey::Home;
+            break;
+        case kKeyEnd:
+            page = PageKey::End;
+            break;
+        case kKeyPageUp:
+            page = PageKey::PageUp;
+            break;
+        case kKeyPageDown:
+            page = PageKey::PageDown;
+            break;
+        default:
+            paging = false;
+            break;
+        }
+        if (paging) {
+            const ListPosition at = paged_position(
+                {selected, top_row}, page, static_cast<int64_t>(rows.size()), visible_row_count());
+            const bool moved = at.selected != selected;
+            selected = to_int32(at.selected);
+            top_row = to_int32(at.top_row);
+            if (moved) notify(on_select);
+            return true;
+        }
+    }
     bool backward = false;
     bool vertical = false;
     switch (keysym) {
@@ -131,12 +177,23 @@ void ListView::draw_report(const Style& style, const Style& text_style, unsigned
     const int header_bottom = to_coord(int64_t{top} + header_height);
     const int title_y =
         to_coord(int64_t{top} + (int64_t{header_height} + ascent - descent - 1) / 2 + 1);
+    const TextMeasure measure = style_measure(text_style);
+    // Titles wider than their column take two lines when the heading has room for them.
+    const int line = ascent + descent;
+    const bool two_lines = line > 0 && header_height >= 2 * line;
     for (std::size_t j = 0; j < columns.size(); ++j) {
         draw_panel(*canvas, style, to_coord(column_x[j]), top + 1,
                    to_coord(column_x[j] + columns[j].width), header_bottom);
-        draw_style_text(*canvas, text_style, to_coord(column_x[j] + 5), title_y, columns[j].title);
+        const std::string& title = columns[j].title;
+        if (two_lines && measure(title) > report_cell_room(columns[j].width)) {
+            const auto [first, second] = broken_title(title);
+            const int first_y = title_y - line / 2;
+            draw_style_text(*canvas, text_style, to_coord(column_x[j] + 5), first_y, first);
+            draw_style_text(*canvas, text_style, to_coord(column_x[j] + 5), first_y + line, second);
+        } else {
+            draw_style_text(*canvas, text_style, to_coord(column_x[j] + 5), title_y, title);
+        }
     }
-    const TextMeasure measure = style_measure(text_style);
     const int shown = visible_row_count();
     if (rows.empty() && text_style.font) {
         const int room = width() - 14;
@@ -165,6 +222,22 @@ void ListView::draw_report(const Style& style, const Style& text_style, unsigned
                             fit_two_dots(cells[j], room, measure));
         }
     }
+}
+
+void ListView::draw_scroll_bar(const Style& style, unsigned long grid) {
+    if (scroll_bar_width <= 0 || view_style != ViewStyle::Report) return;
+    const int shown = visible_row_count();
+    const int64_t count = static_cast<int64_t>(rows.size());
+    const int track_top = to_coord(int64_t{top} + header_height + 2);
+    const int track = bottom - 2 - track_top;
+    const ScrollThumb thumb = scroll_thumb(track, scroll_bar_width, top_row, shown, count);
+    if (thumb.length <= 0) return;
+    const int x = right - 2 - scroll_bar_width;
+    canvas->set_colour(grid);
+    fill_rect({x, track_top, scroll_bar_width, track});
+    canvas->set_colour(style.text_pixel);
+    const int inset = scroll_bar_width >= 6 ? 2 : 0;
+    fill_rect({x + inset, track_top + thumb.offset, scroll_bar_width - 2 * inset, thumb.length});
 }
 
 void ListView::draw_list(const Style& style, const Style& text_style, unsigned long selection) {
@@ -236,6 +309,7 @@ void ListView::draw() {
     switch (view_style) {
     case ViewStyle::Report:
         draw_report(style, text_style, selection, grid);
+        draw_scroll_bar(text_style, grid);
         break;
     case ViewStyle::CompactList:
     case ViewStyle::TallList:

@@ -26,6 +26,8 @@ struct ListView : Widget {
     int32_t top_row = 0;  // first row shown by the lists and the report
     int32_t header_height = 20;
     int32_t row_height = 18;
+    // Kept free at the report's right edge for the scroll bar, drawn while rows are hidden.
+    int32_t scroll_bar_width = 0;
     Rgb background_colour;               // the whole widget
     Rgb selection_colour{180, 205, 240}; // behind the selected row
     Rgb grid_colour;                     // the report's row separators
@@ -54,7 +56,9 @@ struct ListView : Widget {
     // Selects the row under the pointer; any accepted press is taken. The wheel (buttons 4 and
     // 5) over the visible, enabled list scrolls it by three rows.
     bool pointer_press(int x, int y, int button);
-    // Left, Up, Right and Down move the selection while focused and enabled.
+    // Left, Up, Right and Down move the selection while focused and enabled; in the report,
+    // Home, End, Page Up and Page Down move it (or, with nothing selected, the rows shown) to
+    // an end or by the rows shown.
     bool key(KeySym keysym);
 
     void draw();
@@ -65,4 +69,6 @@ struct ListView : Widget {
     void draw_list(const Style& style, const Style& text_style, unsigned long selection);
     void draw_icon_grid(const Style& style, const Style& text_style, unsigned long selection);
     void fill_selection(unsigned long selection, int x, int y, int w, int h);
+    // The scroll bar at the report's right while rows are hidden: a track and its thumb.
+    void draw_scroll_bar(const Style& style, unsigned long grid);
 };

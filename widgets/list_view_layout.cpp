@@ -135,6 +135,64 @@ int report_cell_room(int column_width) {
     return static_cast<int>(std::max<int64_t>(int64_t{column_width} - 8, INT32_MIN));
 }
 
+ListPosition paged_position(ListPosition at, PageKey key, int64_t row_count, int visible) {
+    const int64_t page = std::max(1, visible);
+    const int64_t last_top = std::max<int64_t>(0, row_count - page);
+    if (row_count <= 0) return {at.selected, 0};
+    if (at.selected < 0) {
+        int64_t top = at.top_row;
+        switch (key) {
+        case PageKey::Home:
+            top = 0;
+            break;
+        case PageKey::End:
+            top = last_top;
+            break;
+        case PageKey::PageUp:
+            top -= page;
+            break;
+        case PageKey::PageDown:
+            top += page;
+            break;
+        }
+        return {at.selected, std::clamp<int64_t>(top, 0, last_top)};
+    }
+    int64_t sel = at.selected;
+    int64_t top = at.top_row;
+    switch (key) {
+    case PageKey::Home:
+        sel = 0;
+        break;
+    case PageKey::End:
+        sel = row_count - 1;
+        break;
+    case PageKey::PageUp:
+        sel -= page;
+        top -= page;
+        break;
+    case PageKey::PageDown:
+        sel += page;
+        top += page;
+        break;
+    }
+    sel = std::clamp<int64_t>(sel, 0, row_count - 1);
+    top = std::clamp<int64_t>(top, 0, last_top);
+    // The selection stays among the rows shown.
+    if (sel < top) top = sel;
+    if (sel >= top + page) top = sel - page + 1;
+    return {sel, std::clamp<int64_t>(top, 0, last_top)};
+}
+
+ScrollThumb scroll_thumb(int track, int least, int64_t top_row, int visible, int64_t row_count) {
+    if (track <= 0 || visible <= 0 || row_count <= visible) return {};
+    const double shown = static_cast<double>(visible) / static_cast<double>(row_count);
+    const int length = std::clamp(static_cast<int>(track * shown), std::min(least, track), track);
+    const int64_t last_top = row_count - visible;
+    const double at = static_cast<double>(std::clamp<int64_t>(top_row, 0, last_top)) /
+                      static_cast<double>(last_top);
+    return {static_cast<int>((track - length) * at + 0.5), length};
+}
+
 int header_column(const ListGeometry& g, const std::vector<int>& widths, int x, int y) {
     if (g.view_style != ViewStyle::Report) return -1;
     if (y < g.top || y >= int64_t{g.top} + g.header_height || x < g.left || x >= g.right) return -1;

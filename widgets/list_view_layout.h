@@ -89,6 +89,24 @@ std::string fit_two_dots(const std::string& text, int room,
 int report_cell_room(int column_width);
 constexpr int kIconTextRoom = 68;
 
+// The keys that move the report by a page or to an end.
+enum class PageKey { Home, End, PageUp, PageDown };
+
+// Where the report stands after a paging key, with `visible` rows shown of `row_count`. With a
+// selection it moves (to the first or last row, or by `visible` rows) and stays shown; without
+// one (-1) only the rows shown move. The first row shown stays within 0 .. row_count - visible.
+ListPosition paged_position(ListPosition at, PageKey key, int64_t row_count, int visible);
+
+// The scroll bar's thumb within a track of `track` pixels: its offset from the track's start
+// and its length (never shorter than `least`, nor longer than the track). Zero length when
+// every row is shown.
+struct ScrollThumb {
+    int offset = 0;
+    int length = 0;
+    friend bool operator==(const ScrollThumb&, const ScrollThumb&) = default;
+};
+ScrollThumb scroll_thumb(int track, int least, int64_t top_row, int visible, int64_t row_count);
+
 // The column whose report heading is at (x, y), or -1: only the report has headings, and only
 // inside a column's span on the header row.
 int header_column(const ListGeometry& g, const std::vector<int>& widths, int x, int y);

@@ -1,6 +1,8 @@
 // Driving the real program on a private Xvfb.
 #include "tests/app/app_session.h"
 
+#include "app/table_columns.h"
+
 #include <algorithm>
 #include <thread>
 
@@ -63,12 +65,32 @@ uint32_t packed(Rgb c) {
     return static_cast<uint32_t>((c.r & 0xFF) << 16 | (c.g & 0xFF) << 8 | (c.b & 0xFF));
 }
 
+namespace places {
+namespace {
+const std::vector<ColumnNeed>& needs() {
+    static const std::vector<ColumnNeed> out = table_column_needs();
+    return out;
+}
+constexpr LayoutMetrics kAt96Dpi{7, 13, 1.0};
+} // namespace
+
+const WindowLayout& default_layout() {
+    static const WindowLayout layout = layout_window(960, 680, kAt96Dpi, needs());
+    return layout;
+}
+
+WindowSize least_size() {
+    return minimum_window_size(kAt96Dpi, needs());
+}
+} // namespace places
+
 WindowImage graph_part(const WindowImage& image) {
+    const Area g = places::default_layout().graph;
     WindowImage part;
-    part.width = 921;
-    part.height = 221;
-    for (int y = 70; y <= 290; ++y)
-        for (int x = 20; x <= 940; ++x)
+    part.width = g.w + 1;
+    part.height = g.h + 1;
+    for (int y = g.y; y <= g.y + g.h; ++y)
+        for (int x = g.x; x <= g.x + g.w; ++x)
             part.pixels.push_back(image.at(x, y));
     return part;
 }

@@ -11,6 +11,7 @@
 
 #include <X11/Xlib.h>
 
+#include "app/layout.h"
 #include "common/rgb.h"
 #include "tests/app/x_client.h"
 #include "tests/support/fixture_net.h"
@@ -38,7 +39,7 @@ void PrintTo(const WindowImage& image, std::ostream* os);
 // 0xRRGGBB of an Rgb.
 uint32_t packed(Rgb c);
 
-// The graph's rectangle (x 20..940, y 70..290) of a window image.
+// The graph's rectangle with its frame, as the default layout places it, of a window image.
 WindowImage graph_part(const WindowImage& image);
 
 struct SessionSetup {
@@ -51,23 +52,43 @@ struct SessionSetup {
     unsigned long server_memory = 0;
 };
 
-// Where the window's controls are (the layout is fixed) and its colours without a theme.
+// Where the window's controls are in the default 960 x 680 window with the 7x13 font of a
+// 96 dpi screen (as the layout places them), and its colours without a theme.
 namespace places {
-constexpr int kRowY = 562; // the row of controls
-constexpr int kEntryX = 105, kCheckX = 215, kRefreshX = 355, kStopX = 490, kExampleX = 655;
-constexpr int kGraphX = 480, kGraphY = 180;
-// The list's report rows: top of row i, and the first cell's text.
-constexpr int list_row_top(int i) {
-    return 322 + 18 * i;
+// The layout of that window, and the least size at which everything shows at that scale.
+const WindowLayout& default_layout();
+WindowSize least_size();
+inline const int kRowY = default_layout().top_entry.y + default_layout().top_entry.h / 2;
+inline int centre_x(const Area& a) {
+    return a.x + a.w / 2;
 }
-constexpr int kCellX = 27;
-constexpr int list_row_baseline(int i) {
+inline const int kEntryX = centre_x(default_layout().top_entry);
+inline const int kCheckX = centre_x(default_layout().show_all);
+inline const int kRefreshX = centre_x(default_layout().refresh);
+inline const int kStopX = centre_x(default_layout().stop);
+inline const int kExampleX = centre_x(default_layout().example);
+inline const int kGraphX = centre_x(default_layout().graph);
+inline const int kGraphY = default_layout().graph.y + default_layout().graph.h / 2;
+// The list's report rows: top of row i, and the first cell's text.
+inline int list_row_top(int i) {
+    return default_layout().list.y + default_layout().header_height + 2 +
+           default_layout().row_height * i;
+}
+inline const int kCellX = default_layout().list.x + 7;
+inline int list_row_baseline(int i) {
     return list_row_top(i) + 13;
 }
-// The status and summary lines' text without a theme.
-constexpr int kLabelTextX = 22, kStatusBaseline = 56, kSummaryBaseline = 617;
+// The status and summary lines' text without a theme: two pixels in, and a line of the font
+// (13 pixels and two between lines, 11 above the baseline) in the label's middle.
+inline int label_baseline(const Area& a) {
+    return a.y + (a.h - 15) / 2 + 11;
+}
+inline const int kLabelTextX = default_layout().status.x + 2;
+inline const int kStatusBaseline = label_baseline(default_layout().status);
+inline const int kSummaryBaseline = label_baseline(default_layout().summary);
 // A pixel of the check mark, in the text colour while checked.
-constexpr int kTickX = 158, kTickY = 566;
+inline const int kTickX = default_layout().show_all.x + 8;
+inline const int kTickY = default_layout().show_all.y + (default_layout().show_all.h - 15) / 2 + 12;
 constexpr uint32_t kWhite = 0xFFFFFF, kText = 0x141414, kSelection = 0xB4CDF0;
 } // namespace places
 

@@ -88,7 +88,7 @@ const std::string kExampleClosing = "peak 109.00 drops/s, 214 total drops during
 std::string example_output(bool with_lo, bool eth0_only) {
     std::string out;
     for (const auto& r : kExampleReports) {
-        out += r[0] + kHeader + r[1];
+        out += std::string("example data, not this host:\n") + r[0] + kHeader + r[1];
         if (!eth0_only) out += r[2];
         if (with_lo && !eth0_only) out += kLoLine;
     }
@@ -289,12 +289,32 @@ TEST_F(Actions, StopRightAfterRefreshAndStopTwice) {
     EXPECT_EQ(monitor_view().summary_text, "(no samples yet)");
 }
 
-TEST_F(Actions, StopAfterTheExampleDoesNothing) {
+// Stop ends the example run as it ends a watch, once; so does the close (end_run).
+TEST_F(Actions, StopEndsTheExampleRunAsItEndsAWatch) {
+    const std::string stop_line =
+        "sluicemon: stopped after 8 samples; peak 109.00 drops/s, 214 total drops";
     captured(show_example_data);
     repaints = 0;
+    EXPECT_EQ(captured(stop_watch), stop_line + "\n");
+    EXPECT_EQ(repaints, 1);
+    EXPECT_EQ(monitor_view().status_text, "stopped");
+    EXPECT_EQ(monitor_view().summary_text, stop_line);
     EXPECT_EQ(captured(stop_watch), "");
+    EXPECT_EQ(repaints, 1);
+
+    captured(show_example_data);
+    repaints = 0;
+    EXPECT_EQ(captured([] { EXPECT_TRUE(end_run_on_close()); }), stop_line + "\n");
     EXPECT_EQ(repaints, 0);
-    EXPECT_EQ(monitor_view().status_text, "sluicemon (mock data)");
+    EXPECT_EQ(captured([] { EXPECT_FALSE(end_run_on_close()); }), "");
+
+    // A new watch leaves the example behind: its stop line is the watch's.
+    captured(show_example_data);
+    FixtureHost host;
+    host.set("fx0", {});
+    captured([&] { start_live_watch_at(host.root()); });
+    EXPECT_EQ(captured(stop_watch),
+              "sluicemon: stopped after 0 samples; peak 0.00 drops/s, 0 total drops\n");
 }
 
 TEST_F(Actions, LiveSamplesReportTheIncreasesAndTheStopLineCarriesTheTotals) {

@@ -84,16 +84,14 @@ TEST(BadInput, AMotionStormPostponesTheNextSampleUntilItEnds) {
     EXPECT_EQ(s.close().status, 0);
 }
 
-TEST(BadInput, LettersAndHugeNumbersInTopAreTakenAsTheLimitReadsThem) {
+TEST(BadInput, LettersAndHugeNumbersInTopAreRefusedAndTheLimitStays) {
     struct Case {
-        const char* typed; // replaces the entry's text
+        const char* typed; // replaces the entry's text, then Return
         std::size_t rows;  // interfaces listed by the next reports
     };
     const Case cases[] = {
-        {"abc", 1},                     // no digits: the limit's lowest value
-        {"3x7", 3},                     // digits up to the first other byte
-        {"99999999999999999999999", 5}, // far past any count: all of them
-        {"-4", 1},
+        {"abc", 5}, // refused: the limit of 20 stays
+        {"3x7", 5}, {"99999999999999999999999", 5}, {"-4", 5}, {"0", 5}, {"3", 3}, // taken
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -108,6 +106,7 @@ TEST(BadInput, LettersAndHugeNumbersInTopAreTakenAsTheLimitReadsThem) {
         s.focus();
         ASSERT_TRUE(s.keys({"End", "BackSpace", "BackSpace"}));
         ASSERT_TRUE(s.type(c.typed));
+        ASSERT_TRUE(s.keys({"Return"}));
         s.park_pointer();
         const std::size_t reports = s.count_out(kReportHeader);
         ASSERT_TRUE(s.wait_for_out(kReportHeader, reports + 2));

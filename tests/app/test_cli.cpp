@@ -73,7 +73,9 @@ TEST(Cli, HelpVersionAndThemeListExitZero) {
     const std::string head =
         "usage: sluicemon [common options] [app options]\n"
         "app options:\n"
-        "  --no-window            no window and no X server: the report on standard output only\n"
+        "  --no-window            no window and no X server: the report on standard output\n"
+        "                         (and the CSV log, when asked for)\n"
+        "  --scale FACTOR         size of text and widgets, 0.5..4 (default: from the screen)\n"
         "  --top N                start with Top: at N rows (1..128, default 20)\n"
         "  --all                  start with Show all ticked\n"
         "common options:\n";
@@ -101,6 +103,10 @@ TEST(Cli, UsageErrorsExitTwoWithMessageAndUsage) {
         {{"--render-mode"}, "--render-mode needs immediate|dirty|retained"},
         {{"--render-mode", "fast"}, "invalid --render-mode 'fast' (want immediate|dirty|retained)"},
         {{"--bogus"}, "unknown option --bogus"},
+        {{"--scale"}, "--scale needs a factor"},
+        {{"--scale", "big"}, "invalid --scale 'big' (want a number from 0.5 to 4)"},
+        {{"--scale=0"}, "invalid --scale '0' (want a number from 0.5 to 4)"},
+        {{"--no-window", "--scale=5"}, "invalid --scale '5' (want a number from 0.5 to 4)"},
         {{"--"}, "unknown option --"},
         {{"--geometry=1x1", "--help"}, "invalid --geometry '1x1' (want WxH, 200x150..7680x4320)"},
         // no window to capture; refused in either order, before anything is read or written

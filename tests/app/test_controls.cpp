@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/app/app_session.h"
+#include "tests/support/temp_dir.h"
 
 using namespace testsupport;
 using namespace testsupport::places;
@@ -134,14 +135,36 @@ TEST(Controls, PressAndReleaseOffAButtonIsNoClick) {
     expect_closes_cleanly(s);
 }
 
-TEST(Controls, TheCloseRequestEndsARunningWatchWithStatusZeroAndNoStopLine) {
-    AppSession s;
-    ASSERT_TRUE(s.ok());
-    ASSERT_TRUE(s.wait_for_out(kReportHeader));
-    ProcessResult r = s.close();
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out.find("stopped"), std::string::npos);
-    EXPECT_EQ(r.err, "");
+// The window manager's close request and Ctrl+Q end a watch alike: status 0, the stop line
+// last on standard output, and the log's shutdown row last in the log.
+TEST(Controls, TheCloseRequestAndCtrlQEndARunningWatchWithItsStopLine) {
+    for (const bool by_key : {false, true}) {
+        SCOPED_TRACE(by_key ? "Ctrl+Q" : "close request");
+        TempDir dir;
+        const std::string log = dir.file("run.csv");
+        SessionSetup setup;
+        setup.args = {"--logging", log};
+        AppSession s(setup);
+        ASSERT_TRUE(s.ok());
+        ASSERT_TRUE(s.wait_for_out(kReportHeader));
+        ProcessResult r;
+        if (by_key) {
+            s.focus();
+            ASSERT_TRUE(s.keys({"ctrl+q"}));
+            r = s.program().wait(10s);
+        } else {
+            r = s.close();
+        }
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::size_t at = r.out.rfind("sluicemon: stopped after ");
+        ASSERT_NE(at, std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find('\n', at), r.out.size() - 1) << r.out;
+        EXPECT_EQ(r.err, "");
+        const std::string rows = read_file(log);
+        EXPECT_NE(rows.rfind(",shutdown,"), std::string::npos) << rows;
+        EXPECT_EQ(rows.find('\n', rows.rfind(",shutdown,")), rows.size() - 1) << rows;
+    }
 }
 
 TEST_F(ControlsOnATree, ShowAllTogglesWithThePointerAndWithSpace) {

@@ -18,13 +18,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The graph of the default window without a theme: widget at (20, kGraphTop) 920 x 172, the
-// plot 56 pixels in (the band every label here fits), below the legend's one line (baseline
-// kGraphTop + 18), 22 below the top, 124 high, 856 wide.
-constexpr int kGraphTop = 118;
-constexpr int kPlotLeft = 76, kPlotTop = kGraphTop + 22, kPlotHeight = 124, kPlotWidth = 856;
-constexpr int kLegendBaseline = kGraphTop + 18;
-constexpr int kXLabelBaseline = kPlotTop + kPlotHeight + 16;
+// The plot inside the graph as the layout places it: a 56-pixel band for the y labels, below
+// the legend's one line (its baseline 18 below the graph's top, 16 high) and 9 more (the top
+// label's 11-pixel ascent clear of the band), 8 right of the plot, 20 below it for the x
+// labels and 6 more.
+const Area kGraph = default_layout().graph;
+const int kPlotLeft = kGraph.x + 56, kPlotTop = kGraph.y + 16 + 9, kPlotHeight = kGraph.h - 51,
+          kPlotWidth = kGraph.w - 64;
+const int kLegendBaseline = kGraph.y + 18;
+const int kXLabelBaseline = kPlotTop + kPlotHeight + 16;
 // The 13-pixel font's glyphs are 7 pixels wide.
 constexpr int kGlyph = 7;
 
@@ -87,12 +89,13 @@ TEST(DailyUse, AnIdleWatchHasReadableAxesAndSaysWhyTheTableIsEmpty) {
     const std::vector<std::string> y_labels = {"0", "0.2", "0.4", "0.6", "0.8", "1"};
     for (std::size_t k = 0; k < y_labels.size(); ++k) {
         const std::string& label = y_labels[k];
-        // In the graph's own floating-point steps.
-        const double value = 0.2 * static_cast<double>(k);
-        const int y = kPlotTop + static_cast<int>((1.0 - value) * kPlotHeight);
-        EXPECT_TRUE(
-            text_shown_at(s, image, kPlotLeft - text_width(label) - 6, y + 4, label, kText, kWhite))
-            << label;
+        const int y = kPlotTop + (kPlotHeight * (5 - static_cast<int>(k))) / 5;
+        // Within a pixel of its fifth: the graph rounds where a fifth falls between two rows.
+        bool shown_here = false;
+        for (int dy = -1; dy <= 1 && !shown_here; ++dy)
+            shown_here = text_shown_at(s, image, kPlotLeft - text_width(label) - 6, y + 4 + dy,
+                                       label, kText, kWhite);
+        EXPECT_TRUE(shown_here) << label;
     }
     // Every sample is labelled with its clock time and nine fit: from 3 samples on at least 3
     // show, centred on their slots, each a second of the run.
@@ -151,7 +154,7 @@ TEST(DailyUse, TheReadoutHidesNoLegendAndLeavesWithThePointer) {
     // The whole legend looks as it did without the readout.
     int changed = 0;
     for (int y = kLegendBaseline - 11; y <= kLegendBaseline + 2; ++y)
-        for (int x = kPlotLeft; x < 930; ++x)
+        for (int x = kPlotLeft; x < kGraph.x + kGraph.w - 10; ++x)
             if (hovered.at(x, y) != parked_window.at(x, y)) ++changed;
     EXPECT_EQ(changed, 0) << "the readout covers the legend";
 
@@ -191,9 +194,15 @@ TEST(DailyUse, TheLowerRowsOfALongTableStayInReachWhileSamplesArrive) {
     ASSERT_TRUE(s.wait_for_out(kReportHeader, reports + 2, 20s));
     const WindowImage image = s.settled();
     ASSERT_FALSE(image.empty());
-    EXPECT_EQ(image.at(900, list_row_top(10) + 2), kSelection);
-    EXPECT_TRUE(text_shown_at(s, image, kCellX, list_row_baseline(10), "fx00", kText, kSelection));
-    EXPECT_TRUE(text_shown_at(s, image, kCellX, list_row_baseline(0), "fx10", kText, kWhite));
+    const WindowLayout& l = default_layout();
+    const int shown = (l.list.h - l.header_height - 4) / l.row_height;
+    ASSERT_LT(shown, 20);
+    char first[16];
+    std::snprintf(first, sizeof first, "fx%02d", shown - 1);
+    EXPECT_EQ(image.at(900, list_row_top(shown - 1) + 2), kSelection);
+    EXPECT_TRUE(
+        text_shown_at(s, image, kCellX, list_row_baseline(shown - 1), "fx00", kText, kSelection));
+    EXPECT_TRUE(text_shown_at(s, image, kCellX, list_row_baseline(0), first, kText, kWhite));
     EXPECT_EQ(image.at(900, list_row_top(0) + 2), kWhite);
     EXPECT_EQ(s.close().status, 0);
 }

@@ -17,8 +17,11 @@
 #include "common/render_mode.h"
 #include "common/rounded_style.h"
 #include "common/theme.h"
+#include "common/theme_colours.h"
 #include "draw/picture.h"
 #include "stats/monitor_view.h"
+#include "app/table_columns.h"
+#include "tests/app/app_session.h"
 #include "app/view_loader.h"
 #include "stats/watch.h"
 #include "tests/app/local_window.h"
@@ -107,42 +110,47 @@ class Dispatch : public ::testing::Test {
     Window window = 0;
 };
 
-// Centres of the controls.
-constexpr int kRefreshX = 355, kStopX = 490, kExampleX = 655, kCheckX = 215, kEntryX = 105;
-constexpr int kRowY = 562;
+// Centres of the controls, as the layout places them in the default window.
+using testsupport::places::kCheckX;
+using testsupport::places::kEntryX;
+using testsupport::places::kExampleX;
+using testsupport::places::kRefreshX;
+using testsupport::places::kRowY;
+using testsupport::places::kStopX;
 
 } // namespace
 
-TEST_F(Dispatch, WidgetsSitAtTheirFixedPlacesWithTheirFirstContent) {
+TEST_F(Dispatch, WidgetsSitWhereTheLayoutPlacesThemWithTheirFirstContent) {
     build();
     AppHandles& h = app_handles();
+    const WindowLayout& l = testsupport::places::default_layout();
     struct Case {
         const char* name;
         const Widget* widget;
-        int x, y, w, h;
+        Area place;
     };
     const Case cases[] = {
-        {"title", h.title_label, 20, 12, 920, 26},
-        {"status", h.status_label, 20, 40, 920, 26},
-        {"stages", h.stage_label, 20, 66, 920, 20},
-        {"verdict", h.verdict_label, 20, 86, 920, 30},
-        {"graph", h.rate_graph, 20, 118, 920, 172},
-        {"list", h.interface_list, 20, 300, 920, 230},
-        {"top label", h.top_label, 20, 545, 50, 34},
-        {"top entry", h.top_entry, 75, 545, 60, 34},
-        {"show all", h.show_all_check, 150, 545, 130, 34},
-        {"refresh", h.refresh_button, 295, 545, 120, 34},
-        {"stop", h.stop_button, 430, 545, 120, 34},
-        {"example", h.example_button, 565, 545, 180, 34},
-        {"summary", h.summary_label, 20, 600, 920, 28},
+        {"title", h.title_label, l.title},
+        {"status", h.status_label, l.status},
+        {"stages", h.stage_label, l.stage},
+        {"verdict", h.verdict_label, l.verdict},
+        {"graph", h.rate_graph, l.graph},
+        {"list", h.interface_list, l.list},
+        {"top label", h.top_label, l.top_label},
+        {"top entry", h.top_entry, l.top_entry},
+        {"show all", h.show_all_check, l.show_all},
+        {"refresh", h.refresh_button, l.refresh},
+        {"stop", h.stop_button, l.stop},
+        {"example", h.example_button, l.example},
+        {"summary", h.summary_label, l.summary},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NE(c.widget, nullptr);
-        EXPECT_EQ(c.widget->left, c.x);
-        EXPECT_EQ(c.widget->top, c.y);
-        EXPECT_EQ(c.widget->width(), c.w);
-        EXPECT_EQ(c.widget->height(), c.h);
+        EXPECT_EQ(c.widget->left, c.place.x);
+        EXPECT_EQ(c.widget->top, c.place.y);
+        EXPECT_EQ(c.widget->width(), c.place.w);
+        EXPECT_EQ(c.widget->height(), c.place.h);
     }
     EXPECT_EQ(h.title_label->text, "sluicemon -- interface queue/backlog monitor (drops, qdisc)");
     EXPECT_EQ(h.status_label->text, "starting live watch...");
@@ -158,15 +166,17 @@ TEST_F(Dispatch, WidgetsSitAtTheirFixedPlacesWithTheirFirstContent) {
     EXPECT_TRUE(h.rate_graph->series.empty());
     EXPECT_FALSE(h.rate_graph->x_labels.empty()); // the demonstration labels stay until a refresh
 
-    const std::vector<std::pair<std::string, int>> columns = {
-        {"INTERFACE", 130},    {"TXQLEN", 70},         {"RX-DROP/s", 95},
-        {"TX-DROP/s", 95},     {"RX-MISS/s", 95},      {"FIFO-ERR/s", 95},
-        {"QDISC-DROP/s", 110}, {"QDISC-BACKLOG", 115}, {"QDISC-DROPS", 105}};
+    const std::vector<std::string> columns = {"INTERFACE",    "TXQLEN",        "RX-DROP/s",
+                                              "TX-DROP/s",    "RX-MISS/s",     "FIFO-ERR/s",
+                                              "QDISC-DROP/s", "QDISC-BACKLOG", "QDISC-DROPS"};
     ASSERT_EQ(h.interface_list->columns.size(), columns.size());
+    ASSERT_EQ(l.column_widths.size(), columns.size());
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        EXPECT_EQ(h.interface_list->columns[i].title, columns[i].first);
-        EXPECT_EQ(h.interface_list->columns[i].width, columns[i].second);
+        EXPECT_EQ(h.interface_list->columns[i].title, columns[i]);
+        EXPECT_EQ(h.interface_list->columns[i].width, l.column_widths[i]);
     }
+    EXPECT_EQ(h.interface_list->header_height, l.header_height);
+    EXPECT_EQ(h.interface_list->row_height, l.row_height);
     // Unchecking ran before the callback was attached: no refresh, nothing in the view.
     EXPECT_EQ(monitor_view().refresh_count, 0u);
     EXPECT_FALSE(monitor_view().show_all);
@@ -394,17 +404,45 @@ TEST_F(Dispatch, OnceTheEntryIsFocusedItTakesSpaceReturnAndTheSideArrowsFirst) {
     ASSERT_TRUE(h.top_entry->focused);
     const int caret = h.top_entry->caret;
     key(XK_space);
-    key(XK_Return);
-    EXPECT_TRUE(h.show_all_check->checked); // neither reached the check box
     EXPECT_EQ(h.top_entry->caret, caret + 1);
-    EXPECT_EQ(monitor_view().top_text, h.top_entry->text); // the limit follows each key
     key(XK_Left);
     EXPECT_EQ(h.top_entry->caret, caret);
+    key(XK_Return);
+    EXPECT_TRUE(h.show_all_check->checked); // neither reached the check box
+    // Return applied "20 ": the field shows the value taken.
+    EXPECT_EQ(h.top_entry->text, "20");
+    EXPECT_EQ(monitor_view().top_text, "20");
     key(XK_BackSpace);
     key(XK_BackSpace);
     key(XK_5);
-    EXPECT_EQ(monitor_view().top_text, h.top_entry->text);
-    EXPECT_EQ(top_limit(), parse_top_limit(h.top_entry->text.c_str()));
+    EXPECT_EQ(h.top_entry->text, "5");
+    EXPECT_EQ(top_limit(), 20); // typing alone takes nothing
+    key(XK_Return);
+    EXPECT_EQ(top_limit(), 5);
+    EXPECT_EQ(h.top_entry->text, "5");
+}
+
+TEST_F(Dispatch, TheTopFieldRefusesWhatItCannotTakeAndAppliesWhenLeft) {
+    build();
+    AppHandles& h = app_handles();
+    start_live_watch();
+    press(kEntryX, kRowY);
+    release(kEntryX, kRowY);
+    h.top_entry->set_text("");
+    key(XK_a);
+    key(XK_Return);
+    EXPECT_TRUE(h.top_field.refused);
+    EXPECT_EQ(top_limit(), 20);
+    EXPECT_EQ(h.top_entry->text, "a"); // kept for mending
+    EXPECT_EQ(h.summary_label->text,
+              "Top: \"a\" is not a number of rows (1 to 128); the table keeps the top 20");
+    key(XK_BackSpace);
+    key(XK_7);
+    key(XK_Tab); // leaving the field applies it
+    EXPECT_FALSE(h.top_entry->focused);
+    EXPECT_FALSE(h.top_field.refused);
+    EXPECT_EQ(top_limit(), 7);
+    EXPECT_NE(h.summary_label->text.find("samples"), std::string::npos) << h.summary_label->text;
 }
 
 TEST_F(Dispatch, AKeyThatTranslatesToALongTextGivesTheEntryItsFirst31Bytes) {
@@ -420,7 +458,7 @@ TEST_F(Dispatch, AKeyThatTranslatesToALongTextGivesTheEntryItsFirst31Bytes) {
                   static_cast<int>(forty.size()));
     key(XK_F9);
     EXPECT_EQ(h.top_entry->text, std::string(31, '7'));
-    EXPECT_EQ(monitor_view().top_text, h.top_entry->text);
+    EXPECT_EQ(monitor_view().top_text, "20"); // until it is applied
 }
 
 TEST_F(Dispatch, SpaceOnTheFocusedCheckButtonTogglesAndRefreshes) {
@@ -481,7 +519,7 @@ TEST_F(Dispatch, TheListKeepsItsLastRowAndTheGraphItsViewUntilTheNextRefresh) {
     AppHandles& h = app_handles();
     show_example_data();
     ASSERT_EQ(h.interface_list->rows.size(), 2u); // eth0 and wlan0
-    press(100, 340);
+    press(100, testsupport::places::list_row_top(1) + 5);
     ASSERT_TRUE(h.interface_list->focused);
     key(XK_Down);
     key(XK_Down);
@@ -654,12 +692,14 @@ TEST_F(Dispatch, TheSelectedInterfaceAndTheScrollOutliveSamples) {
     show_example_data();
     sample_rows(first(20));
     ASSERT_EQ(list.rows.size(), 20u);
-    ASSERT_EQ(list.visible_row_count(), 11);
-    press(100, 340);
+    const int v = list.visible_row_count();
+    ASSERT_GT(v, 2);
+    ASSERT_LT(v, 15);
+    press(100, testsupport::places::list_row_top(1) + 5);
     for (int i = 0; i < 19; ++i)
         key(XK_Down);
     ASSERT_EQ(list.selected, 19);
-    ASSERT_EQ(list.top_row, 9); // rows 10 to 20 shown
+    ASSERT_EQ(list.top_row, 20 - v); // the last rows shown
 
     struct Step {
         const char* what;
@@ -669,10 +709,10 @@ TEST_F(Dispatch, TheSelectedInterfaceAndTheScrollOutliveSamples) {
     std::vector<int> reversed = first(20);
     std::reverse(reversed.begin(), reversed.end());
     const std::vector<Step> steps = {
-        {"the same ranking", first(20), 19, 9},
-        {"if19 ranked first", reversed, 0, 9},
-        {"a shorter table", first(15), -1, 4}, // if19 left it; the scroll ends at its end
-        {"if19 back", first(20), -1, 4},       // a cleared selection stays cleared
+        {"the same ranking", first(20), 19, 20 - v},
+        {"if19 ranked first", reversed, 0, 20 - v},
+        {"a shorter table", first(15), -1, 15 - v}, // if19 left it; the scroll ends at its end
+        {"if19 back", first(20), -1, 15 - v},       // a cleared selection stays cleared
         {"empty", {}, -1, 0},
     };
     for (const Step& s : steps) {
@@ -683,7 +723,7 @@ TEST_F(Dispatch, TheSelectedInterfaceAndTheScrollOutliveSamples) {
 
     // A selection made again follows its interface; a new run starts at the top.
     sample_rows(first(20));
-    press(100, 322 + 18 * 6 + 5); // row 6: if06
+    press(100, testsupport::places::list_row_top(6) + 5); // row 6: if06
     ASSERT_EQ(list.selected, 6);
     sample_rows({6, 0, 1});
     EXPECT_EQ(list.selected, 0);
@@ -712,7 +752,7 @@ TEST_F(Dispatch, ARenamedInterfaceStaysSelected) {
     ListView& list = *app_handles().interface_list;
     show_example_data();
     sample_devices({{"eth0", 2}, {"c0", 7}, {"c1", 8}});
-    press(100, 322 + 18 * 1 + 5); // row 1: c0
+    press(100, testsupport::places::list_row_top(1) + 5); // row 1: c0
     ASSERT_EQ(list.selected, 1);
     struct Step {
         const char* what;
@@ -796,4 +836,33 @@ TEST_F(Dispatch, TheCrosshairAloneLooksAsAWholeRepaintWouldDrawIt) {
     EXPECT_EQ(window_pixels(), hovered);
     motion(10, 10); // gone again: the window as before the motion
     EXPECT_EQ(window_pixels(), before);
+}
+
+// A run of new sizes, as a window manager sends while the user drags an edge, lays the widgets
+// out for the last one and paints once; the same size again paints nothing.
+TEST_F(Dispatch, ARunOfNewSizesLaysOutForTheLastAndPaintsOnce) {
+    build();
+    show_example_data();
+    AppHandles& h = app_handles();
+    std::vector<XEvent> batch;
+    for (int w : {1000, 1200, 1400, 1500}) {
+        XEvent ev{};
+        ev.xconfigure.type = ConfigureNotify;
+        ev.xconfigure.display = d;
+        ev.xconfigure.window = window;
+        ev.xconfigure.width = w;
+        ev.xconfigure.height = 900;
+        batch.push_back(ev);
+    }
+    repaints = 0;
+    EXPECT_FALSE(dispatch_batch(batch));
+    EXPECT_EQ(repaints, 1);
+    std::vector<ColumnNeed> needs = table_column_needs();
+    const WindowLayout l = layout_window(1500, 900, h.metrics, needs);
+    EXPECT_EQ(h.summary_label->top, l.summary.y);
+    EXPECT_EQ(h.interface_list->width(), l.list.w);
+    EXPECT_EQ(h.interface_list->columns.back().width, l.column_widths.back());
+    std::vector<XEvent> again(1, batch.back());
+    EXPECT_FALSE(dispatch_batch(again));
+    EXPECT_EQ(repaints, 1);
 }

@@ -102,13 +102,17 @@ TEST(Exposure, EachRenderModeRestoresWhatItShould) {
 }
 
 TEST(Exposure, APartOffTheScreenIsWholeOnceMovedOnAndNothingLoops) {
-    // The 960 x 680 window reaches past an 800 x 600 screen: what lies off the screen is still
+    // A 960 x 680 window reaches past an 800 x 600 screen: what lies off the screen is still
     // painted into the picture, and moving the window shows it from there.
     SessionSetup setup;
     setup.screen = {"-screen", "0", "800x600x24"};
+    setup.args = {"--geometry", "960x680"};
     AppSession s(setup);
     ASSERT_TRUE(s.ok());
     ASSERT_TRUE(s.wait_for_out(kReportHeader));
+    // Up, so that Stop is on the screen.
+    XMoveWindow(s.display(), s.window(), 20, -120);
+    XSync(s.display(), False);
     ASSERT_TRUE(s.click(kStopX, kRowY));
     ASSERT_TRUE(s.wait_for_out("sluicemon: stopped after "));
     // The pointer's events go to the test from now on, so that no motion repaints the window.
@@ -181,6 +185,9 @@ TEST(Exposure, AWindowMappedAndRemovedOverTheProgramNeverLeavesAStalePatch) {
 TEST(Exposure, TheScreenshotHoldsTheProgramWhereAnotherWindowCoversIt) {
     // Two runs on fixed counters, one with a window over the list and the controls: the
     // screenshots agree there (the live figures above them may differ by a sample).
+    // From the table's top to the controls' bottom, where the layout puts them.
+    const int kCoverTop = default_layout().list.y - 1;
+    const int kCoverBottom = default_layout().example.y + default_layout().example.h;
     std::vector<uint8_t> shots[2];
     for (int covered = 0; covered < 2; ++covered) {
         SCOPED_TRACE(covered ? "covered" : "uncovered");
@@ -202,9 +209,9 @@ TEST(Exposure, TheScreenshotHoldsTheProgramWhereAnotherWindowCoversIt) {
             XSetWindowAttributes attributes{};
             attributes.override_redirect = True;
             attributes.background_pixel = kMarker;
-            cover = XCreateWindow(d, DefaultRootWindow(d), wx, wy + 295, 960, 300, 0,
-                                  CopyFromParent, InputOutput, CopyFromParent,
-                                  CWOverrideRedirect | CWBackPixel, &attributes);
+            cover = XCreateWindow(d, DefaultRootWindow(d), wx, wy + kCoverTop, 960,
+                                  kCoverBottom - kCoverTop, 0, CopyFromParent, InputOutput,
+                                  CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
             XMapRaised(d, cover);
             XSync(d, False);
         }
@@ -215,7 +222,8 @@ TEST(Exposure, TheScreenshotHoldsTheProgramWhereAnotherWindowCoversIt) {
     }
     const std::size_t row = 960 * 3;
     const auto band = [&](const std::vector<uint8_t>& shot) {
-        return std::vector<uint8_t>(shot.begin() + 296 * row, shot.begin() + 595 * row);
+        return std::vector<uint8_t>(shot.begin() + (kCoverTop + 1) * row,
+                                    shot.begin() + kCoverBottom * row);
     };
     EXPECT_TRUE(band(shots[0]) == band(shots[1]));
     // Not a single pixel of the cover's colour.
@@ -243,7 +251,7 @@ TEST(Exposure, AScreenshotOfAWindowLargerThanTheScreenIsWhole) {
     EXPECT_EQ(shot[corner + 2], 0xFF);
 }
 
-TEST(Exposure, AWindowResizedByAnotherClientKeepsItsLayoutAndGetsANewPicture) {
+TEST(Exposure, AWindowResizedByAnotherClientIsLaidOutAnewAndGetsANewPicture) {
     AppSession s;
     start_example(s);
     const WindowImage before = s.settled();
@@ -252,7 +260,13 @@ TEST(Exposure, AWindowResizedByAnotherClientKeepsItsLayoutAndGetsANewPicture) {
     XSync(s.display(), False);
     const WindowImage after = s.settled();
     ASSERT_EQ(after.width, 1100);
-    EXPECT_EQ(difference(part(after, 0, 0, 960, 680), before), "");
+    // The title line stays where it was; the controls and the summary go down with the
+    // bottom edge, and the graph and the table grow.
+    EXPECT_EQ(difference(part(after, 0, 0, 600, 30), part(before, 0, 0, 600, 30)), "");
+    const Area summary = default_layout().summary;
+    EXPECT_EQ(difference(part(after, 0, summary.y + 120, 600, summary.bottom() + 120),
+                         part(before, 0, summary.y, 600, summary.bottom())),
+              "");
     // The picture now has the new size: a retained Expose brings back the new part too.
     s.mark(1050, 750, 10, 10, kMarker);
     expose(s, 5, 5, 10, 10);
@@ -284,7 +298,11 @@ TEST(Exposure, AThemedWindowUnmappedDuringAWatchKeepsSamplingAndIsWholeWhenMappe
     const WindowImage after = s.settled();
     ASSERT_FALSE(after.empty());
     // The list and the row of controls do not change from one sample to the next.
-    EXPECT_EQ(difference(part(after, 0, 296, 960, 600), part(before, 0, 296, 960, 600)), "");
+    const Area list = default_layout().list;
+    const Area controls = default_layout().example;
+    EXPECT_EQ(difference(part(after, 0, list.y - 4, 960, controls.bottom() + 4),
+                         part(before, 0, list.y - 4, 960, controls.bottom() + 4)),
+              "");
     EXPECT_EQ(s.close().status, 0);
 }
 

@@ -21,18 +21,21 @@ struct Mark {
 };
 constexpr uint32_t kFocusBlue = 0x3C78C8; // the entry's, the graph's and the list's ring
 constexpr uint32_t kBorder = 0x3C3C3C;    // the buttons' and the check box's mark
-// In Tab order.
+// In Tab order: the entry's ring on its left edge, the buttons' mark 3 pixels inside theirs,
+// the graph's and the list's ring a pixel inside.
+const WindowLayout& kAt = default_layout();
 const std::vector<Mark> kMarks = {
-    {"Top:", 75, kRowY, kFocusBlue},
-    {"Show all", 150, kRowY, kBorder},
-    {"Refresh", 298, kRowY, kBorder},
-    {"Stop", 433, kRowY, kBorder},
-    {"Show example data", 568, kRowY, kBorder},
-    {"the graph", 21, 180, kFocusBlue},
-    {"the list", 21, 450, kFocusBlue},
+    {"Top:", kAt.top_entry.x, kRowY, kFocusBlue},
+    {"Show all", kAt.show_all.x, kRowY, kBorder},
+    {"Refresh", kAt.refresh.x + 3, kRowY, kBorder},
+    {"Stop", kAt.stop.x + 3, kRowY, kBorder},
+    {"Show example data", kAt.example.x + 3, kRowY, kBorder},
+    {"the graph", kAt.graph.x + 1, kAt.graph.y + kAt.graph.h / 2, kFocusBlue},
+    {"the list", kAt.list.x + 1, kAt.list.y + kAt.list.h * 2 / 3, kFocusBlue},
 };
-// The caret after "20" in the entry.
-constexpr int kCaretX = 97;
+// The caret after "20" in the entry: its 8-pixel padding and two 7-pixel glyphs in, in the
+// column before the boundary.
+const int kCaretX = kAt.top_entry.x + 8 + 14 - 1;
 constexpr uint32_t kCaret = 0x141414;
 
 // The row of controls (Top: to Show example data, with a pixel around each).
@@ -41,8 +44,9 @@ WindowImage control_row(AppSession& s) {
     WindowImage row;
     if (image.empty()) return row;
     row.width = image.width;
-    row.height = 586 - 540;
-    for (int y = 540; y < 586; ++y)
+    const int y0 = kAt.top_entry.y - 5, y1 = kAt.top_entry.bottom() + 7;
+    row.height = y1 - y0;
+    for (int y = y0; y < y1; ++y)
         for (int x = 0; x < image.width; ++x)
             row.pixels.push_back(image.at(x, y));
     return row;

@@ -41,9 +41,19 @@ bool next_report(AppSession& s, std::size_t n) {
     return s.wait_for_out(kReportHeader, n + 1);
 }
 
-// The graph's plot starts at x 76 while its y labels are short; the legend's first line, the
-// graph's title, has its baseline 18 pixels below the graph's top (118).
-constexpr int kTitleX = 76, kTitleBaseline = 118 + 18;
+// The graph's plot starts 56 pixels in while its y labels are short; the legend's first line,
+// the graph's title, has its baseline 18 pixels below the graph's top.
+const int kTitleX = default_layout().graph.x + 56, kTitleBaseline = default_layout().graph.y + 18;
+
+// The middle of the table's heading of column `c`, where the layout puts it.
+int heading_x(std::size_t c) {
+    const WindowLayout& l = default_layout();
+    int x = l.list.x + 2;
+    for (std::size_t i = 0; i < c; ++i)
+        x += l.column_widths[i];
+    return x + l.column_widths[c] / 2;
+}
+const int kHeadingY = default_layout().list.y + default_layout().header_height / 2;
 
 // A live watch of two interfaces whose drops keep rising, frozen by Stop after a few samples.
 class FrozenWatch : public ::testing::Test {
@@ -184,12 +194,12 @@ TEST_F(FrozenWatch, AHeadingClickSortsTheTable) {
     const WindowImage image = s.grab();
     EXPECT_TRUE(text_shown_at(s, image, kCellX, list_row_baseline(0), "fx0", kText, kWhite));
     // TX-DROP/s: fx1 drops by transmitting, fx0 never does.
-    ASSERT_TRUE(s.click(360, 310));
+    ASSERT_TRUE(s.click(heading_x(3), kHeadingY));
     s.park_pointer();
     const WindowImage sorted = s.settled();
     EXPECT_TRUE(text_shown_at(s, sorted, kCellX, list_row_baseline(0), "fx1", kText, kWhite));
     EXPECT_TRUE(text_shown_at(s, sorted, kCellX, list_row_baseline(1), "fx0", kText, kWhite));
-    ASSERT_TRUE(s.click(360, 310));
+    ASSERT_TRUE(s.click(heading_x(3), kHeadingY));
     s.park_pointer();
     EXPECT_TRUE(text_shown_at(s, s.settled(), kCellX, list_row_baseline(0), "fx0", kText, kWhite));
     EXPECT_EQ(s.close().status, 0);
@@ -213,8 +223,8 @@ TEST(LossNow, AZoomedViewKeepsItsRangeAcrossSamples) {
     EXPECT_NE(graph_part(s.settled()), unzoomed) << "a new sample moves a graph of everything";
 
     // The wheel at the plot's left edge: the oldest samples, not the newest.
-    ASSERT_TRUE(s.click(80, kGraphY, 4));
-    ASSERT_TRUE(s.click(80, kGraphY, 4));
+    ASSERT_TRUE(s.click(kTitleX + 4, kGraphY, 4));
+    ASSERT_TRUE(s.click(kTitleX + 4, kGraphY, 4));
     s.park_pointer();
     const std::size_t zoomed_at = s.count_out(kReportHeader);
     const WindowImage zoomed = graph_part(s.settled());

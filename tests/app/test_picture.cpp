@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/layout.h"
+#include "app/table_columns.h"
 #include "common/theme.h"
 #include "tests/app/app_session.h"
 #include "tests/support/test_png_decode.h"
@@ -37,10 +39,16 @@ void fill_fixture(FixtureNet& net) {
 // axis ticks and right of the y labels, is painted over, row by row, in the colour at its left
 // end, so that the picture is the same at any hour.
 void blank_clock_labels(WindowImage& image) {
-    constexpr int kFromX = 72, kToX = 936, kFromY = 269, kToY = 285;
-    for (int y = kFromY; y < kToY && y < image.height; ++y) {
-        const uint32_t fill = image.at(kFromX, y);
-        for (int x = kFromX; x < kToX && x < image.width; ++x)
+    // The strip below the plot of the layout at 96 dpi, from 4 left of the plot (56 in, the
+    // y labels' least band) to the frame: the graph's bottom margin (a line and 7) and the
+    // plot's 6 below it. The y labels left of the plot stay in the comparison.
+    const Area g =
+        layout_window(image.width, image.height, {7, 13, 1.0}, table_column_needs()).graph;
+    const int from_x = g.x + 56 - 4, to_x = g.x + g.w - 2;
+    const int from_y = g.y + g.h - (13 + 7 + 6) + 1, to_y = g.y + g.h - 2;
+    for (int y = from_y; y < to_y && y < image.height; ++y) {
+        const uint32_t fill = image.at(from_x, y);
+        for (int x = from_x; x < to_x && x < image.width; ++x)
             image.pixels[static_cast<std::size_t>(y) * image.width + x] = fill;
     }
 }
@@ -48,15 +56,26 @@ void blank_clock_labels(WindowImage& image) {
 // The window once it has settled: after the example run, or at the third sample of a live
 // watch (taken again when a fourth sample came while the picture settled), its clock labels
 // blanked.
-WindowImage take_picture(const std::string& theme, bool example) {
+WindowImage take_picture(const std::string& theme, bool example, bool high_dpi = false) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         FixtureNet net;
         fill_fixture(net);
         SessionSetup setup;
         setup.net = &net;
+        if (high_dpi) setup.screen = {"-screen", "0", "3840x2160x24", "-dpi", "192"};
         if (theme != "flat") setup.args = {"--theme", theme};
         AppSession s(setup);
         if (!s.ok()) return {};
+        if (example && high_dpi) {
+            // The 12x24 font's layout of the 1920 x 1360 window the screen gives.
+            std::vector<ColumnNeed> needs = table_column_needs();
+            const Area button = layout_window(1920, 1360, {12, 24, 2.0}, needs).example;
+            if (!s.click(button.x + button.w / 2, button.y + button.h / 2) ||
+                !s.wait_for_out(kExampleDone))
+                return {};
+            s.park_pointer();
+            return s.settled();
+        }
         if (example) {
             if (!s.show_example()) return {};
             s.park_pointer();
@@ -71,8 +90,8 @@ WindowImage take_picture(const std::string& theme, bool example) {
     return {};
 }
 
-std::string picture_name(const std::string& theme, bool example) {
-    return theme + (example ? "-example" : "-live") + ".png";
+std::string picture_name(const std::string& theme, bool example, bool high_dpi = false) {
+    return theme + (example ? "-example" : "-live") + (high_dpi ? "-192dpi" : "") + ".png";
 }
 
 // Writes the picture as a compressed PNG through ImageMagick; false when that fails.
@@ -126,11 +145,23 @@ TEST(Picture, EveryThemeAndTheFlatLookMatchTheirReferences) {
     for (const Theme& t : theme_catalogue)
         themes.emplace_back(t.name);
     const char* write_dir = std::getenv("SLUICEMON_WRITE_PICTURES");
-    for (const std::string& theme : themes) {
-        for (bool example : {true, false}) {
-            const std::string name = picture_name(theme, example);
+    struct Shot {
+        std::string theme;
+        bool example;
+        bool high_dpi;
+    };
+    std::vector<Shot> shots;
+    for (const std::string& theme : themes)
+        for (bool example : {true, false})
+            shots.push_back({theme, example, false});
+    // On a 192 dpi screen, flat and themed: everything drawn twice as large.
+    shots.push_back({"flat", true, true});
+    shots.push_back({"github-dark", true, true});
+    for (const Shot& shot : shots) {
+        {
+            const std::string name = picture_name(shot.theme, shot.example, shot.high_dpi);
             SCOPED_TRACE(name);
-            const WindowImage image = take_picture(theme, example);
+            const WindowImage image = take_picture(shot.theme, shot.example, shot.high_dpi);
             ASSERT_FALSE(image.empty());
             if (write_dir) {
                 EXPECT_TRUE(write_picture(image, std::string(write_dir) + "/" + name));

@@ -15,29 +15,24 @@ using namespace testsupport::places;
 
 namespace {
 
-// Moves the pointer `n` times between two points of the bare background, each motion a full
-// repaint, and leaves it where park_pointer leaves it.
+// Moves the pointer `n` times between two points of the bare background (right of the summary
+// line), each motion a full repaint, and leaves it where park_pointer leaves it.
 void motions(AppSession& s, int n) {
+    const Area summary = default_layout().summary;
     for (int i = 0; i < n; ++i)
-        XWarpPointer(s.display(), None, s.window(), 0, 0, 0, 0, 945 + i % 2, 650);
+        XWarpPointer(s.display(), None, s.window(), 0, 0, 0, 0, summary.right() + 3 + i % 2,
+                     summary.y + summary.h / 2);
     XSync(s.display(), False);
     s.park_pointer();
 }
 
 // The widgets' rectangles, edges included. A focused entry's outline is two pixels wide and
 // centred on the edge, so one pixel more counts as the widget's.
-struct Box {
-    int x0, y0, x1, y1;
-};
-const Box kWidgets[] = {
-    {20, 12, 940, 38},    {20, 40, 940, 66},    {20, 70, 940, 290},   {20, 300, 940, 530},
-    {20, 545, 70, 579},   {75, 545, 135, 579},  {150, 545, 280, 579}, {295, 545, 415, 579},
-    {430, 545, 550, 579}, {565, 545, 745, 579}, {20, 600, 940, 628},
-};
-
 bool inside_a_widget(int x, int y) {
-    for (const Box& b : kWidgets)
-        if (x >= b.x0 - 1 && x <= b.x1 + 1 && y >= b.y0 - 1 && y <= b.y1 + 1) return true;
+    const WindowLayout& l = default_layout();
+    for (const Area& b : {l.title, l.status, l.graph, l.list, l.top_label, l.top_entry, l.show_all,
+                          l.refresh, l.stop, l.example, l.summary})
+        if (x >= b.x - 1 && x <= b.right() + 1 && y >= b.y - 1 && y <= b.bottom() + 1) return true;
     return false;
 }
 
@@ -134,8 +129,9 @@ TEST(RepaintFaults, AGraphZoomedAndPannedPartWayThroughASlotDrawsNothingPastItsE
         // A drag of most of a slot to the right: now the sample before the view has its
         // point left of the plot, and what the last view drew must be gone.
         const std::string w = std::to_string(s.window());
-        ASSERT_TRUE(s.xdotool({"mousemove", "--window", w, "300", "180", "mousedown", "1",
-                               "mousemove", "--window", w, "420", "180", "mouseup", "1"}));
+        const std::string y = std::to_string(kGraphY);
+        ASSERT_TRUE(s.xdotool({"mousemove", "--window", w, "300", y, "mousedown", "1", "mousemove",
+                               "--window", w, "420", y, "mouseup", "1"}));
         s.park_pointer();
         const WindowImage panned = s.settled();
         ASSERT_FALSE(panned.empty());

@@ -50,6 +50,8 @@ TEST(StartOptions, ValuesAndErrors) {
          "invalid --top '0012' (want a whole number 1..128)"},
         {{"stray", "--all"}, true, 20, true, false, ""},
         {{"--topx"}, false, 20, false, false, "unknown option --topx"},
+        {{"--scale", "2", "--top", "4"}, true, 4, false, false, ""},
+        {{"--scale=1.5", "--all"}, true, 20, true, false, ""},
     };
     for (const Case& c : cases) {
         StartOptions o;

@@ -129,12 +129,32 @@ TEST(ViewInput, TheWheelScrollsTheTableThreeRowsAStepWithinItsRows) {
         int button;
         int first_row;
     };
-    // Down three at a time until the last row is at the bottom (row 9 first), then back up.
-    for (const Step step : {Step{5, 3}, Step{5, 6}, Step{5, 9}, Step{5, 9}, Step{4, 6}, Step{4, 3},
-                            Step{4, 0}, Step{4, 0}}) {
+    // Down three at a time until the last row is at the bottom, then back up.
+    const WindowLayout& l = default_layout();
+    const int shown = (l.list.h - l.header_height - 4) / l.row_height;
+    ASSERT_LT(shown, 17);
+    const int last = 20 - shown;
+    std::vector<Step> steps;
+    for (int top = 0, i = 0; i < 5; ++i)
+        steps.push_back({5, top = std::min(top + 3, last)});
+    for (int top = last, i = 0; i < 8; ++i)
+        steps.push_back({4, top = std::max(top - 3, 0)});
+    const int list_y = l.list.y + l.list.h / 2;
+    // The scroll bar's thumb, in the text's colour, at the track's top while the first rows
+    // show and at its bottom while the last do.
+    const int bar_x = l.list.right() - 2 - l.scroll_bar_width / 2;
+    const int track_top = l.list.y + l.header_height + 2, track_bottom = l.list.bottom() - 2;
+    auto thumb_at = [&](int y) { return s.settled().at(bar_x, y) == kText; };
+    EXPECT_TRUE(thumb_at(track_top + 1));
+    EXPECT_FALSE(thumb_at(track_bottom - 2));
+    for (const Step step : steps) {
         SCOPED_TRACE(step.button == 5 ? "down" : "up");
-        ASSERT_TRUE(s.click(kGraphX, 420, step.button));
+        ASSERT_TRUE(s.click(kGraphX, list_y, step.button));
         EXPECT_TRUE(first_row_shows(step.first_row)) << "expected " << name(step.first_row);
+        if (step.first_row == last) {
+            EXPECT_TRUE(thumb_at(track_bottom - 2));
+            EXPECT_FALSE(thumb_at(track_top + 1));
+        }
     }
     EXPECT_EQ(s.close().status, 0);
 }

@@ -1,12 +1,14 @@
 // Loading the window's view from the sampling state: graph series and labels, table rows or
 // why the table is empty, the summary line.
 #include "app/view_loader.h"
+#include "common/theme_colours.h"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "stats/graph_lines.h"
 #include "stats/monitor_view.h"
 #include "stats/ranking.h"
 #include "stats/report.h"
@@ -57,7 +59,11 @@ TEST_F(ProcessState, HistoriesStayAt120AndEachSampleHasItsLabel) {
     EXPECT_EQ(view.series[1].name, "qdisc drops/s");
     EXPECT_EQ(view.series[1].values, state.qdisc_history);
     EXPECT_EQ(view.series[2].name, "softnet/s");
-    EXPECT_EQ(view.series[2].colour.b, 200);
+    // In the look's line colours (here the plain look's).
+    const GraphColours colours = graph_colours(nullptr);
+    EXPECT_EQ(view.series[0].colour, colours.device);
+    EXPECT_EQ(view.series[1].colour, colours.qdisc);
+    EXPECT_EQ(view.series[2].colour, colours.softnet);
     EXPECT_EQ(view.series[2].values, state.softnet_history);
     state.live = false;
 }

@@ -11,6 +11,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include "tests/app/app_session.h"
 #include "tests/app/x_client.h"
 #include "tests/support/process.h"
 #include "tests/support/window_title.h"
@@ -206,21 +207,25 @@ TEST(Window, IdentityAndHintsAsXpropShowsThem) {
         std::vector<std::string> args;
         std::vector<std::string> shown;
     };
+    const WindowSize least = testsupport::places::least_size();
+    const std::string least_line =
+        "program specified minimum size: " + std::to_string(least.width) + " by " +
+        std::to_string(least.height);
     const std::vector<Case> cases = {
         {"default",
          {},
-         {"program specified size: 960 by 680", "program specified minimum size: 960 by 680",
-          "!_NET_WM_STATE(ATOM)", "!maximum size"}},
-        {"a smaller --geometry is the minimum",
-         {"--geometry", "700x500"},
-         {"user specified size: 700 by 500", "program specified minimum size: 700 by 500"}},
+         {"program specified size: 960 by 680", least_line, "!_NET_WM_STATE(ATOM)",
+          "!maximum size"}},
+        {"a --geometry below the least size is the minimum",
+         {"--geometry", "500x300"},
+         {"user specified size: 500 by 300", "program specified minimum size: 500 by 300"}},
         {"a larger --geometry keeps the layout's minimum",
          {"--geometry", "1000x600"},
-         {"user specified size: 1000 by 600", "program specified minimum size: 960 by 600"}},
+         {"user specified size: 1000 by 600", least_line}},
         {"--fullscreen",
          {"--fullscreen"},
-         {"_NET_WM_STATE(ATOM) = _NET_WM_STATE_FULLSCREEN",
-          "program specified minimum size: 960 by 680", "user specified location: 0, 0"}},
+         {"_NET_WM_STATE(ATOM) = _NET_WM_STATE_FULLSCREEN", least_line,
+          "user specified location: 0, 0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

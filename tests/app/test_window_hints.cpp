@@ -3,11 +3,12 @@
 
 #include <gtest/gtest.h>
 
-TEST(WindowHints, TheMinimumIsTheLayoutOrTheSmallerStartingSize) {
+TEST(WindowHints, TheMinimumIsTheLayoutsLeastOrTheSmallerStartingSize) {
     struct Case {
         const char* name;
         int width, height, min_width, min_height;
     };
+    // With the layout's least size at 960x680 (a large scale's).
     const Case cases[] = {
         {"the layout's own size", 960, 680, 960, 680},
         {"smaller both ways", 700, 500, 700, 500},
@@ -18,7 +19,7 @@ TEST(WindowHints, TheMinimumIsTheLayoutOrTheSmallerStartingSize) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const SizeHints h = window_size_hints(c.width, c.height);
+        const SizeHints h = window_size_hints(c.width, c.height, 960, 680);
         EXPECT_EQ(h.min_width, c.min_width);
         EXPECT_EQ(h.min_height, c.min_height);
     }

@@ -12,6 +12,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "app/layout.h"
+#include "app/table_columns.h"
+#include "tests/app/app_session.h"
 #include "tests/app/x_client.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
@@ -227,15 +230,17 @@ TEST(WindowManager, TheWindowCannotBeMadeSmallerThanItsMinimumButLarger) {
         std::vector<std::string> args;
         Size start, larger, too_small, minimum;
     };
+    const WindowSize least = testsupport::places::least_size();
+    const Size at_least{least.width, least.height};
     const Case cases[] = {
-        {"the layout's size", {}, {960, 680}, {1100, 740}, {500, 350}, {960, 680}},
-        {"a smaller --geometry",
-         {"--geometry", "700x500"},
-         {700, 500},
+        {"the layout's least size", {}, {960, 680}, {1100, 740}, {300, 200}, at_least},
+        {"a --geometry below it",
+         {"--geometry", "500x300"},
+         {500, 300},
          {800, 600},
-         {600, 400},
-         {700, 500}},
-        {"only narrower than allowed", {}, {960, 680}, {1000, 700}, {400, 700}, {960, 700}},
+         {400, 250},
+         {500, 300}},
+        {"only narrower than allowed", {}, {960, 680}, {1000, 700}, {300, 700}, {least.width, 700}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,4 +261,35 @@ TEST(WindowManager, TheWindowCannotBeMadeSmallerThanItsMinimumButLarger) {
         EXPECT_TRUE(wait_until([&] { return !(m.size() == c.larger); }, std::chrono::seconds(10)));
         EXPECT_EQ(m.size(), c.minimum);
     }
+}
+
+// Resized by the manager, the window is laid out for its new size: the row of controls and the
+// summary go down with its bottom edge, and the table widens with it.
+TEST(WindowManager, AResizedWindowIsLaidOutForItsNewSize) {
+    Managed m({}, "1600x1200x24");
+    ASSERT_TRUE(m.ok());
+    const std::string id = std::to_string(m.window());
+    ASSERT_TRUE(m.tool({"xdotool", "windowsize", id, "1500", "900"}));
+    ASSERT_TRUE(wait_until(
+        [&] {
+            return m.size() == Size{1500, 900};
+        },
+        std::chrono::seconds(10)))
+        << m.size();
+    std::vector<ColumnNeed> needs = table_column_needs();
+    const WindowLayout l = layout_window(1500, 900, {7, 13, 1.0}, needs);
+    // The buttons' outline (60, 60, 60) on the top edge of "Show example data", and the list's
+    // frame at its new right edge.
+    auto pixel = [&](int x, int y) {
+        XImage* image = XGetImage(m.display(), m.window(), x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!image) return 0ul;
+        const unsigned long p = XGetPixel(image, 0, 0) & 0xFFFFFF;
+        XDestroyImage(image);
+        return p;
+    };
+    const int example_x = l.example.x + l.example.w / 2;
+    EXPECT_TRUE(wait_until([&] { return pixel(example_x, l.example.y) == 0x3C3C3C; },
+                           std::chrono::seconds(10)))
+        << std::hex << pixel(example_x, l.example.y);
+    EXPECT_EQ(pixel(l.list.right() - 1, l.list.y + l.list.h / 2), 0x3C3C3Cul);
 }

@@ -35,7 +35,9 @@ namespace {
 
 const char* const kSluicemonHelp =
     "app options:\n"
-    "  --no-window            no window and no X server: the report on standard output only";
+    "  --no-window            no window and no X server: the report on standard output\n"
+    "                         (and the CSV log, when asked for)\n"
+    "  --scale FACTOR         size of text and widgets, 0.5..4 (default: from the screen)";
 
 // The application-side inputs of a parse.
 struct AppConfig {
@@ -250,7 +252,9 @@ TEST(Usage, SluicemonTextIsExact) {
     const std::string expected =
         "usage: sluicemon [common options] [app options]\n"
         "app options:\n"
-        "  --no-window            no window and no X server: the report on standard output only\n"
+        "  --no-window            no window and no X server: the report on standard output\n"
+        "                         (and the CSV log, when asked for)\n"
+        "  --scale FACTOR         size of text and widgets, 0.5..4 (default: from the screen)\n"
         "common options:\n"
         "  --help                 show this help and exit 0 (no GUI)\n"
         "  --version              print app name + version and exit 0\n"
@@ -259,10 +263,11 @@ TEST(Usage, SluicemonTextIsExact) {
         "  --geometry WxH         window size, 200x150..7680x4320\n"
         "  --fullscreen           fullscreen window\n"
         "  --screenshot FILE.png  capture own window after settle, then exit\n"
-        "  --verbose / --quiet    log verbosity\n"
+        "  --verbose / --quiet    screenshot message on (default) / off\n"
         "  --render-mode MODE     immediate|dirty|retained (default retained;\n"
         "                         FENNEL_RENDER_MODE env fallback)\n"
         "  --prerender            retained, whatever --render-mode says\n"
+        "  --logic ...            every word after it is passed on unexamined\n"
         "  --logging FILE.csv     CSV log (append; header "
         "timestamp,app,event,tcp_sockets,udp_sockets)\n"
         "  --interval SECONDS     logging sample interval (default 5, at least 0.1)\n";
@@ -275,6 +280,7 @@ TEST(Usage, WithoutLogColumnsOrHelp) {
     EXPECT_EQ(usage.substr(0, head.size()), head) << "an empty help text adds no line";
     const std::string tail =
         "  --prerender            retained, whatever --render-mode says\n"
+        "  --logic ...            every word after it is passed on unexamined\n"
         "  --logging/--interval   not supported by this app: one-shot file/content\n"
         "operation, no sampled state (see README)\n";
     ASSERT_GE(usage.size(), tail.size());
@@ -307,6 +313,7 @@ TEST(Served, HelpVersionAndBareThemeList) {
         {{"--theme"}, list},
         {{"--theme", "--fullscreen"}, list},
         {{"--theme", "--"}, list},
+        {{"--theme", "-h"}, list},
         {{"--help", "--geometry=1x1"}, usage},
         {{"--version", "--bogus"}, "sluicemon 1.0.0\n"},
         {{"plain", "-x", "--fullscreen", "--help"}, usage},

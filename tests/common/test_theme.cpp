@@ -17,6 +17,7 @@
 #include "common/render_mode.h"
 #include "common/rounded_style.h"
 #include "common/theme.h"
+#include "common/theme_colours.h"
 
 // Shows colours as RRGGBB in failure messages.
 void PrintTo(const Rgb& c, std::ostream* os) {
@@ -367,28 +368,67 @@ TEST(Contrast, RatioOfRelativeLuminances) {
     EXPECT_NEAR(contrast_ratio({118, 118, 118}, {255, 255, 255}), 4.54, 0.01);
 }
 
-// The list's selected row and the entry's selected text sit on the theme's surface. Two themes
-// paint their selection in exactly the surface colour, several others within a shade of it:
-// on every theme the fill must stand apart from the surface and keep the text readable.
-TEST(Contrast, SelectionFillShowsOnEveryThemesSurface) {
+// Every look's colours against the contrasts the window keeps: the table's text on the surface,
+// the background and the selected row; the selected row against the other rows (two themes
+// paint their selection in exactly the surface colour, several others within a shade of it);
+// the graph's lines, crosshair and readout on the plot and the first three lines from one
+// another; and the refused field's border. The plain look is checked beside the themes.
+TEST(Contrast, EveryLookKeepsItsTextSelectionLinesAndMarksApart) {
     struct Case {
         const char* theme;
-        bool keeps_own; // the theme's selection colour already does
+        bool keeps_own_selection; // the theme's selection colour already does
+        bool keeps_own_text;      // the theme's text colour already does
     };
     const std::vector<Case> cases = {
-        {"github-dark", true},   {"one-dark", true},         {"dracula", true},
-        {"monokai", false},      {"tokyo-night", false},     {"catppuccin-mocha", true},
-        {"nord", false},         {"solarized-dark", false},  {"gruvbox-dark", true},
-        {"github-light", false}, {"catppuccin-latte", true}, {"solarized-light", false},
+        {"github-dark", false, true},
+        {"one-dark", true, true},
+        {"dracula", false, true},
+        {"monokai", false, true},
+        {"tokyo-night", false, true},
+        {"catppuccin-mocha", false, true},
+        {"nord", false, true},
+        {"solarized-dark", false, false},
+        {"gruvbox-dark", false, true},
+        {"github-light", false, true},
+        {"catppuccin-latte", false, false},
+        {"solarized-light", false, false},
+        {"plain", true, true},
     };
-    ASSERT_EQ(cases.size(), static_cast<std::size_t>(kThemeCount));
+    ASSERT_EQ(cases.size(), static_cast<std::size_t>(kThemeCount) + 1);
     for (const Case& c : cases) {
-        const Theme* t = find_theme(c.theme);
-        ASSERT_NE(t, nullptr) << c.theme;
-        const Rgb fill = selection_fill(*t);
-        const Rgb surface = theme_slot_rgb(*t, kSlotSurface);
-        EXPECT_GE(contrast_ratio(fill, surface), kMinSelectionContrast) << c.theme;
-        EXPECT_GE(contrast_ratio(theme_slot_rgb(*t, kSlotText), fill), kMinTextContrast) << c.theme;
-        EXPECT_EQ(fill == theme_slot_rgb(*t, kSlotSelection), c.keeps_own) << c.theme;
+        SCOPED_TRACE(c.theme);
+        const bool plain = std::string(c.theme) == "plain";
+        const Theme* t = plain ? nullptr : find_theme(c.theme);
+        ASSERT_TRUE(plain || t);
+        const Theme& look = look_or_plain(t);
+        const Rgb surface = theme_slot_rgb(look, kSlotSurface);
+        const Rgb background = theme_slot_rgb(look, kSlotBackground);
+
+        const TableColours table = table_colours(look);
+        EXPECT_GE(contrast_ratio(table.text, surface), kMinTextContrast);
+        EXPECT_GE(contrast_ratio(table.text, background), kMinTextContrast);
+        EXPECT_GE(contrast_ratio(table.text, table.selection), kMinTextContrast);
+        EXPECT_GE(contrast_ratio(table.selection, surface), kMinSelectionContrast);
+        EXPECT_EQ(table.selection == theme_slot_rgb(look, kSlotSelection), c.keeps_own_selection);
+        EXPECT_EQ(table.text == theme_slot_rgb(look, kSlotText), c.keeps_own_text);
+        EXPECT_EQ(selection_fill(look), table.selection);
+
+        const std::vector<Rgb> lines = line_colours(t, 6);
+        ASSERT_EQ(lines.size(), 6u);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_GE(contrast_ratio(lines[i], background), kMinMarkContrast) << "line " << i;
+            for (std::size_t j = 0; j < i; ++j) {
+                if (i < 3) {
+                    EXPECT_GE(contrast_ratio(lines[i], lines[j]), kMinLineSeparation)
+                        << "lines " << j << " and " << i;
+                }
+                EXPECT_NE(lines[i], lines[j]) << "lines " << j << " and " << i;
+            }
+        }
+        // A line keeps its colour however many lines there are.
+        EXPECT_EQ(line_colours(t, 2), std::vector<Rgb>(lines.begin(), lines.begin() + 2));
+        EXPECT_EQ(line_colours(t, 10)[8], lines[0]);
+        EXPECT_GE(contrast_ratio(plot_mark_colour(t), background), kMinMarkContrast);
+        EXPECT_GE(contrast_ratio(error_mark_colour(t), background), kMinMarkContrast);
     }
 }

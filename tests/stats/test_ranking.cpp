@@ -171,6 +171,7 @@ TEST(GraphContent, AllInterfacesOrTheSelectedOne) {
     std::vector<InterfaceRow> rows = {r};
     push_interface_sample(histories, rows);
     const std::vector<double> device = {4}, qdisc = {9}, softnet = {1};
+    const GraphColours colours = graph_colours(nullptr);
     struct Case {
         std::string selected;
         std::string title;
@@ -183,7 +184,8 @@ TEST(GraphContent, AllInterfacesOrTheSelectedOne) {
         {"gone", "all interfaces", {"device drops/s", "qdisc drops/s", "softnet/s"}, {4, 9, 1}},
     };
     for (const Case& c : cases) {
-        const GraphContent g = graph_content(device, qdisc, softnet, histories, c.selected);
+        const GraphContent g =
+            graph_content(device, qdisc, softnet, histories, c.selected, colours);
         EXPECT_EQ(g.title, c.title);
         std::vector<std::string> got;
         std::vector<double> values;

@@ -528,7 +528,8 @@ TEST_F(EntryLogic, LayoutPlacesBytesSelectionAndCaret) {
         for (const EntryGlyph& g : placed.glyphs)
             EXPECT_EQ(g.shown, c.password && !c.reveal ? '*' : c.text[g.index]) << c.what;
         EXPECT_EQ(placed.caret, c.caret_shown) << c.what;
-        EXPECT_EQ(placed.caret_x, c.caret_x) << c.what;
+        // The caret stands in the column before the boundary, between the glyphs.
+        EXPECT_EQ(placed.caret_x, c.caret_x - 1) << c.what;
         EXPECT_EQ(placed.selection, !(c.selection == none)) << c.what;
         EXPECT_EQ(placed.selection ? placed.selection_box : none, c.selection) << c.what;
     }
@@ -539,11 +540,11 @@ TEST_F(EntryLogic, LayoutPlacesBytesSelectionAndCaret) {
 TEST_F(EntryLogic, LayoutFollowsTheScrollAtBothEnds) {
     e.set_text("abcdefghijklmnop", m); // 112 pixels in 44: scrolled by 68
     EntryLayout placed = e.layout(m);
-    EXPECT_EQ(placed.caret_x, 70 - 8);
+    EXPECT_EQ(placed.caret_x, 70 - 8 - 1);
     EXPECT_EQ(drawn(placed), "j@13 k@20 l@27 m@34 n@41 o@48 p@55");
     ASSERT_TRUE(key(kKeyHome));
     placed = e.layout(m);
-    EXPECT_EQ(placed.caret_x, 18);
+    EXPECT_EQ(placed.caret_x, 17);
     EXPECT_EQ(drawn(placed), "a@18 b@25 c@32 d@39 e@46 f@53 g@60");
 }
 

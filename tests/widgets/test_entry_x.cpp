@@ -51,15 +51,15 @@ TEST_F(EntryPaint, FocusedOutlineIsTwoPixelsInTheFocusColourAndTheCaretFollows) 
     e.draw();
     EXPECT_EQ(canvas().pixel(70, 20), kFocus);
     EXPECT_EQ(count(kFocus, 70, 18, 71, 23), 2); // line width 2 across the top edge
-    // The caret after "20", two pixels wide like the outline before it.
-    const int x = 28 + tw("20");
+    // The caret after "20", one pixel wide in the column left of the next glyph's cell.
+    const int x = 28 + tw("20") - 1;
     EXPECT_EQ(caret_column(x), 13);
-    EXPECT_EQ(caret_column(x - 1) + caret_column(x + 1), 13);
-    EXPECT_EQ(count(kCaret, x + 2, 21, 119, 43), 0);
+    EXPECT_EQ(caret_column(x + 1), 0); // nothing over the next glyph's cell
+    EXPECT_EQ(count(kCaret, x + 1, 21, 119, 43), 0);
     e.caret = e.anchor = 0; // Home
     canvas().clear(kBackdrop);
     e.draw();
-    EXPECT_EQ(caret_column(28), 13);
+    EXPECT_EQ(caret_column(27), 13);
 }
 
 TEST_F(EntryPaint, SelectionFillShowsWhileFocusedOrNotHidden) {
@@ -98,7 +98,7 @@ TEST_F(EntryPaint, PlaceholderOnlyWhileEmptyAlsoWhenFocusedOrDisabled) {
     e.focused = true;
     e.draw();
     EXPECT_GT(count(kPlaceholder, 28, 21, 120, 43), 20);
-    EXPECT_EQ(caret_column(28), 13);
+    EXPECT_EQ(caret_column(27), 13);
     canvas().clear(kBackdrop);
     e.enabled = false;
     e.draw();
@@ -122,7 +122,7 @@ TEST_F(EntryPaint, DisabledFieldTextAndNoCaret) {
     EXPECT_EQ(canvas().pixel(60, 30), kDisabledFill);
     EXPECT_EQ(count(kText, 0, 0, kCanvasWidth, kCanvasHeight), 0);
     EXPECT_GT(count(kGrey, 28, 21, 28 + tw("20"), 43), 10);
-    EXPECT_EQ(caret_column(28 + tw("20")), 0);
+    EXPECT_EQ(caret_column(28 + tw("20") - 1), 0);
 }
 
 TEST_F(EntryPaint, PasswordDrawsStarsWhereTheBytesAre) {
@@ -145,8 +145,8 @@ TEST_F(EntryPaint, ScrolledTextDrawsOnlyBytesReachingInsideTheField) {
     e.focused = true;
     ASSERT_EQ(e.scroll_x, tw(text) - 84);
     e.draw();
-    // The caret stands at the room's right end, 112.
-    EXPECT_EQ(caret_column(112), 13);
+    // The caret stands at the room's right end, 112, in the column before it.
+    EXPECT_EQ(caret_column(111), 13);
     // The first byte drawn is the first whose right end lies beyond left + 3; none before it.
     std::size_t first = 0;
     while (28 + tw(text.substr(0, first + 1)) - e.scroll_x <= 23)
@@ -179,7 +179,7 @@ TEST_F(EntryPaint, StyledFocusedEntryStillDrawsCaretAndSelection) {
     const Rgb selection = theme_color_or(kSlotSelection, {});
     const int x = 34 + tw("abc");
     EXPECT_GT(count(selection, 34, 24, x, 44), (x - 34) * 20 / 2);
-    EXPECT_EQ(count(theme_color_or(kSlotText, {}), x, 26, x + 1, 43), 43 - 26);
+    EXPECT_EQ(count(theme_color_or(kSlotText, {}), x - 1, 26, x, 43), 43 - 26);
 }
 
 TEST_F(EntryPaint, DraggedSelectionOfAScrolledTextStaysInsideTheField) {

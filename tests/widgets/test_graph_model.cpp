@@ -515,6 +515,47 @@ TEST(GraphSeries, LengthsAndPoints) {
     EXPECT_EQ(max_series_length({line({1}), s, line({1, 2})}), 5u);
 }
 
+TEST(GraphModel, TheTopLabelKeepsClearOfTheFrame) {
+    struct Case {
+        int ascent, inset;
+    };
+    // 7x13 has an ascent of 11, 12x24 of 20; a font shorter than the base keeps the 6.
+    const Case cases[] = {{0, 6}, {8, 6}, {11, 9}, {16, 14}, {20, 18}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(plot_top_inset(c.ascent), c.inset) << c.ascent;
+        // The cell of a label with its baseline 4 below the plot's top starts 2 rows inside.
+        const PlotRect p = plot_rect(0, 100, 400, 300, 56, 20, plot_top_inset(c.ascent));
+        EXPECT_GE(p.top + 4 - c.ascent, 100 + 2) << c.ascent;
+        EXPECT_EQ(p.top + p.height, 300 - 26) << c.ascent; // the bottom stays where it was
+    }
+}
+
+TEST(GraphModel, TheGraphsSizesFollowTheFontAndTheScale) {
+    // At scale 1 with the 13-pixel font they are the graph's own; at 2 with 12x24 (ascent 20,
+    // descent 4) each is about twice as large, and the legend's lines never run into each other.
+    const GraphSizes one = graph_sizes(1.0, 11, 2);
+    const GraphSizes base;
+    EXPECT_EQ(one.legend_baseline, base.legend_baseline);
+    EXPECT_EQ(one.legend_gap, kLegendGap);
+    EXPECT_EQ(one.legend_swatch, kLegendSwatch);
+    EXPECT_EQ(one.legend_pitch, base.legend_pitch);
+    EXPECT_EQ(one.line_width, base.line_width);
+    EXPECT_EQ(one.tick, base.tick);
+    EXPECT_EQ(one.x_label_baseline, base.x_label_baseline);
+    EXPECT_EQ(one.y_label_drop, base.y_label_drop);
+    EXPECT_EQ(one.readout_height, base.readout_height);
+    EXPECT_EQ(one.readout_baseline, base.readout_baseline);
+    const GraphSizes two = graph_sizes(2.0, 20, 4);
+    EXPECT_GE(two.legend_pitch, 24);
+    EXPECT_EQ(two.line_width, 4);
+    EXPECT_GE(two.readout_height, 24);
+    EXPECT_GT(two.readout_baseline, 20);
+    EXPECT_GT(two.legend_baseline, 20);
+    EXPECT_EQ(two.legend_swatch, 2 * kLegendSwatch);
+    const PlotRect p = plot_rect(0, 0, 400, 300, 56, 20);
+    EXPECT_EQ(readout_top(p, two.readout_inset), p.top + 8);
+}
+
 // A view survives new samples: everything stays everything, a view at the newest sample
 // follows it, any other view stays on its samples while the history drops its oldest.
 TEST(GraphCarriedView, FollowsTheNewestOrStaysOnItsSamples) {
@@ -570,7 +611,11 @@ TEST(GraphLegend, ItemsWrapIntoTheBandAboveThePlot) {
         EXPECT_EQ(lines, c.lines) << c.what;
         EXPECT_EQ(legend_band(places), c.band) << c.what;
     }
-    const PlotRect below = plot_rect(20, 70, 940, 290, 56, 20, 32);
+    const PlotRect below = plot_rect(20, 70, 940, 290, 56, 20, 6, 32);
     EXPECT_EQ(below.top, 108);
     EXPECT_EQ(below.height, 220 - 20 - 12 - 32);
+    // The top label's room and the band add up.
+    const PlotRect both = plot_rect(20, 70, 940, 290, 56, 20, plot_top_inset(20), 48);
+    EXPECT_EQ(both.top, 70 + 18 + 48);
+    EXPECT_EQ(both.top + both.height, 290 - 26);
 }

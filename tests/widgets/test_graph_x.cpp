@@ -132,7 +132,7 @@ TEST_F(GraphPaint, LegendAboveThePlotSaysWhatItShowsAndEachLastValue) {
     const PlotRect plot = g.plot();
     EXPECT_EQ(g.top_band, kLegendPitch);
     EXPECT_EQ(plot.top, 10 + 6 + kLegendPitch);
-    const int baseline = 10 + kLegendBaseline;
+    const int baseline = 10 + GraphSizes{}.legend_baseline;
     int x = plot.left;
     EXPECT_EQ(text_miss(canvas(), font(), x, baseline, "eth0", kText), "");
     x += tw("eth0") + kLegendGap;
@@ -200,8 +200,8 @@ TEST_F(GraphPaint, CrosshairAndReadoutUnderThePointer) {
     EXPECT_EQ(text_miss(canvas(), font(), bx + 4, by + 12, readout, kText), "");
     EXPECT_EQ(canvas().pixel(bx, by), kAxis);
     EXPECT_EQ(canvas().pixel(bx + tw(readout) + 8, by + 16), kAxis);
-    EXPECT_EQ(text_miss(canvas(), font(), map.plot.left + kLegendSwatch, 10 + kLegendBaseline,
-                        g.legend_text(g.series[0]), kText),
+    EXPECT_EQ(text_miss(canvas(), font(), map.plot.left + kLegendSwatch,
+                        10 + GraphSizes{}.legend_baseline, g.legend_text(g.series[0]), kText),
               "");
 
     // Dashed lines: some pixels on, some off along each.

@@ -148,9 +148,28 @@ TEST_F(ListState, KeysMoveTheSelectionAndScroll) {
     EXPECT_EQ(l.top_row, 19);
     EXPECT_EQ(selections, 5);
 
-    for (KeySym k : {XK_Page_Up, XK_Page_Down, XK_Home, XK_End, XK_Return, XK_a})
+    for (KeySym k : {XK_Return, XK_a})
         EXPECT_FALSE(l.key(k)) << k;
     EXPECT_EQ(selections, 5);
+
+    // Paging: by the rows shown, and to the ends (the rules are the layout's).
+    const int page = l.visible_row_count();
+    l.selected = 0;
+    l.top_row = 0;
+    ASSERT_TRUE(l.key(XK_Page_Down));
+    EXPECT_EQ(l.selected, page);
+    EXPECT_EQ(l.top_row, page);
+    ASSERT_TRUE(l.key(XK_End));
+    EXPECT_EQ(l.selected, 29);
+    EXPECT_EQ(l.top_row, 30 - page);
+    ASSERT_TRUE(l.key(XK_Page_Up));
+    EXPECT_EQ(l.selected, 29 - page);
+    ASSERT_TRUE(l.key(XK_Home));
+    EXPECT_EQ(l.selected, 0);
+    EXPECT_EQ(l.top_row, 0);
+    EXPECT_EQ(selections, 9);
+    ASSERT_TRUE(l.key(XK_Home)); // nothing moves: taken, no selection reported
+    EXPECT_EQ(selections, 9);
 
     l.enabled = false;
     EXPECT_FALSE(l.key(XK_Down));

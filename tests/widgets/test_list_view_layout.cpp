@@ -231,6 +231,69 @@ TEST(ListLayout, PositionCarriedAcrossNewRows) {
         EXPECT_EQ(carried_position(c.old_rows, c.old, c.new_rows, 11), c.now) << c.what;
 }
 
+TEST(ListPaging, PagingKeysMoveTheSelectionOrTheRowsShown) {
+    struct Case {
+        const char* name;
+        ListPosition at;
+        PageKey key;
+        int64_t rows;
+        int visible;
+        ListPosition want;
+    };
+    const Case cases[] = {
+        {"Page Down moves the selection and the rows by a page",
+         {2, 0},
+         PageKey::PageDown,
+         24,
+         11,
+         {13, 11}},
+        {"Page Down stops at the last row", {13, 11}, PageKey::PageDown, 24, 11, {23, 13}},
+        {"Page Up from the end", {23, 13}, PageKey::PageUp, 24, 11, {12, 2}},
+        {"Page Up stops at the first row", {5, 2}, PageKey::PageUp, 24, 11, {0, 0}},
+        {"Home", {17, 13}, PageKey::Home, 24, 11, {0, 0}},
+        {"End", {3, 0}, PageKey::End, 24, 11, {23, 13}},
+        {"a selection off the rows shown comes into them",
+         {20, 0},
+         PageKey::PageUp,
+         24,
+         11,
+         {9, 0}},
+        {"no selection: Page Down moves the rows only",
+         {-1, 0},
+         PageKey::PageDown,
+         24,
+         11,
+         {-1, 11}},
+        {"no selection: not past the last page", {-1, 11}, PageKey::PageDown, 24, 11, {-1, 13}},
+        {"no selection: End", {-1, 0}, PageKey::End, 24, 11, {-1, 13}},
+        {"no selection: Home", {-1, 9}, PageKey::Home, 24, 11, {-1, 0}},
+        {"all rows shown: nothing to scroll", {1, 0}, PageKey::PageDown, 5, 11, {4, 0}},
+        {"no rows", {-1, 3}, PageKey::End, 0, 11, {-1, 0}},
+        {"no room for a row pages by one", {4, 4}, PageKey::PageDown, 10, 0, {5, 5}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(paged_position(c.at, c.key, c.rows, c.visible), c.want) << c.name;
+}
+
+TEST(ListPaging, TheThumbShowsWhereAndHowMuchOfTheTableIsShown) {
+    struct Case {
+        int track, least;
+        int64_t top;
+        int visible;
+        int64_t rows;
+        ScrollThumb want;
+    };
+    const Case cases[] = {
+        {100, 10, 0, 10, 20, {0, 50}},     {100, 10, 10, 10, 20, {50, 50}},
+        {100, 10, 5, 10, 20, {25, 50}},    {100, 10, 0, 1, 1000, {0, 10}},
+        {100, 10, 999, 1, 1000, {90, 10}}, {100, 10, 0, 10, 10, {0, 0}},
+        {5, 10, 0, 1, 100, {0, 5}},        {0, 10, 0, 1, 100, {0, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(scroll_thumb(c.track, c.least, c.top, c.visible, c.rows), c.want)
+            << c.track << " " << c.top << " " << c.rows;
+}
+
 TEST(ListHeader, TheHeadingUnderThePointer) {
     ListGeometry g;
     g.left = 20;
