@@ -89,10 +89,12 @@ void show_example_data() {
 
     for (const ExampleSample& sample : example_samples()) {
         const SampleFigures& f = sample.figures;
-        print_output_text(std::string(kExampleMark) + "\n");
         apply_sample(state, f);
-        print_report(sample.softnet_dropped, f.softnet_dropped_increase, sample.softnet_squeezed,
-                     f.softnet_squeezed_increase, true, table_rows());
+        // The mark goes out with its report, so that a report dropped whole takes it along.
+        print_output_text(std::string(kExampleMark) + "\n" +
+                          format_report(sample.softnet_dropped, f.softnet_dropped_increase,
+                                        sample.softnet_squeezed, f.softnet_squeezed_increase, true,
+                                        table_rows(), {}));
     }
 
     char closing[160];
