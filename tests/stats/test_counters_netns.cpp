@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <map>
 #include <set>
 #include <sstream>
@@ -331,7 +332,14 @@ TEST(CountersNetns, ARefusedNetlinkSocketIsSaidOnceAndTheFilesAndTcAreRead) {
     pair.exec(pair.b(), {"ip", "link", "set", "vB", "mtu", "576"});
     pair.send_from_a(200, 1000);
     NetnsSession s({"ip", "netns", "exec", pair.a(), NETNS_TOOL, "session"});
-    const auto dumped = s.read();
+    // The pfifo's last packets leave at the shaped rate, each dropped at the peer's smaller MTU:
+    // wait until the queue is empty, so that the device counters stand still while the readings
+    // are compared with ip's.
+    auto dumped = s.read();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (dumped["vA"].qdisc_backlog != 0 && std::chrono::steady_clock::now() < deadline)
+        dumped = s.read();
+    ASSERT_EQ(dumped["vA"].qdisc_backlog, 0u);
     EXPECT_EQ(s.ask("refuse"), "0\n");
     for (int reading = 0; reading < 3; ++reading) {
         SCOPED_TRACE("reading " + std::to_string(reading));
